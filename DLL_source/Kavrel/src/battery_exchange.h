@@ -1,0 +1,24 @@
+// The exchange with the external battery module: its frame travels inside a
+// pass-through packet to the main-board controller, which returns the module's
+// answer the same way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame_reader.h"
+
+namespace kavrel {
+
+constexpr size_t kMaxInnerFrame = 122;
+
+// Sends the inner frame and waits up to 2000 ms for the module's answer.
+// 1: byResult holds the inner reply frame, *nReLen its length (on entry the
+// buffer's capacity). 0: the reply carried no inner frame. Else -1, -2, -4, -7
+// (too short, not framed, or longer than the buffer), -8 (inner checksum), -13.
+int ExchangeWithBattery(const uint8_t* innerFrame, size_t len, uint8_t* byResult, int* nReLen);
+
+// Receiver side: battery event, or the reply of a pending exchange.
+void HandlePassThrough(const Packet& packet);
+
+}  // namespace kavrel

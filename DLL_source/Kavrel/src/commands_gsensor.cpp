@@ -1,0 +1,57 @@
+// Main board: the accelerometer's register file, read and written in blocks.
+#include <algorithm>
+#include <cstring>
+
+#include "transaction.h"
+
+using namespace kavrel;
+
+namespace {
+constexpr Range kReadRegister{0, 57};
+constexpr Range kWriteRegister{1, 57};  // register 0 (the device id) is read-only
+constexpr Range kReadLength{1, 127};
+constexpr Range kWriteLength{1, 64};
+constexpr size_t kRegisterArea = 128;
+
+int CheckBlock(const Range& registers, int nRegister, const void* buffer, const Range& lengths, int nLength) {
+  if (!registers.Contains(nRegister)) return RESULT_OUT_OF_RANGE;
+  if (buffer == nullptr) return RESULT_NULL_ARGUMENT;
+  if (!lengths.Contains(nLength)) return RESULT_OUT_OF_RANGE;
+  return RESULT_OK;
+}
+}  // namespace
+
+extern "C" {
+
+// A reply with fewer register bytes than asked for still succeeds and fills only
+// what came; more bytes are cut to the requested length.
+int GetGsensorData(int nRegister, unsigned char* byGsensorData, int nLength) {
+  Transaction t(kGetGsensorData);
+  int result = t.Begin();
+  if (result == RESULT_OK) result = CheckBlock(kReadRegister, nRegister, byGsensorData, kReadLength, nLength);
+  if (result != RESULT_OK) return result;
+
+  const uint8_t request[2] = {static_cast<uint8_t>(nRegister), static_cast<uint8_t>(nLength)};
+  SlotContent reply;
+  result = Transact(kGetGsensorData, request, sizeof request, kReplyWaitMs, &reply);
+  if (result == RESULT_OK) {
+    const size_t n = std::min({static_cast<size_t>(reply.count), kRegisterArea, static_cast<size_t>(nLength)});
+    std::memcpy(byGsensorData, reply.bytes, n);
+  }
+  return result;
+}
+
+int SetGsensorData(int nRegister, unsigned char* byGsensorData, int nLength) {
+  Transaction t(kSetGsensorData);
+  int result = t.Begin();
+  if (result == RESULT_OK) result = CheckBlock(kWriteRegister, nRegister, byGsensorData, kWriteLength, nLength);
+  if (result != RESULT_OK) return result;
+
+  uint8_t request[2 + 64];
+  request[0] = static_cast<uint8_t>(nRegister);
+  request[1] = static_cast<uint8_t>(nLength);
+  std::memcpy(request + 2, byGsensorData, static_cast<size_t>(nLength));
+  SlotContent reply;
+  return Transact(kSetGsensorData, request, 2 + static_cast<size_t>(nLength), kReplyWaitMs, &reply);
+}
+}

@@ -1,0 +1,190 @@
+#include "link.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "Kavrel.h"
+#include "dispatch.h"
+#include "frame_reader.h"
+#include "platform/serial_port.h"
+#include "trace.h"
+
+namespace kavrel::link {
+
+namespace {
+
+using platform::PortHandle;
+using platform::PortStep;
+
+constexpr int kWriteTimeoutMs = 1500;
+constexpr auto kThreadStartWait = std::chrono::milliseconds(5000);
+// Trace text of a partial frame is held back until the frame ends, so a frame is
+// one write; garbage without frames is written out past this size.
+constexpr size_t kTraceFlushSize = 4096;
+
+std::atomic<PortHandle> g_port{platform::kInvalidPort};
+std::atomic<bool> g_running{false};
+std::thread g_receiver;
+std::unique_ptr<platform::PortWatcher> g_watcher;
+std::mutex g_startMutex;
+std::condition_variable g_started;
+
+void FlushTrace(std::string& trace) {
+  TraceText(trace);
+  trace.clear();
+}
+
+void FeedBytes(FrameReader& reader, const uint8_t* bytes, size_t n, std::string& trace) {
+  for (size_t i = 0; i < n; ++i) {
+    const FrameReader::Result result = reader.Feed(bytes[i], trace);
+    if (result == FrameReader::kMore) continue;
+    FlushTrace(trace);
+    if (result == FrameReader::kPacket) Dispatch(reader.packet());
+  }
+  if (!reader.InFrame() || trace.size() > kTraceFlushSize) FlushTrace(trace);
+}
+
+void ReceiverThread(PortHandle port, platform::PortWatcher* watcher) {
+  TraceText("Thread Start.");
+  {
+    std::lock_guard<std::mutex> lock(g_startMutex);
+    g_running.store(true);
+  }
+  g_started.notify_all();
+
+  auto reader = std::make_unique<FrameReader>();
+  std::string trace;
+  uint8_t buf[4096];
+  while (g_running.load()) {
+    size_t got = 0;
+    const auto result = watcher->WaitAndRead(port, buf, sizeof buf, &got);
+    if (result == platform::PortWatcher::kWoken) break;
+    if (result == platform::PortWatcher::kGone) {
+      // The device went away: nothing more will come. Sleep until Disconnect
+      // instead of spinning on a dead descriptor; commands now fail on write or
+      // time out.
+      watcher->WaitForWake();
+      break;
+    }
+    FeedBytes(*reader, buf, got, trace);
+  }
+  FlushTrace(trace);
+  TraceText("Thread End.");
+}
+
+void StopReceiver() {
+  if (!g_receiver.joinable()) return;
+  g_running.store(false);
+  g_watcher->Wake();
+  g_receiver.join();
+  g_watcher.reset();
+}
+
+void ClosePortHandle() {
+  const PortHandle port = g_port.exchange(platform::kInvalidPort);
+  platform::ClosePort(port);
+}
+
+void CloseLink() {
+  StopReceiver();
+  ClosePortHandle();
+}
+
+const char* StepFailureFormat(PortStep step) {
+  switch (step) {
+    case PortStep::kGetState: return "GetCommState failed with error %d.\n";
+    case PortStep::kSetState: return "SetCommState failed with error %d.\n";
+    case PortStep::kGetTimeouts: return "GetCommTimeouts failed with error %d.\n";
+    case PortStep::kSetTimeouts: return "SetCommTimeouts failed with error %d.\n";
+    case PortStep::kNone: break;
+  }
+  return "";
+}
+
+int FailConnect(int result) {
+  ClosePortHandle();
+  return result;
+}
+
+bool StartReceiver(PortHandle port) {
+  auto watcher = std::make_unique<platform::PortWatcher>();
+  if (!watcher->Valid()) return false;
+  try {
+    g_running.store(false);
+    g_receiver = std::thread(ReceiverThread, port, watcher.get());
+  } catch (const std::system_error&) {
+    return false;
+  }
+  g_watcher = std::move(watcher);
+  return true;
+}
+
+void RaiseReceiverPriority() {
+  int priority = 0;
+  if (!platform::RaiseThreadPriority(g_receiver, &priority)) {
+    TraceText("Set Thread Priority failed!!!\r\n");
+    return;
+  }
+  TracePrintf("Current thread priority is 0x%x\r\n", static_cast<unsigned>(priority));
+}
+
+void WaitUntilReceiverRuns() {
+  std::unique_lock<std::mutex> lock(g_startMutex);
+  g_started.wait_for(lock, kThreadStartWait, [] { return g_running.load(); });
+}
+
+}  // namespace
+
+bool IsOpen() { return g_port.load() != platform::kInvalidPort; }
+
+bool WriteFrame(const uint8_t* frame, size_t len) {
+  const PortHandle port = g_port.load();
+  if (port == platform::kInvalidPort) return false;
+  return platform::WritePort(port, frame, len, kWriteTimeoutMs) == 0;
+}
+
+}  // namespace kavrel::link
+
+using namespace kavrel;
+using namespace kavrel::link;
+
+extern "C" int Connect(void) {
+  SetTraceEnabled(true);
+  CloseLink();
+
+  PortHandle port = platform::kInvalidPort;
+  if (const int error = platform::OpenPort(&port); error != 0) {
+    TracePrintf("CreateFile failed with error %d.\n", error);
+    return RESULT_NOT_CONNECTED;
+  }
+  g_port.store(port);
+  TracePrintf("Connect to COM%d.\r\n", platform::kPortNumber);
+
+  int error = 0;
+  if (const PortStep failed = platform::ConfigurePort(port, &error); failed != PortStep::kNone) {
+    TracePrintf(StepFailureFormat(failed), error);
+    return FailConnect(RESULT_NOT_CONNECTED);
+  }
+  if (const int purgeError = platform::PurgePort(port); purgeError != 0) {
+    TracePrintf("PurgeComm failed with error %d.\n", purgeError);
+  }
+  if (!StartReceiver(port)) {
+    TraceText("_beginthreadex() Failed!!!\r\n");
+    return FailConnect(RESULT_THREAD_FAILED);
+  }
+  RaiseReceiverPriority();
+  WaitUntilReceiverRuns();
+  return RESULT_OK;
+}
+
+extern "C" void Disconnect(void) {
+  TraceText("Disconnect.\r\n");
+  CloseLink();
+  SetTraceEnabled(false);
+}

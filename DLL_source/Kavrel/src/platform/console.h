@@ -1,0 +1,13 @@
+// Where the trace goes.
+#pragma once
+
+#include <cstddef>
+
+namespace kavrel::platform {
+
+// Writes the bytes to the process's standard output in as few system calls as
+// the OS allows (one, for anything a frame produces). Never closes or reopens
+// the stream; errors are ignored (a host without an output loses the trace).
+void WriteConsole(const char* data, size_t len);
+
+}  // namespace kavrel::platform

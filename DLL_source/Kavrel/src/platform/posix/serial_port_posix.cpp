@@ -1,0 +1,151 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/serial_port.h"
+
+namespace kavrel::platform {
+
+namespace {
+
+constexpr const char* kDefaultPort = "/dev/ttyS5";
+constexpr int kTimeCriticalPriority = 15;
+
+const char* PortName() {
+  const char* name = std::getenv("KAVREL_SERIAL_PORT");
+  return name != nullptr && *name != '\0' ? name : kDefaultPort;
+}
+
+int Fd(PortHandle port) { return static_cast<int>(port); }
+
+int FailAndClose(int fd) {
+  const int error = errno;
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
+int OpenPort(PortHandle* port) {
+  const int fd = ::open(PortName(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  // TIOCEXCL keeps other opens out, but root may still open the device: the
+  // advisory lock also holds between cooperating processes running as root.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return FailAndClose(fd);
+  if (::ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) return FailAndClose(fd);
+  *port = fd;
+  return 0;
+}
+
+PortStep ConfigurePort(PortHandle port, int* error) {
+  termios tio{};
+  if (::tcgetattr(Fd(port), &tio) != 0) {
+    *error = errno;
+    return PortStep::kGetState;
+  }
+  ::cfmakeraw(&tio);
+  tio.c_cflag |= CLOCAL | CREAD;
+  tio.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
+  tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 0;
+  if (::cfsetispeed(&tio, B115200) != 0 || ::cfsetospeed(&tio, B115200) != 0 ||
+      ::tcsetattr(Fd(port), TCSANOW, &tio) != 0) {
+    *error = errno;
+    return PortStep::kSetState;
+  }
+  // DTR and RTS inactive. A pseudo-terminal has no modem lines (ENOTTY/EINVAL).
+  const int lines = TIOCM_DTR | TIOCM_RTS;
+  if (::ioctl(Fd(port), TIOCMBIC, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
+    *error = errno;
+    return PortStep::kSetState;
+  }
+  return PortStep::kNone;
+}
+
+int PurgePort(PortHandle port) { return ::tcflush(Fd(port), TCIOFLUSH) == 0 ? 0 : errno; }
+
+void ClosePort(PortHandle port) {
+  if (port != kInvalidPort) ::close(Fd(port));
+}
+
+int WritePort(PortHandle port, const uint8_t* data, size_t len, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (len > 0) {
+    const ssize_t n = ::write(Fd(port), data, len);
+    if (n > 0) {
+      data += n;
+      len -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return errno;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return ETIMEDOUT;
+    pollfd pfd{Fd(port), POLLOUT, 0};
+    ::poll(&pfd, 1, static_cast<int>(left.count()));
+  }
+  return 0;
+}
+
+PortWatcher::PortWatcher() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+PortWatcher::~PortWatcher() {
+  if (wake_ >= 0) ::close(static_cast<int>(wake_));
+}
+
+bool PortWatcher::Valid() const { return wake_ >= 0; }
+
+PortWatcher::Result PortWatcher::WaitAndRead(PortHandle port, uint8_t* buf, size_t cap, size_t* got) {
+  pollfd fds[2] = {{static_cast<int>(wake_), POLLIN, 0}, {Fd(port), POLLIN, 0}};
+  for (;;) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return kGone;
+    }
+    if (fds[0].revents != 0) return kWoken;
+    if (fds[1].revents == 0) continue;
+    const ssize_t n = ::read(Fd(port), buf, cap);
+    if (n > 0) {
+      *got = static_cast<size_t>(n);
+      return kData;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    return kGone;  // end of file, EIO after a hang-up, or any other read error
+  }
+}
+
+void PortWatcher::WaitForWake() {
+  pollfd pfd{static_cast<int>(wake_), POLLIN, 0};
+  while (::poll(&pfd, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+void PortWatcher::Wake() {
+  const uint64_t one = 1;
+  while (::write(static_cast<int>(wake_), &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+bool RaiseThreadPriority(std::thread& thread, int* priority) {
+  sched_param param{};
+  param.sched_priority = kTimeCriticalPriority;
+  if (pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &param) != 0) return false;
+  int policy = 0;
+  if (pthread_getschedparam(thread.native_handle(), &policy, &param) != 0) return false;
+  *priority = param.sched_priority;
+  return true;
+}
+
+}  // namespace kavrel::platform

@@ -1,0 +1,68 @@
+// The serial port and the thread services the link needs from the OS.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+
+namespace kavrel::platform {
+
+using PortHandle = intptr_t;
+constexpr PortHandle kInvalidPort = -1;
+
+// Line set-up steps, for the failure trace of the step that failed.
+enum class PortStep { kNone, kGetState, kSetState, kGetTimeouts, kSetTimeouts };
+
+// Opens the controller's port for exclusive use: no other handle, in this or any
+// other process, may open it while we hold it. The port is named by the
+// KAVREL_SERIAL_PORT environment variable, else the platform's default.
+// Returns 0 and sets *port, or the system error code.
+int OpenPort(PortHandle* port);
+
+// The port number for the trace ("Connect to COM6.").
+constexpr int kPortNumber = 6;
+
+// Raw 115200 8N1, no flow control, modem lines DTR and RTS inactive where the
+// device has them. Returns kNone, or the failed step with its error in *error.
+PortStep ConfigurePort(PortHandle port, int* error);
+
+// Discards pending input and output. Returns 0 or the system error code.
+int PurgePort(PortHandle port);
+
+void ClosePort(PortHandle port);
+
+// Writes all bytes, giving up after timeoutMs. Returns 0 or the system error code.
+int WritePort(PortHandle port, const uint8_t* data, size_t len, int timeoutMs);
+
+// The receiver's view of the port: it sleeps until bytes arrive, the device goes
+// away, or Wake() is called from another thread. No periodic wake-ups.
+class PortWatcher {
+ public:
+  enum Result { kData, kWoken, kGone };
+
+  PortWatcher();
+  ~PortWatcher();
+  PortWatcher(const PortWatcher&) = delete;
+  PortWatcher& operator=(const PortWatcher&) = delete;
+
+  // False when the wake-up channel could not be created.
+  bool Valid() const;
+
+  // Blocks until one of the three; on kData, *got (> 0) bytes are in buf.
+  Result WaitAndRead(PortHandle port, uint8_t* buf, size_t cap, size_t* got);
+
+  // Blocks until Wake() only (after the device went away).
+  void WaitForWake();
+
+  // Thread-safe; makes the current or next wait return kWoken.
+  void Wake();
+
+ private:
+  intptr_t wake_;
+};
+
+// Raises the thread to the highest priority the OS grants for time-critical
+// work. Returns true and the priority read back, or false when refused.
+bool RaiseThreadPriority(std::thread& thread, int* priority);
+
+}  // namespace kavrel::platform

@@ -1,0 +1,44 @@
+#include "slots.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "link.h"
+
+namespace kavrel {
+
+void ResponseSlot::Reset() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    content_.status = 0;
+    content_.count = 0;
+  }
+  event_.Reset();
+}
+
+SlotContent ResponseSlot::Take(size_t n) {
+  SlotContent copy;
+  std::lock_guard<std::mutex> lock(mutex_);
+  copy.status = content_.status;
+  copy.count = content_.count;
+  copy.leading = content_.leading;
+  std::memcpy(copy.bytes, content_.bytes, std::min(n, sizeof copy.bytes));
+  return copy;
+}
+
+ResponseSlot& Slot(SlotId id) {
+  static ResponseSlot slots[kSlotCount];
+  return slots[id];
+}
+
+std::recursive_mutex& LibraryLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+int WaitForReply(Event& event, int timeoutMs) {
+  if (!link::IsOpen()) return RESULT_NOT_CONNECTED;
+  return event.Wait(std::chrono::milliseconds(timeoutMs)) ? RESULT_OK : RESULT_TIMEOUT;
+}
+
+}  // namespace kavrel
