@@ -94,14 +94,21 @@ KAVREL_API void ExBat_RegisterBatteryCallBackFunction(BatteryCallBackFunction pf
 
 /* ---- Identity (no link needed, never take the library lock) --------------- */
 
-/* Copies the BIOS version string and its NUL into szBIOS_Ver when both fit in
- * nSize bytes: 1. Otherwise 0, and szBIOS_Ver holds an empty string when the
- * table was read but the string did not fit. */
+/* The version string of the firmware's BIOS Information structure, its bytes
+ * as stored, read afresh from the SMBIOS table on every call (the calls run one
+ * at a time). Where the raw table is closed to the user, the version the
+ * kernel decoded from it is used instead.
+ * Copies the string and its NUL into szBIOS_Ver when both fit in nSize bytes:
+ * 1 (an empty string when the structure names no version string). When they
+ * do not fit: 0 and szBIOS_Ver holds an empty string. No table, no BIOS
+ * Information structure or a malformed table: 0, szBIOS_Ver untouched. A null
+ * szBIOS_Ver or nSize <= 0: 0, nothing written. */
 KAVREL_API unsigned char Get_BIOS_Version(char *szBIOS_Ver, int nSize);
-/* The same as UTF-16, each byte of the firmware string one character; nSize in
- * characters. 0 leaves szBIOS_Ver unwritten when the string does not fit. */
+/* The same as UTF-16, each byte of the firmware string the character of the
+ * same value (Latin-1); nSize in characters. When the string and its NUL do
+ * not fit (nSize equal to the length included): 0, szBIOS_Ver untouched. */
 KAVREL_API unsigned char Get_BIOS_Version_W(unsigned short *szBIOS_Ver, unsigned int nSize);
-/* Stores 1 and 0; stores nothing when either pointer is null. */
+/* Stores 1 and 0 (version 1.0); stores nothing when either pointer is null. */
 KAVREL_API void Get_DLL_Version(int *nMajorVersion, int *nMinorVersion);
 
 /* ---- Main board: identity and power input --------------------------------- */
