@@ -1,0 +1,40 @@
+// One run of the tool: its options, the controller link (opened on first
+// need, closed at the end) and the way failures are reported.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kavrelctl {
+
+using Args = std::vector<std::string>;
+
+class Context {
+ public:
+  Context(bool json, std::string port) : json_(json), port_(std::move(port)) {}
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  bool json() const { return json_; }
+
+  // Opens the link unless it is open: kExitOk, or kExitNoPort after reporting.
+  int Connect();
+
+  // Each reports one line on standard error (and, with --json, an error
+  // document on standard output) and returns the exit code.
+  int UsageError(const std::string& message) const;
+  // subject names what failed: "get gps", "set sim 2"; reason replaces the
+  // result's usual meaning when given.
+  int Failure(const std::string& subject, int result, const std::string& reason = "") const;
+
+ private:
+  std::string PortName() const;
+  int Report(int exitCode, const std::string& message, const std::string& errorJson) const;
+
+  bool json_;
+  std::string port_;
+  bool connected_ = false;
+};
+
+}  // namespace kavrelctl

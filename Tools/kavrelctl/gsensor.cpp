@@ -1,0 +1,227 @@
+// gsensor read/write/dump: register-level access to the accelerometer, with
+// its register map. Registers 1 to 28 are reserved and never accessed; only
+// read/write registers are written.
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <optional>
+
+#include "Kavrel.h"
+#include "commands.h"
+#include "formats.h"
+#include "output.h"
+#include "results.h"
+
+namespace kavrelctl {
+
+namespace {
+
+struct Register {
+  int number;
+  const char* name;
+  const char* type;  // "R" or "R/W"
+  const char* description;
+  const char* otherName;  // the register selector's spelling, where it differs
+};
+
+const Register kRegisters[] = {
+    {0, "DEVID", "R", "Device ID", nullptr},
+    {29, "THRESH_TAP", "R/W", "Tap threshold", nullptr},
+    {30, "OFSX", "R/W", "X-axis offset", nullptr},
+    {31, "OFSY", "R/W", "Y-axis offset", nullptr},
+    {32, "OFSZ", "R/W", "Z-axis offset", nullptr},
+    {33, "DUR", "R/W", "Tap duration", nullptr},
+    {34, "Latent", "R/W", "Tap latency", nullptr},
+    {35, "Window", "R/W", "Tap window", nullptr},
+    {36, "THRESH_ACT", "R/W", "Activity threshold", nullptr},
+    {37, "THRESH_INACT", "R/W", "Inactivity threshold", nullptr},
+    {38, "TIME_INACT", "R/W", "Inactivity time", nullptr},
+    {39, "ACT_INACT_CTL", "R/W", "Axis enable control for activity and inactivity detection", nullptr},
+    {40, "THRESH_FF", "R/W", "Free-fall threshold", nullptr},
+    {41, "TIME_FF", "R/W", "Free-fall time", nullptr},
+    {42, "TAP_AXES", "R/W", "Axis control for single tap/double tap", nullptr},
+    {43, "ACT_TAP_STATUS", "R", "Source of single tap/double tap", nullptr},
+    {44, "BW_RATE", "R/W", "Data rate and power mode control", nullptr},
+    {45, "POWER_CTL", "R/W", "Power-saving features control", nullptr},
+    {46, "INT_ENABLE", "R/W", "Interrupt enable control", nullptr},
+    {47, "INT_MAP", "R/W", "Interrupt mapping control", nullptr},
+    {48, "INT_SOURCE", "R", "Source of interrupts", nullptr},
+    {49, "DATA_FORMAT", "R/W", "Data format control", nullptr},
+    {50, "DATAX0", "R", "X-Axis Data 0", "DATA_X0"},
+    {51, "DATAX1", "R", "X-Axis Data 1", "DATA_X1"},
+    {52, "DATAY0", "R", "Y-Axis Data 0", "DATA_Y0"},
+    {53, "DATAY1", "R", "Y-Axis Data 1", "DATA_Y1"},
+    {54, "DATAZ0", "R", "Z-Axis Data 0", "DATA_Z0"},
+    {55, "DATAZ1", "R", "Z-Axis Data 1", "DATA_Z1"},
+    {56, "FIFO_CTL", "R/W", "FIFO control", nullptr},
+    {57, "FIFO_STATUS", "R", "FIFO status", nullptr},
+};
+constexpr int kFirstBlockRegister = 29;
+constexpr int kLastRegister = 57;
+constexpr int kBlockLength = kLastRegister - kFirstBlockRegister + 1;
+constexpr int kMaxWriteLength = 64;
+
+const Register* FindRegister(int number) {
+  for (const Register& reg : kRegisters) {
+    if (reg.number == number) return &reg;
+  }
+  return nullptr;
+}
+
+bool SameName(const std::string& word, const char* name) {
+  if (name == nullptr || word.size() != std::char_traits<char>::length(name)) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(word[i])) != std::toupper(static_cast<unsigned char>(name[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A register by number (decimal or 0x hexadecimal) or by name.
+const Register* ParseRegister(const std::string& word) {
+  if (const std::optional<int> number = ParseInteger(word, 0, kLastRegister, true)) return FindRegister(*number);
+  for (const Register& reg : kRegisters) {
+    if (SameName(word, reg.name) || SameName(word, reg.otherName)) return &reg;
+  }
+  return nullptr;
+}
+
+// A byte in hexadecimal, "0A", "ff" or "0xFF".
+std::optional<int> ParseHexByte(const std::string& word) {
+  const bool prefixed = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+  const std::string digits = prefixed ? word.substr(2) : word;
+  if (digits.empty() || digits.size() > 2) return std::nullopt;
+  int value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+std::string HexText(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X", value);
+  return text;
+}
+
+// Registers first..first+count-1 all exist and satisfy the test.
+template <typename Test>
+bool AllRegisters(int first, int count, Test test) {
+  for (int number = first; number < first + count; ++number) {
+    const Register* reg = FindRegister(number);
+    if (reg == nullptr || !test(*reg)) return false;
+  }
+  return true;
+}
+
+bool Writable(const Register& reg) { return std::string(reg.type) == "R/W"; }
+
+JsonObject RegisterJson(const Register& reg, int value) {
+  return JsonObject()
+      .Number("register", reg.number)
+      .Text("name", reg.name)
+      .Text("type", reg.type)
+      .Number("value", value)
+      .Text("text", HexText(value))
+      .Text("description", reg.description);
+}
+
+int Read(Context& ctx, const Args& args) {
+  const Register* first = args.size() >= 2 && args.size() <= 3 ? ParseRegister(args[1]) : nullptr;
+  if (first == nullptr) {
+    return ctx.UsageError("gsensor read: give a register (0 or 29 to 57, or its name) and an optional count");
+  }
+  const int available = first->number == 0 ? 1 : kLastRegister - first->number + 1;
+  const std::optional<int> count = args.size() == 3 ? ParseInteger(args[2], 1, available) : std::optional<int>(1);
+  if (!count) {
+    return ctx.UsageError("gsensor read " + args[1] + ": count must be a number from 1 to " +
+                          std::to_string(available));
+  }
+  if (const int code = ctx.Connect(); code != kExitOk) return code;
+  unsigned char bytes[kBlockLength] = {};
+  const int result = GetGsensorData(first->number, bytes, *count);
+  if (result != RESULT_OK) return ctx.Failure("gsensor read " + args[1], result);
+
+  std::string text;
+  std::string json;
+  for (int i = 0; i < *count; ++i) {
+    const Register& reg = *FindRegister(first->number + i);
+    json += (i > 0 ? "," : "") + RegisterJson(reg, bytes[i]).str();
+    text += *count == 1 ? HexText(bytes[i]) + "\n" : std::to_string(reg.number) + " " + reg.name + " " +
+                                                         HexText(bytes[i]) + "\n";
+  }
+  Print(ctx.json() ? JsonObject().Raw("registers", "[" + json + "]").str() + "\n" : text);
+  return kExitOk;
+}
+
+int Write(Context& ctx, const Args& args) {
+  const Register* first = args.size() >= 3 ? ParseRegister(args[1]) : nullptr;
+  const int count = static_cast<int>(args.size()) - 2;
+  if (first == nullptr || count > kMaxWriteLength || !AllRegisters(first->number, count, Writable)) {
+    return ctx.UsageError("gsensor write: give a read/write register (29 to 42, 44 to 47, 49 or 56, or its name) "
+                          "and one hexadecimal byte for it and each following read/write register");
+  }
+  unsigned char bytes[kMaxWriteLength] = {};
+  for (int i = 0; i < count; ++i) {
+    const std::optional<int> value = ParseHexByte(args[static_cast<size_t>(i) + 2]);
+    if (!value) {
+      return ctx.UsageError("gsensor write: bad byte \"" + args[static_cast<size_t>(i) + 2] +
+                            "\": expected hexadecimal 00 to FF, as FF or 0xFF");
+    }
+    bytes[i] = static_cast<unsigned char>(*value);
+  }
+  if (const int code = ctx.Connect(); code != kExitOk) return code;
+  const int result = SetGsensorData(first->number, bytes, count);
+  if (result != RESULT_OK) return ctx.Failure("gsensor write " + args[1], result);
+  if (ctx.json()) Print(JsonObject().Number("register", first->number).Text("result", "RESULT_OK").str() + "\n");
+  return kExitOk;
+}
+
+std::string TableLine(const std::string& num, const std::string& name, const std::string& type,
+                      const std::string& value, const std::string& description) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%-5s %-15s %-4s %-5s %s\n", num.c_str(), name.c_str(), type.c_str(),
+                value.c_str(), description.c_str());
+  return line;
+}
+
+// The register table as the G-Sensor page shows it: register 0, the reserved
+// row, then registers 29 to 57 read in one transaction.
+int Dump(Context& ctx, const Args& args) {
+  if (args.size() != 1) return ctx.UsageError("gsensor dump takes no arguments");
+  if (const int code = ctx.Connect(); code != kExitOk) return code;
+  unsigned char deviceId = 0;
+  unsigned char block[kBlockLength] = {};
+  int result = GetGsensorData(0, &deviceId, 1);
+  if (result == RESULT_OK) result = GetGsensorData(kFirstBlockRegister, block, kBlockLength);
+  if (result != RESULT_OK) return ctx.Failure("gsensor dump", result);
+
+  std::string text = TableLine("Num", "Name", "Type", "Value", "Description");
+  std::string json;
+  for (const Register& reg : kRegisters) {
+    const int value = reg.number == 0 ? deviceId : block[reg.number - kFirstBlockRegister];
+    text += TableLine(std::to_string(reg.number), reg.name, reg.type, HexText(value), reg.description);
+    if (reg.number == 0) text += TableLine("1~28", "Reserved", "", "", "Reserved; do not access");
+    json += (json.empty() ? "" : ",") + RegisterJson(reg, value).str();
+  }
+  Print(ctx.json() ? JsonObject().Raw("registers", "[" + json + "]").str() + "\n" : text);
+  return kExitOk;
+}
+
+struct Subcommand {
+  const char* name;
+  int (*run)(Context&, const Args&);
+};
+
+const Subcommand kSubcommands[] = {{"read", Read}, {"write", Write}, {"dump", Dump}};
+
+}  // namespace
+
+int RunGsensor(Context& ctx, const Args& args) {
+  for (const Subcommand& sub : kSubcommands) {
+    if (!args.empty() && args[0] == sub.name) return sub.run(ctx, args);
+  }
+  return ctx.UsageError("gsensor: expected read, write or dump");
+}
+
+}  // namespace kavrelctl
