@@ -14,6 +14,16 @@ constexpr int kMinInnerReply = 7;  // F1, device, command, address, data, checks
 constexpr size_t kMaxStoredReply = 1023;
 }  // namespace
 
+int AcceptInnerReply(const uint8_t* stored, int storedLen, uint8_t* byResult, int* nReLen) {
+  // A reply longer than the caller's buffer cannot be checked there: refused.
+  if (storedLen < kMinInnerReply || storedLen > *nReLen) return RESULT_BAD_REPLY;
+  std::memcpy(byResult, stored, static_cast<size_t>(storedLen));
+  if (byResult[0] != kFrameStart || byResult[storedLen - 1] != kFrameEnd) return RESULT_BAD_REPLY;
+  if (Crc8(byResult + 1, static_cast<size_t>(storedLen - 3)) != byResult[storedLen - 2]) return RESULT_BAD_CHECKSUM;
+  *nReLen = storedLen;
+  return RESULT_OK;
+}
+
 int ExchangeWithBattery(const uint8_t* innerFrame, size_t len, uint8_t* byResult, int* nReLen) {
   Transaction t(kPassThrough);
   int result = t.Begin();
@@ -32,14 +42,7 @@ int ExchangeWithBattery(const uint8_t* innerFrame, size_t len, uint8_t* byResult
   result = Transact(kPassThrough, data, 2 + len, kBatteryReplyWaitMs, &reply);
   if (result != RESULT_OK) return result;
 
-  const int stored = reply.count;
-  // A reply longer than the caller's buffer cannot be checked there: refused.
-  if (stored < kMinInnerReply || stored > *nReLen) return RESULT_BAD_REPLY;
-  std::memcpy(byResult, reply.bytes, static_cast<size_t>(stored));
-  if (byResult[0] != kFrameStart || byResult[stored - 1] != kFrameEnd) return RESULT_BAD_REPLY;
-  if (Crc8(byResult + 1, static_cast<size_t>(stored - 3)) != byResult[stored - 2]) return RESULT_BAD_CHECKSUM;
-  *nReLen = stored;
-  return RESULT_OK;
+  return AcceptInnerReply(reply.bytes, reply.count, byResult, nReLen);
 }
 
 void HandlePassThrough(const Packet& p) {

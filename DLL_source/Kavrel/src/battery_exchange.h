@@ -18,6 +18,11 @@ constexpr size_t kMaxInnerFrame = 122;
 // (too short, not framed, or longer than the buffer), -8 (inner checksum), -13.
 int ExchangeWithBattery(const uint8_t* innerFrame, size_t len, uint8_t* byResult, int* nReLen);
 
+// Checks the stored inner reply and copies it to the caller's buffer of
+// *nReLen bytes: RESULT_OK and its length in *nReLen, RESULT_BAD_REPLY or
+// RESULT_BAD_CHECKSUM. Never reads or writes past either buffer.
+int AcceptInnerReply(const uint8_t* stored, int storedLen, uint8_t* byResult, int* nReLen);
+
 // Receiver side: battery event, or the reply of a pending exchange.
 void HandlePassThrough(const Packet& packet);
 
