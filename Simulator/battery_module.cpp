@@ -149,9 +149,12 @@ void BatteryModule::PowerCycle() {
 namespace {
 std::string PresenceText(BatteryModule::Presence presence) {
   switch (presence) {
-    case BatteryModule::Presence::kAttached: return "attached";
-    case BatteryModule::Presence::kDetachedEmpty: return "detached empty";
-    case BatteryModule::Presence::kDetachedSilent: return "detached silent";
+    case BatteryModule::Presence::kAttached:
+      return "attached";
+    case BatteryModule::Presence::kDetachedEmpty:
+      return "detached empty";
+    case BatteryModule::Presence::kDetachedSilent:
+      return "detached silent";
   }
   return "";
 }
@@ -165,17 +168,17 @@ void RegisterBattery(BatteryModule& module, Registry& registry) {
   AddOtherReads(module, routes);
   AddSettingRoutes(module, routes);
   auto restart = [&module] { module.RestartCountdown(); };
-  items.Add(WithAfterSet(
-      ByteItem("bat-ignition", "module ignition 0/1; 0 starts the delay count-down", &module.ignition),
-      restart));
+  items.Add(
+      WithAfterSet(ByteItem("bat-ignition", "module ignition 0/1; 0 starts the delay count-down",
+                            &module.ignition),
+                   restart));
   items.Add(SignedByteItem("bat-temperature", "battery temperature in degrees, signed",
                            &module.temperature));
   items.Add(SignedWordItem("bat-current", "battery current in mA, signed", &module.current));
   items.Add(ByteItem("bat-mdo", "module outputs, bit 0 MDO1, bit 1 MDO2", &module.settings.mdo));
-  items.Add(WithAfterSet(
-      ByteItem("bat-delay", "delay index 0..5 (5, 10, 15, 20, 30, 45 min)",
-               &module.settings.delayIndex),
-      restart));
+  items.Add(WithAfterSet(ByteItem("bat-delay", "delay index 0..5 (5, 10, 15, 20, 30, 45 min)",
+                                  &module.settings.delayIndex),
+                         restart));
   items.Add(ReadOnlyItem("bat-thresholds", "high and low threshold in 10 mV steps", [&module] {
     const auto thresholds = module.Thresholds();
     return std::to_string(thresholds.first) + " " + std::to_string(thresholds.second);

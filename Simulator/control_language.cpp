@@ -73,13 +73,15 @@ ControlOutcome RunFlood(const Words& args, Context&) {
   const Bytes frame = *NotificationFrame(args[0], *value, false);
   ControlOutcome outcome{"ok", {}, false};
   outcome.output.reserve(frame.size() * static_cast<size_t>(*count));
-  for (long i = 0; i < *count; ++i) outcome.output.insert(outcome.output.end(), frame.begin(), frame.end());
+  for (long i = 0; i < *count; ++i)
+    outcome.output.insert(outcome.output.end(), frame.begin(), frame.end());
   return outcome;
 }
 
 ControlOutcome RunSend(const Words& args, Context&) {
   const auto bytes = ParseHexBytes(args);
-  if (!bytes || bytes->empty()) return Answer(Error("usage: send HEX... (e.g. send F1 00 04 03 01 xx F2)"));
+  if (!bytes || bytes->empty())
+    return Answer(Error("usage: send HEX... (e.g. send F1 00 04 03 01 xx F2)"));
   return {"ok", *bytes, false};
 }
 
@@ -99,7 +101,8 @@ ControlOutcome RunSet(const Words& args, Context& context) {
 }
 
 ControlOutcome RunAdvance(const Words& args, Context& context) {
-  const auto seconds = args.size() == 1 ? ParseNumber(args[0], 0, kMaxAdvanceSeconds) : std::nullopt;
+  const auto seconds =
+      args.size() == 1 ? ParseNumber(args[0], 0, kMaxAdvanceSeconds) : std::nullopt;
   if (!seconds) return Answer(Error("usage: advance SECONDS"));
   context.controller.clock.Advance(std::chrono::seconds(*seconds));
   return Answer("ok");
@@ -144,21 +147,20 @@ const CommandSpec kCommands[] = {
     {"help", "", "this list", RunHelp},
     {"get", "ITEM [REG]", "read an item (items below)", RunGet},
     {"set", "ITEM VALUE...", "change an item", RunSet},
-    {"advance", "SECONDS", "move the controllers' clocks on (RTC, watchdog, G-sensor, battery delay)",
-     RunAdvance},
+    {"advance", "SECONDS",
+     "move the controllers' clocks on (RTC, watchdog, G-sensor, battery delay)", RunAdvance},
     {"power-cycle", "", "power off and on: settings come back from flash, RTC runs on",
      RunPowerCycle},
     {"notify", "key|alarm|battery [VALUE] [bad-checksum]",
      "send a notification (defaults: key 0x81, alarm 1, battery 1; bad-checksum: battery only)",
      RunNotify},
-    {"flood", "key|alarm|battery COUNT [VALUE]", "send COUNT notifications back to back",
-     RunFlood},
+    {"flood", "key|alarm|battery COUNT [VALUE]", "send COUNT notifications back to back", RunFlood},
     {"send", "HEX...", "write raw bytes to the line at once", RunSend},
     {"battery", "attach|detach [empty|silent]",
      "connect or remove the battery module; detached it gets an empty reply (default) or none",
      RunBattery},
-    {"poe", "plug PORT CLASS [WATTS] | unplug PORT", "put a powered device on a PoE port or remove it",
-     RunPoe},
+    {"poe", "plug PORT CLASS [WATTS] | unplug PORT",
+     "put a powered device on a PoE port or remove it", RunPoe},
     {"fault", "KIND [ARGS] [count N|always] | clear | list",
      "disturb the next reply(s) that the fault fits (kinds below)", RunFault},
     {"requests", "", "number of request frames received", RunRequests},
@@ -184,7 +186,8 @@ ControlOutcome ExecuteControl(const std::string& line, Controller& controller, F
   if (words.empty()) return Answer(Error("empty command"));
   Context context{controller, faults, requestCount};
   for (const CommandSpec& command : kCommands) {
-    if (words[0] == command.name) return command.run(Words(words.begin() + 1, words.end()), context);
+    if (words[0] == command.name)
+      return command.run(Words(words.begin() + 1, words.end()), context);
   }
   return Answer(Error("unknown command " + words[0] + " (try help)"));
 }
@@ -194,11 +197,13 @@ std::string ControlHelp() {
       "Commands (one per line; each reply is one line: ok, a value, or error: ...;\n"
       "numbers are decimal or 0x hexadecimal):\n";
   for (const CommandSpec& command : kCommands) {
-    text += "  " + Column(std::string(command.name) + " " + command.syntax, 52) + command.help + "\n";
+    text +=
+        "  " + Column(std::string(command.name) + " " + command.syntax, 52) + command.help + "\n";
   }
   text += "Fault kinds (fault KIND [ARGS] [count N|always]; default count 1):\n";
   text += FaultSet::Help();
-  text += "Items (get ITEM, set ITEM VALUE; bytes as on the wire, in decimal) with their defaults:\n";
+  text +=
+      "Items (get ITEM, set ITEM VALUE; bytes as on the wire, in decimal) with their defaults:\n";
   const Controller fresh;
   for (const Item& item : fresh.registry.items.all()) {
     const std::string value = item.showDefault ? item.get({}) : "-";

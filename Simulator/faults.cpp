@@ -99,8 +99,7 @@ std::string ParseInnerHeader(const Words& args, Fault& fault) {
 const KindSpec kKinds[] = {
     {"silent", Kind::kSilent, Scope::kAnyReply, "", "no reply", NoArguments},
     {"other-reply", Kind::kOtherReply, Scope::kAnyReply, "",
-     "the reply to another command (MCU version, or HW version when that was asked)",
-     NoArguments},
+     "the reply to another command (MCU version, or HW version when that was asked)", NoArguments},
     {"status", Kind::kStatus, Scope::kSettingReply, "VALUE",
      "this status byte in the next setting acknowledgement (battery module's too)", ParseStatus},
     {"inner-header", Kind::kInnerHeader, Scope::kBatteryReply, "[device|command|address]",
@@ -141,11 +140,13 @@ const KindSpec& SpecOf(Kind kind) {
 
 bool Fits(Scope scope, const Reply& reply) {
   switch (scope) {
-    case Scope::kAnyReply: return true;
+    case Scope::kAnyReply:
+      return true;
     case Scope::kSettingReply:
       return reply.message.command == kCommandWrite ||
              (reply.inner && reply.inner->command == kCommandWrite);
-    case Scope::kBatteryReply: return reply.inner.has_value();
+    case Scope::kBatteryReply:
+      return reply.inner.has_value();
   }
   return false;
 }
@@ -253,15 +254,24 @@ Transmission FaultyTransmission(const Bytes& packet, const std::vector<Fault>& t
 std::string Describe(const Fault& fault) {
   std::string text = SpecOf(fault.kind).name;
   switch (fault.kind) {
-    case Kind::kLength: text += fault.value > 0 ? " +1" : " -1"; break;
+    case Kind::kLength:
+      text += fault.value > 0 ? " +1" : " -1";
+      break;
     case Kind::kDelay:
-    case Kind::kStatus: text += " " + std::to_string(fault.value); break;
+    case Kind::kStatus:
+      text += " " + std::to_string(fault.value);
+      break;
     case Kind::kSplit:
       text += " " + std::to_string(fault.value) + " " + std::to_string(fault.pauseMs);
       break;
-    case Kind::kUnterminated: text += " " + std::to_string(fault.pauseMs); break;
-    case Kind::kInnerHeader: text += std::string(" ") + kInnerFields[fault.value]; break;
-    default: break;
+    case Kind::kUnterminated:
+      text += " " + std::to_string(fault.pauseMs);
+      break;
+    case Kind::kInnerHeader:
+      text += std::string(" ") + kInnerFields[fault.value];
+      break;
+    default:
+      break;
   }
   return text + (fault.remaining < 0 ? " always" : " count " + std::to_string(fault.remaining));
 }

@@ -107,8 +107,8 @@ Item RegisterItem(GSensor& sensor) {
   item.help = "G-sensor register 0..57 (\"get gsensor REG\"); axis data 50-55 cannot be set";
   item.showDefault = false;
   item.get = [&sensor](const Words& args) {
-    const auto reg = args.size() == 1 ? ParseNumber(args[0], 0, GSensor::kLastRegister)
-                                      : std::nullopt;
+    const auto reg =
+        args.size() == 1 ? ParseNumber(args[0], 0, GSensor::kLastRegister) : std::nullopt;
     if (!reg) return Error("expected a register 0..57");
     return std::to_string(sensor.Read(static_cast<uint8_t>(*reg), 1)[0]);
   };

@@ -60,7 +60,7 @@ struct Settings {
   uint8_t wakeOnLan = 0;
   uint8_t external12V = 0;
   uint8_t pcieMode = 0x03;
-  uint8_t mdo = 0;  // the four general-purpose outputs, bits 0..3
+  uint8_t mdo = 0;       // the four general-purpose outputs, bits 0..3
   uint8_t watchdog = 0;  // kWatchdogEnabled or 0
   uint8_t watchdogTimeout = 60;
 };
@@ -74,7 +74,7 @@ class MainBoard {
   Identity identity;
   uint8_t mdi = 0;  // the four general-purpose inputs, bits 0..3
   Settings settings;
-  Settings flash;   // what a power cycle restores
+  Settings flash;  // what a power cycle restores
 
   void LoadDefaults();
   void StoreInFlash() { flash = settings; }

@@ -9,7 +9,8 @@ namespace kavrel::sim {
 
 namespace {
 constexpr long kBitsPerByte = 10;  // start bit, eight data bits, stop bit
-}
+constexpr std::chrono::microseconds kHold(1000);
+}  // namespace
 
 OutputQueue::OutputQueue(int baud) {
   if (baud > 0) {
@@ -26,7 +27,7 @@ void OutputQueue::Enqueue(Bytes bytes, Clock::time_point notBefore,
 
 size_t OutputQueue::DueBytes(const Chunk& chunk, Clock::time_point now) const {
   const size_t left = chunk.bytes.size() - chunk.written;
-  if (byteTime_ == Clock::duration::zero()) return left;
+  if (!Paced()) return left;
   const auto complete = static_cast<size_t>((now - *chunk.start) / byteTime_);
   return complete > chunk.written ? std::min(left, complete - chunk.written) : 0;
 }
@@ -36,9 +37,8 @@ std::optional<OutputQueue::Clock::time_point> OutputQueue::Pump(int fd, Clock::t
   while (!chunks_.empty()) {
     Chunk& chunk = chunks_.front();
     if (!chunk.start) chunk.start = std::max(chunk.notBefore, lineFreeAt_ + chunk.pause);
-    if (now < *chunk.start) return *chunk.start;
-    const size_t due = DueBytes(chunk, now);
-    if (due == 0) return *chunk.start + static_cast<long>(chunk.written + 1) * byteTime_;
+    const size_t due = now < *chunk.start ? 0 : DueBytes(chunk, now);
+    if (due == 0) return NextWake(chunk);
     const ssize_t n = write(fd, chunk.bytes.data() + chunk.written, due);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -47,12 +47,22 @@ std::optional<OutputQueue::Clock::time_point> OutputQueue::Pump(int fd, Clock::t
       return std::nullopt;
     }
     chunk.written += static_cast<size_t>(n);
-    lineFreeAt_ = byteTime_ == Clock::duration::zero()
-                      ? now
-                      : *chunk.start + static_cast<long>(chunk.written) * byteTime_;
-    if (chunk.written == chunk.bytes.size()) chunks_.pop_front();
+    lineFreeAt_ = Paced() ? ByteDone(chunk, chunk.written) : now;
+    if (chunk.written < chunk.bytes.size()) return NextWake(chunk);
+    chunks_.pop_front();
   }
   return std::nullopt;
+}
+
+OutputQueue::Clock::time_point OutputQueue::ByteDone(const Chunk& chunk, size_t count) const {
+  return *chunk.start + static_cast<long>(count) * byteTime_;
+}
+
+// Paced bytes may wait up to kHold past their time so that a short frame
+// costs one or two wake-ups, but the last byte of a chunk goes out on time.
+OutputQueue::Clock::time_point OutputQueue::NextWake(const Chunk& chunk) const {
+  if (!Paced()) return *chunk.start;
+  return std::min(ByteDone(chunk, chunk.bytes.size()), ByteDone(chunk, chunk.written + 1) + kHold);
 }
 
 }  // namespace kavrel::sim

@@ -1,9 +1,11 @@
 // The controller's transmit side: chunks of bytes written to the line in
 // order, each no earlier than its own time and after a pause behind the one
 // before. With a baud rate it paces the bytes as the line would: byte i of a
-// chunk started at t is complete at t + (i + 1) byte times, and a chunk that
-// follows another starts when the line is free, so a stream keeps its rate
-// without drift. Without one, bytes go out as soon as they are due.
+// chunk started at t is complete at t + (i + 1) byte times and is written
+// then (or up to a millisecond later, together with the bytes after it, but
+// never later than the chunk's last byte), and a chunk that follows another
+// starts when the line is free, so a stream keeps its rate without drift.
+// Without a baud rate, bytes go out as soon as they are due.
 #pragma once
 
 #include <chrono>
@@ -47,8 +49,13 @@ class OutputQueue {
     std::optional<Clock::time_point> start;
   };
 
+  bool Paced() const { return byteTime_ != Clock::duration::zero(); }
   // How many bytes of the chunk may be written by now.
   size_t DueBytes(const Chunk& chunk, Clock::time_point now) const;
+  // When the first count bytes of the chunk are through the line.
+  Clock::time_point ByteDone(const Chunk& chunk, size_t count) const;
+  // When the chunk wants writing again.
+  Clock::time_point NextWake(const Chunk& chunk) const;
 
   std::deque<Chunk> chunks_;
   Clock::duration byteTime_{};

@@ -67,16 +67,17 @@ namespace {
 void AddPoeRoutes(PoeController& poe, RouteTable& routes) {
   routes.AddRead(kDevicePse, kFirmwareVersion, 0,
                  [&poe](const Bytes&) { return Bytes{poe.firmwareVersion}; });
-  routes.AddRead(kDevicePse, kTemperature, 0, [&poe](const Bytes&) {
-    return Bytes{static_cast<uint8_t>(poe.temperature)};
-  });
+  routes.AddRead(kDevicePse, kTemperature, 0,
+                 [&poe](const Bytes&) { return Bytes{static_cast<uint8_t>(poe.temperature)}; });
   routes.AddRead(kDevicePse, kTotalConsumption, 0,
                  [&poe](const Bytes&) { return Bytes{poe.TotalConsumption()}; });
-  routes.AddRead(kDevicePse, kPowerState, 0, [&poe](const Bytes&) { return Bytes{poe.PowerByte()}; });
-  routes.AddRead(kDevicePse, kPortConsumption, 1, [&poe](const Bytes& data) -> std::optional<Bytes> {
-    if (!IsPort(data[0])) return std::nullopt;
-    return Bytes{poe.Consumption(data[0])};
-  });
+  routes.AddRead(kDevicePse, kPowerState, 0,
+                 [&poe](const Bytes&) { return Bytes{poe.PowerByte()}; });
+  routes.AddRead(kDevicePse, kPortConsumption, 1,
+                 [&poe](const Bytes& data) -> std::optional<Bytes> {
+                   if (!IsPort(data[0])) return std::nullopt;
+                   return Bytes{poe.Consumption(data[0])};
+                 });
   routes.AddRead(kDevicePse, kLinkStatus, 0, [&poe](const Bytes&) {
     return Bytes{poe.LinkByte(1), poe.LinkByte(2), poe.LinkByte(3), poe.LinkByte(4)};
   });

@@ -37,10 +37,10 @@ using ItemSetter = std::function<std::string(const Words& args)>;
 
 struct Item {
   std::string name;
-  std::string syntax;   // what follows the name in "set" (and, for indexed items, in "get")
+  std::string syntax;  // what follows the name in "set" (and, for indexed items, in "get")
   std::string help;
   ItemGetter get;
-  ItemSetter set;       // empty for read-only items
+  ItemSetter set;           // empty for read-only items
   bool showDefault = true;  // false where the start value depends on time or host
 };
 

@@ -29,8 +29,8 @@ constexpr size_t kReadBlock = 4096;
 // The request whose reply stands in for another one: the MCU version, or
 // the HW version when the MCU version itself was asked.
 Message OtherRequest(const Message& request) {
-  const bool isMcuVersion = request.device == kDeviceMainBoard &&
-                            request.command == kCommandRead && request.address == 1;
+  const bool isMcuVersion =
+      request.device == kDeviceMainBoard && request.command == kCommandRead && request.address == 1;
   return {kDeviceMainBoard, kCommandRead, static_cast<uint8_t>(isMcuVersion ? 2 : 1), {}};
 }
 

@@ -21,10 +21,10 @@ void AddSimSelection(MainBoard& board, Registry& registry) {
     return true;
   });
   for (size_t module = 0; module < kSimModules; ++module) {
-    registry.items.Add(ByteItem("sim" + std::to_string(module),
-                                "SIM byte of WWAN module index " + std::to_string(module) +
-                                    ", bit 0 set = SIM card 1",
-                                &sim[module]));
+    registry.items.Add(ByteItem(
+        "sim" + std::to_string(module),
+        "SIM byte of WWAN module index " + std::to_string(module) + ", bit 0 set = SIM card 1",
+        &sim[module]));
   }
 }
 }  // namespace

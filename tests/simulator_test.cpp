@@ -1,6 +1,9 @@
 // The controller simulator on its own: raw frames written by the test to the
 // pseudo-terminal, the simulator's reply bytes read back and compared.
+#include "simulator.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,12 +12,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "faults.h"
 #include "frame.h"
 #include "message.h"
-#include "simulator.h"
 
 namespace {
 
@@ -166,7 +166,8 @@ TEST_F(SimulatorTest, AnswersTheWireExamplesByteForByte) {
   line_->Write({0xF1, 0x80, 0x06, 0x01, 0x08, 0x00, 0xF0, 0x01, 0x00, 0x02, 0x01, 0xAC, 0xF0, 0x02,
                 0xFC, 0xF2});
   const Bytes outer{0x80, 0x06, 0x01, 0x00, 0xF1, 0x00, 0x02, 0x01, 0x03, 0xB4, 0xF2};
-  Bytes expected{0xF1, 0x80, 0x06, 0x01, 0x00, 0xF0, 0x01, 0x00, 0x02, 0x01, 0x03, 0xB4, 0xF0, 0x02};
+  Bytes expected{0xF1, 0x80, 0x06, 0x01, 0x00, 0xF0, 0x01,
+                 0x00, 0x02, 0x01, 0x03, 0xB4, 0xF0, 0x02};
   expected.push_back(kavrel::Crc8(outer.data(), outer.size()));
   expected.push_back(0xF2);
   EXPECT_EQ(line_->ReadFrame(), expected);
@@ -178,22 +179,22 @@ TEST_F(SimulatorTest, ReadsAnswerWithTheDefaultsInTheirReplyLengths) {
     Bytes data;
   };
   const Case cases[] = {
-      {Read(0, 0x01), {3}},          {Read(0, 0x02), {0}},
-      {Read(0, 0x03), {3}},          {Read(0, 0x04), {2}},
-      {Read(0, 0x0A), {1}},          {Read(0, 0x0B), {123, 0}},
-      {Read(0, 0x10), {0}},          {Read(0, 0x24), {50, 0}},
-      {Read(0, 0x11), {0x00}},       {Read(0, 0x12), {0}},
-      {Read(0, 0x13), {0, 0, 0}},    {Read(0, 0x15), {0xAB}},
-      {Read(0, 0x16), {0x09}},       {Read(0, 0x17), {1}},
-      {Read(0, 0x18), {1}},          {Read(0, 0x19), {0x0F}},
-      {Read(0, 0x1B), {0}},          {Read(0, 0x1C), {0x00, 60}},
-      {Read(0, 0x21), {0}},          {Read(0, 0x22), {0}},
-      {Read(0, 0x2D, {2}), {1}},     {Read(0, 0x33), {0}},
-      {Read(0, 0x36), {0}},          {Read(0, 0x37), {0}},
-      {Read(0, 0x40), {0x03}},       {Read(0, 0x23, {0, 1}), {0, 0xA7}},
-      {Read(11, 0x04), {5}},         {Read(11, 0x05), {38}},
-      {Read(11, 0x06), {26}},        {Read(11, 0x08), {0x0F}},
-      {Read(11, 0x0C, {2}), {20}},   {Read(11, 0x10), {0x24, 0x44, 0x06, 0x06}},
+      {Read(0, 0x01), {3}},        {Read(0, 0x02), {0}},
+      {Read(0, 0x03), {3}},        {Read(0, 0x04), {2}},
+      {Read(0, 0x0A), {1}},        {Read(0, 0x0B), {123, 0}},
+      {Read(0, 0x10), {0}},        {Read(0, 0x24), {50, 0}},
+      {Read(0, 0x11), {0x00}},     {Read(0, 0x12), {0}},
+      {Read(0, 0x13), {0, 0, 0}},  {Read(0, 0x15), {0xAB}},
+      {Read(0, 0x16), {0x09}},     {Read(0, 0x17), {1}},
+      {Read(0, 0x18), {1}},        {Read(0, 0x19), {0x0F}},
+      {Read(0, 0x1B), {0}},        {Read(0, 0x1C), {0x00, 60}},
+      {Read(0, 0x21), {0}},        {Read(0, 0x22), {0}},
+      {Read(0, 0x2D, {2}), {1}},   {Read(0, 0x33), {0}},
+      {Read(0, 0x36), {0}},        {Read(0, 0x37), {0}},
+      {Read(0, 0x40), {0x03}},     {Read(0, 0x23, {0, 1}), {0, 0xA7}},
+      {Read(11, 0x04), {5}},       {Read(11, 0x05), {38}},
+      {Read(11, 0x06), {26}},      {Read(11, 0x08), {0x0F}},
+      {Read(11, 0x0C, {2}), {20}}, {Read(11, 0x10), {0x24, 0x44, 0x06, 0x06}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Ask(c.request), c.data) << "address " << int(c.request.address);
@@ -398,11 +399,10 @@ TEST_F(SimulatorTest, NotificationsHaveTheirPacketLayouts) {
       {"notify key", {0x00, 0x04, 0x01, 0x81}},
       {"notify key 0x80", {0x00, 0x04, 0x01, 0x80}},
       {"notify alarm 0x11", {0x00, 0x04, 0x03, 0x11}},
-      {"notify battery 5",
-       {0x80, 0x06, 0x01, 0x00, 0xF1, 0x0A, 0x04, 0x01, 0x05, innerCrc, 0xF2}},
+      {"notify battery 5", {0x80, 0x06, 0x01, 0x00, 0xF1, 0x0A, 0x04, 0x01, 0x05, innerCrc, 0xF2}},
       {"notify battery 5 bad-checksum",
-       {0x80, 0x06, 0x01, 0x00, 0xF1, 0x0A, 0x04, 0x01, 0x05,
-        static_cast<uint8_t>(innerCrc ^ 0xFF), 0xF2}},
+       {0x80, 0x06, 0x01, 0x00, 0xF1, 0x0A, 0x04, 0x01, 0x05, static_cast<uint8_t>(innerCrc ^ 0xFF),
+        0xF2}},
   };
   for (const Case& c : cases) {
     Control(c.command);
@@ -419,7 +419,8 @@ TEST_F(SimulatorTest, FloodSendsBackToBackNotifications) {
   const Bytes bytes = line_->Read(frame.size() * kCount);
   ASSERT_EQ(bytes.size(), frame.size() * kCount);
   for (size_t i = 0; i < kCount; ++i) {
-    ASSERT_EQ(Bytes(bytes.begin() + i * frame.size(), bytes.begin() + (i + 1) * frame.size()), frame);
+    ASSERT_EQ(Bytes(bytes.begin() + i * frame.size(), bytes.begin() + (i + 1) * frame.size()),
+              frame);
   }
 }
 
@@ -517,14 +518,14 @@ TEST(FaultShapeTest, PiecesAndPausesFollowTheTimingFaults) {
   EXPECT_EQ(shaped->delay, std::chrono::milliseconds(70));
   ASSERT_EQ(shaped->pieces.size(), 4u);
   EXPECT_EQ(shaped->pieces[0].bytes, Bytes(frame.begin(), frame.begin() + frame.size() / 2));
-  const std::chrono::milliseconds pauses[] = {std::chrono::milliseconds(0),
-                                              std::chrono::milliseconds(40),
-                                              std::chrono::milliseconds(25),
-                                              std::chrono::milliseconds(25)};
+  const std::chrono::milliseconds pauses[] = {
+      std::chrono::milliseconds(0), std::chrono::milliseconds(40), std::chrono::milliseconds(25),
+      std::chrono::milliseconds(25)};
   Bytes rest;
   for (size_t i = 0; i < shaped->pieces.size(); ++i) {
     EXPECT_EQ(shaped->pieces[i].pause, pauses[i]) << i;
-    if (i > 0) rest.insert(rest.end(), shaped->pieces[i].bytes.begin(), shaped->pieces[i].bytes.end());
+    if (i > 0)
+      rest.insert(rest.end(), shaped->pieces[i].bytes.begin(), shaped->pieces[i].bytes.end());
   }
   EXPECT_EQ(rest, frame);
   EXPECT_EQ(faults.List(), "none");
