@@ -57,11 +57,12 @@ std::optional<uint8_t> NotificationValue(const Words& args, size_t index) {
   return static_cast<uint8_t>(*value);
 }
 
-ControlOutcome RunNotify(const Words& args, Context&) {
-  const bool badChecksum = args.size() == 3 && args[0] == "battery" && args[2] == "bad-checksum";
-  const auto value = args.empty() || args.size() > (badChecksum ? 3u : 2u)
-                         ? std::nullopt
-                         : NotificationValue(args, 1);
+ControlOutcome RunNotify(const Words& words, Context&) {
+  Words args = words;
+  const bool badChecksum =
+      args.size() >= 2 && args[0] == "battery" && args.back() == "bad-checksum";
+  if (badChecksum) args.pop_back();
+  const auto value = args.empty() || args.size() > 2 ? std::nullopt : NotificationValue(args, 1);
   if (!value) return Answer(Error("usage: notify key|alarm|battery [VALUE] [bad-checksum]"));
   return {"ok", *NotificationFrame(args[0], *value, badChecksum), false};
 }
@@ -81,7 +82,7 @@ ControlOutcome RunFlood(const Words& args, Context&) {
 ControlOutcome RunSend(const Words& args, Context&) {
   const auto bytes = ParseHexBytes(args);
   if (!bytes || bytes->empty())
-    return Answer(Error("usage: send HEX... (e.g. send F1 00 04 03 01 xx F2)"));
+    return Answer(Error("usage: send HEX... (e.g. send F1 00 02 F2 or send F10002F2)"));
   return {"ok", *bytes, false};
 }
 

@@ -388,21 +388,26 @@ TEST_F(SimulatorTest, DetachedModuleAnswersEmptyOrNotAtAll) {
   EXPECT_EQ(Ask(kMcuVersion), Bytes{3});
 }
 
+// A battery event's packet without the outer checksum: d0, then the inner frame.
+Bytes BatteryEventPacket(uint8_t event, bool badInnerChecksum) {
+  const Bytes inner{0x0A, 0x04, 0x01, event};
+  const auto crc = static_cast<uint8_t>(kavrel::Crc8(inner.data(), inner.size()) ^
+                                        (badInnerChecksum ? 0xFF : 0x00));
+  return {0x80, 0x06, 0x01, 0x00, 0xF1, 0x0A, 0x04, 0x01, event, crc, 0xF2};
+}
+
 TEST_F(SimulatorTest, NotificationsHaveTheirPacketLayouts) {
   struct Case {
     std::string command;
     Bytes packet;  // without checksum
   };
-  const Bytes inner{0x0A, 0x04, 0x01, 0x05};
-  const uint8_t innerCrc = kavrel::Crc8(inner.data(), inner.size());
   const Case cases[] = {
       {"notify key", {0x00, 0x04, 0x01, 0x81}},
       {"notify key 0x80", {0x00, 0x04, 0x01, 0x80}},
       {"notify alarm 0x11", {0x00, 0x04, 0x03, 0x11}},
-      {"notify battery 5", {0x80, 0x06, 0x01, 0x00, 0xF1, 0x0A, 0x04, 0x01, 0x05, innerCrc, 0xF2}},
-      {"notify battery 5 bad-checksum",
-       {0x80, 0x06, 0x01, 0x00, 0xF1, 0x0A, 0x04, 0x01, 0x05, static_cast<uint8_t>(innerCrc ^ 0xFF),
-        0xF2}},
+      {"notify battery 5", BatteryEventPacket(5, false)},
+      {"notify battery bad-checksum", BatteryEventPacket(1, true)},
+      {"notify battery 5 bad-checksum", BatteryEventPacket(5, true)},
   };
   for (const Case& c : cases) {
     Control(c.command);
