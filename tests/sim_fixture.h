@@ -1,0 +1,59 @@
+// A fresh simulator on its own pseudo-terminal for every test, and the
+// library connected to it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Kavrel.h"
+#include "simulator.h"
+
+using Bytes = std::vector<uint8_t>;
+
+class SimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(sim_.Start(&error)) << error;
+    ::setenv("KAVREL_SERIAL_PORT", sim_.SlavePath().c_str(), 1);
+    ASSERT_EQ(Connect(), RESULT_OK);
+  }
+
+  void TearDown() override { Disconnect(); }
+
+  // Runs a control line; an error reply fails the test.
+  std::string Sim(const std::string& line) {
+    const std::string reply = sim_.Command(line);
+    EXPECT_NE(reply.rfind("error", 0), 0u) << line << " -> " << reply;
+    return reply;
+  }
+
+  // The request frames received since the last call.
+  std::vector<Bytes> TakeRequests() {
+    auto requests = sim_.Requests();
+    sim_.ClearRequests();
+    return requests;
+  }
+
+  // The data bytes of a request frame that needs no unescaping.
+  static Bytes DataOf(const Bytes& frame) {
+    if (frame.size() < 6) return {};
+    return Bytes(frame.begin() + 4, frame.end() - 2);
+  }
+
+  kavrel::sim::Simulator sim_;
+};
+
+// Milliseconds a call took.
+template <typename F>
+long ElapsedMs(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
