@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Kavrel.h"
+#include "frame.h"
 #include "simulator.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -40,10 +41,21 @@ class SimTest : public ::testing::Test {
     return requests;
   }
 
-  // The data bytes of a request frame that needs no unescaping.
+  // The packet of a request frame: unescaped, start and end byte removed.
+  static Bytes PacketOf(const Bytes& frame) {
+    if (frame.size() < 2) return {};
+    Bytes packet(frame.size());
+    size_t n = 0;
+    if (!kavrel::UnescapeFrame(frame.data() + 1, frame.size() - 2, packet.data(), &n)) return {};
+    packet.resize(n);
+    return packet;
+  }
+
+  // The data bytes of a request: between the address and the checksum.
   static Bytes DataOf(const Bytes& frame) {
-    if (frame.size() < 6) return {};
-    return Bytes(frame.begin() + 4, frame.end() - 2);
+    const Bytes packet = PacketOf(frame);
+    if (packet.size() < 4) return {};
+    return Bytes(packet.begin() + 3, packet.end() - 1);
   }
 
   kavrel::sim::Simulator sim_;
