@@ -41,25 +41,25 @@ class SimTest : public ::testing::Test {
     return requests;
   }
 
-  // The packet of a request frame: unescaped, start and end byte removed.
-  static Bytes PacketOf(const Bytes& frame) {
-    if (frame.size() < 2) return {};
-    Bytes packet(frame.size());
-    size_t n = 0;
-    if (!kavrel::UnescapeFrame(frame.data() + 1, frame.size() - 2, packet.data(), &n)) return {};
-    packet.resize(n);
-    return packet;
-  }
-
-  // The data bytes of a request: between the address and the checksum.
-  static Bytes DataOf(const Bytes& frame) {
-    const Bytes packet = PacketOf(frame);
-    if (packet.size() < 4) return {};
-    return Bytes(packet.begin() + 3, packet.end() - 1);
-  }
-
   kavrel::sim::Simulator sim_;
 };
+
+// The packet of a request frame: unescaped, start and end byte removed.
+inline Bytes PacketOf(const Bytes& frame) {
+  if (frame.size() < 2) return {};
+  Bytes packet(frame.size());
+  size_t n = 0;
+  if (!kavrel::UnescapeFrame(frame.data() + 1, frame.size() - 2, packet.data(), &n)) return {};
+  packet.resize(n);
+  return packet;
+}
+
+// The data bytes of a request: between the address and the checksum.
+inline Bytes DataOf(const Bytes& frame) {
+  const Bytes packet = PacketOf(frame);
+  if (packet.size() < 4) return {};
+  return Bytes(packet.begin() + 3, packet.end() - 1);
+}
 
 // Milliseconds a call took.
 template <typename F>
