@@ -1,0 +1,6 @@
+// The program's icon, drawn rather than loaded so the program needs no files.
+#pragma once
+
+#include <QIcon>
+
+QIcon AppIcon();

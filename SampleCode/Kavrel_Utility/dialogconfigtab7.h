@@ -1,0 +1,30 @@
+// The "System Event" page: a time-stamped list of the alarms and sleep-key
+// presses the controller reports, and the computer's suspend on the sleep key.
+#pragma once
+
+#include "page.h"
+#include "ui_handoff.h"
+
+class CDialogConfigTab7 : public kavrel::ui::Page {
+  Q_OBJECT
+
+ public:
+  static constexpr int kEventList = 1044;
+  static constexpr int kMaxEntries = 100;
+
+  // Becomes the page the library's key and alarm callbacks report to.
+  CDialogConfigTab7(const kavrel::ui::PageContext& context, QWidget* parent);
+  ~CDialogConfigTab7() override;
+
+  // Appends "year/month/day hour:minute:second text", the oldest entry making
+  // room when the list is full.
+  void AddEventEntry(const QString& strData);
+
+ private:
+  // Library threads.
+  static void OnSystemAlarm(int nAlarm);
+  static void OnKey();
+  static bool AddFromCallback(const char* strData);
+
+  kavrel::ui::UiHandoff m_handoff{this};
+};

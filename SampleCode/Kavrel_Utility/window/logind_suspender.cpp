@@ -1,0 +1,57 @@
+#include "logind_suspender.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace kavrel::ui {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.login1");
+const QString kPath = QStringLiteral("/org/freedesktop/login1");
+const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
+
+}  // namespace
+
+LogindSuspender::LogindSuspender(QDBusConnection bus) : bus_(std::move(bus)) {
+  // Subscribed once, ahead of any request, so a resume that follows a request
+  // at once cannot pass unseen.
+  if (bus_.isConnected()) {
+    bus_.connect(kService, kPath, kManager, QStringLiteral("PrepareForSleep"), this,
+                 SLOT(OnPrepareForSleep(bool)));
+  }
+}
+
+void LogindSuspender::Suspend(std::function<void(bool)> done) {
+  const int request = nextRequest_++;
+  waiting_.emplace(request, std::move(done));
+  if (!bus_.isConnected()) {
+    Refuse(request);
+    return;
+  }
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kManager, QStringLiteral("Suspend"));
+  call << false;  // not interactive: no authentication dialog
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher* finished) {
+    finished->deleteLater();
+    if (finished->isError()) Refuse(request);
+  });
+}
+
+void LogindSuspender::Refuse(int request) {
+  auto found = waiting_.find(request);
+  if (found == waiting_.end()) return;
+  std::function<void(bool)> done = std::move(found->second);
+  waiting_.erase(found);
+  done(false);
+}
+
+void LogindSuspender::OnPrepareForSleep(bool starting) {
+  if (starting) return;
+  std::map<int, std::function<void(bool)>> resumed;
+  resumed.swap(waiting_);
+  for (auto& [request, done] : resumed) done(true);
+}
+
+}  // namespace kavrel::ui

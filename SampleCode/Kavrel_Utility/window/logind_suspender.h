@@ -1,0 +1,36 @@
+// Suspend through systemd-logind on the system bus: Suspend(false) on
+// org.freedesktop.login1.Manager. logind answers the call as soon as it has
+// queued the sleep; the computer has slept and woken when the manager signals
+// PrepareForSleep(false).
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <functional>
+#include <map>
+
+#include "services.h"
+
+namespace kavrel::ui {
+
+class LogindSuspender : public QObject, public Suspender {
+  Q_OBJECT
+
+ public:
+  explicit LogindSuspender(QDBusConnection bus = QDBusConnection::systemBus());
+
+  void Suspend(std::function<void(bool resumed)> done) override;
+
+ private slots:
+  void OnPrepareForSleep(bool starting);
+
+ private:
+  void Refuse(int request);
+
+  QDBusConnection bus_;
+  int nextRequest_ = 0;
+  // Requests that logind has not refused and that no resume has ended yet.
+  std::map<int, std::function<void(bool)>> waiting_;
+};
+
+}  // namespace kavrel::ui

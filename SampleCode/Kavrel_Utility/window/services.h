@@ -1,0 +1,82 @@
+// What the utility needs from the clock, the person at the screen and the
+// operating system. Each is an interface so the tests can fire timers,
+// answer message boxes, set the time and play the system's suspend.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QObject;
+class QString;
+class QWidget;
+
+namespace kavrel::ui {
+
+// The numbered timers of one window. A started timer fires every period until
+// it is stopped or started again; events arrive on the user-interface thread.
+class Timers {
+ public:
+  virtual ~Timers() = default;
+  virtual void Start(int id, int periodMs) = 0;
+  virtual void Stop(int id) = 0;
+};
+
+class TimerFactory {
+ public:
+  virtual ~TimerFactory() = default;
+  // Timers that call onTimer(id) for the window owner; they die with it.
+  virtual std::unique_ptr<Timers> Create(QObject* owner, std::function<void(int id)> onTimer) = 0;
+};
+
+// Modal windows that wait for the person: message boxes with the program's
+// name as title and one OK button, and dialogs such as the about box.
+class Modals {
+ public:
+  virtual ~Modals() = default;
+  virtual void MessageBox(QWidget* owner, const QString& text) = 0;
+  virtual void Run(QDialog& dialog) = 0;
+};
+
+struct LocalTime {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime Now() = 0;
+  // Blocks the user-interface thread, as a page's pause between two calls does.
+  virtual void Sleep(int ms) = 0;
+};
+
+// Puts the computer to sleep. Called on the user-interface thread; done runs
+// there once, with true after the computer has resumed and false when the
+// system refused or could not be asked.
+class Suspender {
+ public:
+  virtual ~Suspender() = default;
+  virtual void Suspend(std::function<void(bool resumed)> done) = 0;
+};
+
+// The process's standard output, where the library writes its trace.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void Clear() = 0;
+};
+
+struct Services {
+  TimerFactory& timers;
+  Modals& modals;
+  Clock& clock;
+  Suspender& suspender;
+  Console& console;
+};
+
+}  // namespace kavrel::ui

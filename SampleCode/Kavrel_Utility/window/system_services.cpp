@@ -1,0 +1,17 @@
+#include "system_services.h"
+
+#include "logind_suspender.h"
+
+namespace kavrel::ui {
+
+SystemServices::SystemServices()
+    : timers_(MakeQtTimers()),
+      modals_(MakeQtModals()),
+      clock_(MakeSystemClock()),
+      suspender_(std::make_unique<LogindSuspender>()),
+      console_(MakeTerminalConsole()),
+      services_(std::make_unique<Services>(Services{*timers_, *modals_, *clock_, *suspender_, *console_})) {}
+
+SystemServices::~SystemServices() = default;
+
+}  // namespace kavrel::ui

@@ -1,0 +1,52 @@
+#include "ui_handoff.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+namespace kavrel::ui {
+
+UiHandoff::UiHandoff(QObject* context) : state_(std::make_shared<State>()) { state_->context = context; }
+
+bool UiHandoff::Run(Task task) const {
+  std::shared_ptr<State> state = state_;
+  std::unique_lock<std::mutex> lock(state->mutex);
+  // Waiting for our own thread would never end.
+  if (state->closed || state->context->thread() == QThread::currentThread()) return false;
+
+  auto finished = std::make_shared<bool>(false);
+  Done done = [state, finished] {
+    std::lock_guard<std::mutex> doneLock(state->mutex);
+    *finished = true;
+    state->changed.notify_all();
+  };
+  // Posted while holding the lock, so Close cannot let the context die first.
+  // An event still queued when the context is destroyed is dropped with it.
+  QMetaObject::invokeMethod(
+      state->context,
+      [state, task = std::move(task), done] {
+        {
+          std::lock_guard<std::mutex> startLock(state->mutex);
+          if (state->closed) return;
+        }
+        task(done);
+      },
+      Qt::QueuedConnection);
+  state->changed.wait(lock, [&] { return *finished || state->closed; });
+  return *finished;
+}
+
+bool UiHandoff::RunNow(std::function<void()> fn) const {
+  return Run([fn = std::move(fn)](const Done& done) {
+    fn();
+    done();
+  });
+}
+
+void UiHandoff::Close() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->closed = true;
+  state_->changed.notify_all();
+}
+
+}  // namespace kavrel::ui
