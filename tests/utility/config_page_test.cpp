@@ -1,0 +1,305 @@
+// The configuration page pattern, through a page declared the way the real
+// pages are: tables over real library queries and settings, answered by the
+// simulator, with the test firing the page's timers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <map>
+#include <optional>
+
+#include "Kavrel.h"
+#include "config_page.h"
+#include "fake_services.h"
+#include "harness.h"
+
+namespace kavrel::test {
+
+using namespace ui;
+
+// Reads, in sequence order.
+enum : int { kReadWakeOnLan, kReadSim2, kReadFrequency, kReadVoltage, kReadWatchdog };
+
+class PatternPage : public CConfigPage {
+  Q_OBJECT
+
+ public:
+  PatternPage(const PageContext& context, int* actions) : CConfigPage(context, nullptr), actions_(actions) {
+    const ValueText enable = Table({"Disable", "Enable"});
+    QStringList timeouts;
+    for (int n = 3; n <= 255; ++n) timeouts << QString::number(n);
+
+    PageTables tables;
+    tables.layout = {
+        {"Wake", 0,
+         {{Label("Wake On LAN :"), Field(2001), Selector(3001), Button(4001, "Set")},
+          {Label("Unselected :"), Empty(), Selector(3004), Button(4004, "Set")}}},
+        {"SIM", 0, {{Label("WWAN 3 :"), Field(2002), Selector(3002), Button(4002, "Set")}}},
+        {"Power", 1,
+         {{Label("Frequency-In :"), Field(2003), Empty(), Button(4005, "Get").Rows(2)},
+          {Label("Input Voltage :"), Field(2004)}}},
+        {"WDT", 1,
+         {{Label("WDT :"), Field(2005), Empty(), Button(4006, "Count")},
+          {Label("Time out :"), Field(2006), Selector(3003), Button(4003, "Set WDT timeout")}}},
+    };
+    tables.selectors = {{3001, {"Disable", "Enable"}, 0},
+                        {3002, {"SIM Card 1", "SIM Card 2"}, 0},
+                        {3003, timeouts, 0}};
+    tables.reads = {
+        {Ask(GetWakeOnLanStatus), {Show(2001, 0, enable)}},
+        {Ask(GetSIMCardStatus, 2), {Show(2002, 0, Table({"SIM Card 1", "SIM Card 2"}))}},
+        {Ask(GetInputFrequency), {Show(2003, 0, Format("%d Hz"), "? Hz")}},
+        {Ask(GetSupplyVoltage), {Show(2004, 0, Volts())}},
+        {Ask(GetWatchdogConfig), {Show(2005, 0, enable), Show(2006, 1, Format("%d Sec"))}},
+    };
+    tables.settings = {
+        {4001, Send(SetWakeOnLanControl, Sel(3001)), "Set Wake On Lan Success.", "Set Wake On Lan Failed!!!",
+         kReadWakeOnLan},
+        {4002, Send(SetSIMCardSelect, Fixed(2), Sel(3002)), "Set SIM Card Select Success.",
+         "Set SIM Card Select Failed!!!", kReadSim2},
+        {4003, Send(SetWatchdogTimer, Sel(3003, 3)), "Set Watchdog Timer Success.", "Set Watchdog Timer Failed!!!",
+         kReadWatchdog},
+        {4004, Send(SetWakeOnLanControl, Sel(3004)), "Set Wake On Lan Success.", "Set Wake On Lan Failed!!!",
+         kReadWakeOnLan},
+    };
+    tables.readButtons = {{4005, kReadFrequency}};
+    tables.actions = {{4006, [this] { ++*actions_; }}};
+    tables.timing = {100, 200};
+    Declare(std::move(tables));
+  }
+
+  using CConfigPage::RunRead;
+  using CConfigPage::RunReads;
+  using CConfigPage::StartPolling;
+  int polls = 0;
+
+ protected:
+  void Poll() override {
+    ++polls;
+    RunRead(kReadVoltage);
+  }
+
+ private:
+  int* actions_;
+};
+
+namespace {
+
+constexpr int kFields[] = {2001, 2002, 2003, 2004, 2005, 2006};
+
+class ConfigPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(Connect(), RESULT_OK); }
+  void TearDown() override { Disconnect(); }
+
+  FakeTimers& Timers() { return fakes.timers.Of(&page); }
+  void ClearFields() {
+    for (int field : kFields) page.SetText(field, QStringLiteral("-"));
+  }
+  void Select(int selector, int index) { page.ControlAs<QComboBox>(selector)->setCurrentIndex(index); }
+  void Click(int button) { page.ControlAs<QPushButton>(button)->click(); }
+
+  ControllerLine line;
+  FakeServices fakes;
+  struct Status : StatusLine {
+    void SetStatusText(const QString& message) override { text = message; }
+    QString text = QStringLiteral("unchanged");
+  } status;
+  int actions = 0;
+  PatternPage page{PageContext{fakes.services, &status}, &actions};
+};
+
+TEST_F(ConfigPageTest, RefreshRunsOneReadPerTimerEventOnceUntilRearmed) {
+  page.StartRefresh();
+  ASSERT_EQ(Timers().Starts(), (std::vector<std::pair<int, int>>{{1, 0}}));
+
+  for (unsigned step = 0; step < 5; ++step) {
+    const size_t requests = line.Requests();
+    ASSERT_TRUE(Timers().Fire(1));
+    EXPECT_EQ(line.Requests(), requests + 1);
+    EXPECT_EQ(page.RefreshStep(), step + 1);
+    EXPECT_EQ(Timers().Period(1), step < 4 ? 100 : -1);
+    page.StartRefresh();  // selected again while under way
+  }
+  const std::map<int, QString> expected = {{2001, "Disable"}, {2002, "SIM Card 1"}, {2003, "50 Hz"},
+                                           {2004, "12.3 V"},  {2005, "Disable"},    {2006, "60 Sec"}};
+  for (const auto& [field, text] : expected) EXPECT_EQ(page.Text(field), text) << field;
+  EXPECT_EQ(Timers().Starts().size(), 5u);
+
+  page.Rearm();
+  EXPECT_EQ(page.FirstShow(), 0u);
+  page.StartRefresh();
+  EXPECT_EQ(Timers().Starts().back(), (std::pair<int, int>{1, 0}));
+  EXPECT_EQ(page.RefreshStep(), 0u);
+  EXPECT_EQ(Timers().FireUntilStopped(1), 5);
+}
+
+struct ReadCase {
+  const char* name;
+  std::vector<std::string> commands;
+  int read;
+  std::map<int, const char*> fields;
+};
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadTextTest : public ConfigPageTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadTextTest, WritesOnlyItsOwnFields) {
+  for (const std::string& command : GetParam().commands) line.Command(command);
+  ClearFields();
+
+  page.RunRead(GetParam().read);
+
+  for (int field : kFields) {
+    auto found = GetParam().fields.find(field);
+    EXPECT_EQ(page.Text(field), found == GetParam().fields.end() ? QStringLiteral("-") : QString(found->second))
+        << field;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadTextTest,
+    ::testing::Values(ReadCase{"table", {"set wake-on-lan 1"}, kReadWakeOnLan, {{2001, "Enable"}}},
+                      ReadCase{"outside_table", {"set wake-on-lan 2"}, kReadWakeOnLan, {{2001, "Undefined"}}},
+                      ReadCase{"leading_argument", {"set sim2 0"}, kReadSim2, {{2002, "SIM Card 2"}}},
+                      ReadCase{"format", {"set input-frequency 60"}, kReadFrequency, {{2003, "60 Hz"}}},
+                      ReadCase{"own_failure_text", {"fault silent count 1"}, kReadFrequency, {{2003, "? Hz"}}},
+                      ReadCase{"volts", {"set supply-voltage 90"}, kReadVoltage, {{2004, "9.0 V"}}},
+                      ReadCase{"two_fields",
+                               {"set watchdog 128", "set watchdog-timeout 200"},
+                               kReadWatchdog,
+                               {{2005, "Enable"}, {2006, "200 Sec"}}},
+                      ReadCase{"failure", {"fault silent count 1"}, kReadWatchdog, {{2005, "?"}, {2006, "?"}}}),
+    CaseName());
+
+struct SettingCase {
+  const char* name;
+  std::map<int, int> selections;
+  std::optional<std::string> fault;
+  int button;
+  const char* status;
+  size_t requests;
+  std::map<int, const char*> fields;
+  std::pair<const char*, const char*> simulatorItem;  // item and its value afterwards, if checked
+};
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingTest : public ConfigPageTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(SettingTest, ReportsAndRereadsAfterSuccessOnly) {
+  const SettingCase& c = GetParam();
+  for (const auto& [selector, index] : c.selections) Select(selector, index);
+  if (c.fault) line.Command(*c.fault);
+  ClearFields();
+  const size_t requests = line.Requests();
+
+  Click(c.button);
+
+  EXPECT_EQ(status.text, QString::fromLatin1(c.status));
+  EXPECT_EQ(line.Requests(), requests + c.requests);
+  for (int field : kFields) {
+    auto found = c.fields.find(field);
+    EXPECT_EQ(page.Text(field), found == c.fields.end() ? QStringLiteral("-") : QString(found->second)) << field;
+  }
+  if (c.simulatorItem.first) {
+    EXPECT_EQ(line.Command(std::string("get ") + c.simulatorItem.first), c.simulatorItem.second);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, SettingTest,
+    ::testing::Values(
+        SettingCase{"selected_index", {{3001, 1}}, std::nullopt, 4001, "Set Wake On Lan Success.", 2,
+                    {{2001, "Enable"}}, {"wake-on-lan", "1"}},
+        SettingCase{"refused", {{3001, 1}}, "fault status 0", 4001, "Set Wake On Lan Failed!!!", 1, {},
+                    {nullptr, nullptr}},
+        SettingCase{"fixed_argument", {{3002, 1}}, std::nullopt, 4002, "Set SIM Card Select Success.", 2,
+                    {{2002, "SIM Card 2"}}, {"sim2", "0"}},
+        SettingCase{"offset_first_item", {}, std::nullopt, 4003, "Set Watchdog Timer Success.", 2,
+                    {{2005, "Disable"}, {2006, "3 Sec"}}, {"watchdog-timeout", "3"}},
+        SettingCase{"offset_last_item", {{3003, 252}}, std::nullopt, 4003, "Set Watchdog Timer Success.", 2,
+                    {{2005, "Disable"}, {2006, "255 Sec"}}, {"watchdog-timeout", "255"}},
+        SettingCase{"no_selection", {}, std::nullopt, 4004, "Set Wake On Lan Failed!!!", 0, {},
+                    {"wake-on-lan", "0"}}),
+    CaseName());
+
+TEST_F(ConfigPageTest, ReadAndActionButtonsWriteNoStatus) {
+  line.Command("set input-frequency 61");
+
+  Click(4005);
+  Click(4006);
+
+  EXPECT_EQ(page.Text(2003), QStringLiteral("61 Hz"));
+  EXPECT_EQ(actions, 1);
+  EXPECT_EQ(status.text, QStringLiteral("unchanged"));
+}
+
+TEST_F(ConfigPageTest, PollingReadsOnlyWhileVisibleAndKeepsRunning) {
+  page.StartPolling(400);
+  EXPECT_EQ(Timers().Period(2), 400);
+
+  for (bool visible : {false, true, false}) {
+    page.setVisible(visible);
+    const size_t requests = line.Requests();
+    ASSERT_TRUE(Timers().Fire(2));
+    EXPECT_EQ(line.Requests(), requests + (visible ? 1 : 0));
+    EXPECT_EQ(Timers().Period(2), 200);
+  }
+  EXPECT_EQ(page.polls, 1);
+  EXPECT_EQ(page.Text(2004), QStringLiteral("12.3 V"));
+}
+
+TEST_F(ConfigPageTest, ReadSeriesPausesTheUserInterfaceBetweenReads) {
+  const size_t requests = line.Requests();
+
+  page.RunReads({kReadWakeOnLan, kReadFrequency, kReadVoltage}, 50);
+
+  EXPECT_EQ(line.Requests(), requests + 3);
+  EXPECT_EQ(fakes.clock.sleeps, (std::vector<int>{50, 50}));
+  EXPECT_EQ(page.Text(2003), QStringLiteral("50 Hz"));
+}
+
+TEST_F(ConfigPageTest, ControlsAreNamedByNumberAndKeepTheirPlaceWhenHidden) {
+  auto* field = page.findChild<QLineEdit*>(QStringLiteral("control2001"));
+  ASSERT_EQ(field, page.Control(2001));
+  EXPECT_TRUE(field->isReadOnly());
+  auto* timeouts = page.ControlAs<QComboBox>(3003);
+  EXPECT_EQ(timeouts->count(), 253);
+  EXPECT_EQ(timeouts->itemText(252), QStringLiteral("255"));
+  EXPECT_EQ(page.SelectedIndex(3001), 0);
+  EXPECT_EQ(page.SelectedIndex(3004), -1);
+  EXPECT_EQ(page.SelectedIndex(2001), -1);
+
+  page.show();
+  QApplication::processEvents();
+  const QRect below = page.Control(2002)->geometry();
+  for (int id : {2001, 3001, 4001}) page.ShowControl(id, false);
+  QApplication::processEvents();
+
+  EXPECT_FALSE(page.Control(2001)->isVisible());
+  EXPECT_EQ(page.Control(2002)->geometry(), below);
+}
+
+struct TextCase {
+  ValueText text;
+  int value;
+  const char* expected;
+};
+
+TEST(ValueTextTest, TablesFormatsAndUnits) {
+  const TextCase cases[] = {
+      {Table({"OFF", "ON"}), 1, "ON"},   {Table({"OFF", "ON"}), 2, "Undefined"},
+      {Table({"OFF", "ON"}), -1, "Undefined"}, {Format("KRL4N%02d"), 5, "KRL4N05"},
+      {Format("KRL4N%02d"), 12, "KRL4N12"},    {Volts(), 24500, "24.5 V"},
+      {Volts(), 12345, "12.3 V"},              {Letter(), 0, "A"},
+      {Letter(), 2, "C"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(c.text(c.value), QString::fromLatin1(c.expected)) << c.expected;
+}
+
+}  // namespace
+}  // namespace kavrel::test
+
+#include "config_page_test.moc"

@@ -1,0 +1,170 @@
+// The System Event page: notifications from the simulator reach the library's
+// callbacks on its own threads and end up as entries in the page's list.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QListWidget>
+#include <memory>
+#include <string>
+
+#include "Kavrel.h"
+#include "dialogconfigtab7.h"
+#include "fake_services.h"
+#include "harness.h"
+
+namespace kavrel::test {
+namespace {
+
+const QString kStamp = QStringLiteral("2021/3/9 8:5:3 ");
+
+class EventPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Connect(), RESULT_OK);
+    page = std::make_unique<CDialogConfigTab7>(ui::PageContext{fakes.services, nullptr}, nullptr);
+  }
+  void TearDown() override {
+    Disconnect();
+    page.reset();
+  }
+
+  QListWidget& List() const { return *page->ControlAs<QListWidget>(CDialogConfigTab7::kEventList); }
+  QStringList Entries() const {
+    QStringList entries;
+    for (int row = 0; row < List().count(); ++row) entries << List().item(row)->text();
+    return entries;
+  }
+  static QStringList Stamped(const QStringList& texts) {
+    QStringList entries;
+    for (const QString& text : texts) entries << kStamp + text;
+    return entries;
+  }
+  bool WaitForEntries(int count) {
+    return WaitUntil([&] { return List().count() >= count; });
+  }
+
+  ControllerLine line;
+  FakeServices fakes;
+  std::unique_ptr<CDialogConfigTab7> page;
+};
+
+struct AlarmCase {
+  const char* name;
+  int value;
+  QStringList texts;
+};
+void PrintTo(const AlarmCase& c, std::ostream* os) { *os << c.name; }
+
+class AlarmTest : public EventPageTest, public ::testing::WithParamInterface<AlarmCase> {};
+
+TEST_P(AlarmTest, AddsOneEntryPerBitInTableOrder) {
+  line.Command("notify alarm " + std::to_string(GetParam().value));
+  if (GetParam().texts.isEmpty()) {
+    // Nothing to wait for: a later alarm with an entry shows the first added none.
+    line.Command("notify alarm 16");
+    ASSERT_TRUE(WaitForEntries(1));
+    EXPECT_EQ(Entries(), Stamped({"Fan error"}));
+    return;
+  }
+  ASSERT_TRUE(WaitForEntries(static_cast<int>(GetParam().texts.size())));
+  EXPECT_EQ(Entries(), Stamped(GetParam().texts));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bits, AlarmTest,
+    ::testing::Values(AlarmCase{"voltages", 0x03, {"Over voltage", "Lower voltage"}},
+                      AlarmCase{"all", 0x1F,
+                                {"Over voltage", "Lower voltage", "Over temperature", "Lower temperature",
+                                 "Fan error"}},
+                      AlarmCase{"first_and_last", 0x11, {"Over voltage", "Fan error"}},
+                      AlarmCase{"high_bits_only", 0xE0, {}},
+                      AlarmCase{"none", 0x00, {}}),
+    CaseName());
+
+TEST_F(EventPageTest, EntryTimesHaveNoLeadingZeros) {
+  struct Case {
+    ui::LocalTime time;
+    const char* entry;
+  };
+  const Case cases[] = {{{2020, 1, 3, 9, 5, 7}, "2020/1/3 9:5:7 Sleep Key"},
+                        {{2021, 3, 9, 8, 5, 3}, "2021/3/9 8:5:3 Sleep Key"},
+                        {{2023, 12, 31, 23, 59, 59}, "2023/12/31 23:59:59 Sleep Key"},
+                        {{2024, 10, 10, 0, 0, 0}, "2024/10/10 0:0:0 Sleep Key"}};
+  for (const Case& c : cases) {
+    fakes.clock.time = c.time;
+    page->AddEventEntry(QStringLiteral("Sleep Key"));
+    EXPECT_EQ(Entries().back(), QString::fromLatin1(c.entry));
+  }
+}
+
+TEST_F(EventPageTest, ConcurrentCallbacksKeepTheNewestHundredInOrder) {
+  constexpr int kEvents = 150;
+  fakes.clock.step = 1;
+  const QDateTime start(QDate(2021, 3, 9), QTime(8, 5, 3));
+
+  line.Command("flood alarm " + std::to_string(kEvents) + " 1");
+
+  ASSERT_TRUE(WaitUntil([&] { return fakes.clock.nowCalls == kEvents; }));
+  ASSERT_EQ(List().count(), CDialogConfigTab7::kMaxEntries);
+  for (int row = 0; row < List().count(); ++row) {
+    const QDateTime added = start.addSecs(kEvents - CDialogConfigTab7::kMaxEntries + row);
+    EXPECT_EQ(List().item(row)->text(), added.toString(QStringLiteral("yyyy/M/d h:m:s")) + " Over voltage") << row;
+  }
+  EXPECT_EQ(List().currentRow(), CDialogConfigTab7::kMaxEntries - 1);
+}
+
+struct SleepKeyCase {
+  const char* name;
+  bool resumes;
+  QStringList texts;
+  std::vector<QString> messages;
+};
+void PrintTo(const SleepKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class SleepKeyTest : public EventPageTest, public ::testing::WithParamInterface<SleepKeyCase> {};
+
+TEST_P(SleepKeyTest, ListsTheKeyBeforeSuspendingAndReportsTheOutcome) {
+  QStringList atSuspend;
+  fakes.suspender.onSuspend = [&](std::function<void(bool)> done) {
+    atSuspend = Entries();
+    done(GetParam().resumes);
+  };
+
+  line.Command("notify key");
+
+  ASSERT_TRUE(WaitUntil([&] {
+    return List().count() == GetParam().texts.size() && fakes.modals.messages.size() == GetParam().messages.size();
+  }));
+  EXPECT_EQ(atSuspend, Stamped({"Sleep Key"}));
+  EXPECT_EQ(Entries(), Stamped(GetParam().texts));
+  EXPECT_EQ(fakes.modals.messages, GetParam().messages);
+  for (QWidget* owner : fakes.modals.owners) EXPECT_EQ(owner, page.get());
+  EXPECT_EQ(fakes.suspender.calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Suspend, SleepKeyTest,
+    ::testing::Values(SleepKeyCase{"resumed", true, {"Sleep Key", "The system is suspended."}, {}},
+                      SleepKeyCase{"refused", false, {"Sleep Key"}, {QStringLiteral("Suspend Failed!!!")}}),
+    CaseName());
+
+TEST_F(EventPageTest, ClosingWhileTheKeyCallbackWaitsReleasesItAndTouchesNoPage) {
+  std::function<void(bool)> pending;
+  fakes.suspender.onSuspend = [&](std::function<void(bool)> done) { pending = std::move(done); };
+  line.Command("notify key");
+  ASSERT_TRUE(WaitUntil([&] { return static_cast<bool>(pending); }));
+
+  Disconnect();
+  page.reset();
+  pending(true);
+
+  ASSERT_EQ(Connect(), RESULT_OK);
+  page = std::make_unique<CDialogConfigTab7>(ui::PageContext{fakes.services, nullptr}, nullptr);
+  line.Command("notify alarm 16");
+  ASSERT_TRUE(WaitForEntries(1));
+  EXPECT_EQ(Entries(), Stamped({"Fan error"}));
+  EXPECT_TRUE(fakes.modals.messages.empty());
+}
+
+}  // namespace
+}  // namespace kavrel::test

@@ -1,0 +1,72 @@
+#include "fake_services.h"
+
+#include <QDateTime>
+
+namespace kavrel::test {
+
+FakeTimers::FakeTimers(FakeTimerFactory& factory, QObject* owner, std::function<void(int)> onTimer)
+    : factory_(factory), owner_(owner), onTimer_(std::move(onTimer)) {
+  factory_.timers_[owner_] = this;
+}
+
+FakeTimers::~FakeTimers() { factory_.timers_.erase(owner_); }
+
+void FakeTimers::Start(int id, int periodMs) {
+  running_[id] = periodMs;
+  starts_.emplace_back(id, periodMs);
+}
+
+void FakeTimers::Stop(int id) { running_.erase(id); }
+
+int FakeTimers::Period(int id) const {
+  auto found = running_.find(id);
+  return found == running_.end() ? -1 : found->second;
+}
+
+bool FakeTimers::Fire(int id) {
+  if (!Running(id)) return false;
+  onTimer_(id);
+  return true;
+}
+
+int FakeTimers::FireUntilStopped(int id) {
+  int events = 0;
+  while (Fire(id)) ++events;
+  return events;
+}
+
+std::unique_ptr<ui::Timers> FakeTimerFactory::Create(QObject* owner, std::function<void(int)> onTimer) {
+  return std::make_unique<FakeTimers>(*this, owner, std::move(onTimer));
+}
+
+void FakeModals::MessageBox(QWidget* owner, const QString& text) {
+  messages.push_back(text);
+  owners.push_back(owner);
+  if (onMessage) onMessage(text);
+}
+
+void FakeModals::Run(QDialog& dialog) {
+  ++dialogsRun;
+  if (onRun) onRun(dialog);
+}
+
+ui::LocalTime FakeClock::Now() {
+  ++nowCalls;
+  const ui::LocalTime now = time;
+  const QDateTime next = QDateTime(QDate(time.year, time.month, time.day), QTime(time.hour, time.minute, time.second))
+                             .addSecs(step);
+  time = {next.date().year(), next.date().month(), next.date().day(),
+          next.time().hour(), next.time().minute(), next.time().second()};
+  return now;
+}
+
+void FakeSuspender::Suspend(std::function<void(bool)> done) {
+  ++calls;
+  if (onSuspend) {
+    onSuspend(std::move(done));
+    return;
+  }
+  done(resumes);
+}
+
+}  // namespace kavrel::test

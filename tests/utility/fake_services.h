@@ -1,0 +1,108 @@
+// Test doubles of the window layer's services: the test fires timers,
+// reads the message boxes that would have been shown, sets the time and
+// decides how a suspend ends.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "services.h"
+
+namespace kavrel::test {
+
+class FakeTimerFactory;
+
+// The timers of one window.
+class FakeTimers : public ui::Timers {
+ public:
+  FakeTimers(FakeTimerFactory& factory, QObject* owner, std::function<void(int)> onTimer);
+  ~FakeTimers() override;
+
+  void Start(int id, int periodMs) override;
+  void Stop(int id) override;
+
+  bool Running(int id) const { return running_.count(id) != 0; }
+  int Period(int id) const;
+  // Every Start, in order: (timer, period).
+  const std::vector<std::pair<int, int>>& Starts() const { return starts_; }
+  // Delivers one event of a running timer; false when it is not running.
+  bool Fire(int id);
+  // Fires the timer until it stops; the number of events.
+  int FireUntilStopped(int id);
+
+ private:
+  FakeTimerFactory& factory_;
+  QObject* owner_;
+  std::function<void(int)> onTimer_;
+  std::map<int, int> running_;
+  std::vector<std::pair<int, int>> starts_;
+};
+
+class FakeTimerFactory : public ui::TimerFactory {
+ public:
+  std::unique_ptr<ui::Timers> Create(QObject* owner, std::function<void(int)> onTimer) override;
+  FakeTimers& Of(const QObject* owner) const { return *timers_.at(owner); }
+
+ private:
+  friend class FakeTimers;
+  std::map<const QObject*, FakeTimers*> timers_;
+};
+
+class FakeModals : public ui::Modals {
+ public:
+  void MessageBox(QWidget* owner, const QString& text) override;
+  void Run(QDialog& dialog) override;
+
+  std::vector<QString> messages;
+  std::vector<QWidget*> owners;
+  // Called with each message box's text while it would be showing.
+  std::function<void(const QString&)> onMessage;
+  // Called with each dialog that would have been run.
+  std::function<void(QDialog&)> onRun;
+  int dialogsRun = 0;
+};
+
+// Now() returns time and then moves it on by step seconds.
+class FakeClock : public ui::Clock {
+ public:
+  ui::LocalTime Now() override;
+  void Sleep(int ms) override { sleeps.push_back(ms); }
+
+  ui::LocalTime time{2021, 3, 9, 8, 5, 3};
+  int step = 0;
+  int nowCalls = 0;
+  std::vector<int> sleeps;
+};
+
+class FakeSuspender : public ui::Suspender {
+ public:
+  // By default the suspend ends at once with resumes.
+  void Suspend(std::function<void(bool)> done) override;
+
+  bool resumes = true;
+  // When set, decides instead (and may keep done for later).
+  std::function<void(std::function<void(bool)>)> onSuspend;
+  int calls = 0;
+};
+
+class FakeConsole : public ui::Console {
+ public:
+  void Clear() override { ++clears; }
+  int clears = 0;
+};
+
+struct FakeServices {
+  FakeTimerFactory timers;
+  FakeModals modals;
+  FakeClock clock;
+  FakeSuspender suspender;
+  FakeConsole console;
+  ui::Services services{timers, modals, clock, suspender, console};
+};
+
+}  // namespace kavrel::test

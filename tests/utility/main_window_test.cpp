@@ -1,0 +1,264 @@
+// The main window against the simulator: start-up texts, tab switching,
+// "Load Default", "Save", the about box and the link's closing.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "Kavrel.h"
+#include "config_page.h"
+#include "dialogconfigtab7.h"
+#include "fake_services.h"
+#include "harness.h"
+#include "kavrel_utilitydlg.h"
+
+namespace {
+
+std::atomic<int> g_disconnects{0};
+
+}  // namespace
+
+// Counts the utility's calls of Disconnect on their way to the library.
+extern "C" void Disconnect(void) {
+  ++g_disconnects;
+  static const auto library = reinterpret_cast<void (*)(void)>(dlsym(RTLD_NEXT, "Disconnect"));
+  library();
+}
+
+namespace kavrel::test {
+namespace {
+
+constexpr const char* kVersionLine = "DLL ver : 1.0, PCB : A, MCU DTP : 3, MCU BL : 2";
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<CKavrel_UtilityDlg> OpenWindow() { return std::make_unique<CKavrel_UtilityDlg>(fakes.services); }
+
+  static QString Status(const CKavrel_UtilityDlg& dlg) {
+    return qobject_cast<QLineEdit*>(dlg.Control(CKavrel_UtilityDlg::kStatusLine))->text();
+  }
+  static void Click(const CKavrel_UtilityDlg& dlg, int button) {
+    qobject_cast<QPushButton*>(dlg.Control(button))->click();
+  }
+  static void SelectTab(const CKavrel_UtilityDlg& dlg, int index) {
+    qobject_cast<QTabWidget*>(dlg.Control(CKavrel_UtilityDlg::kTabControl))->setCurrentIndex(index);
+  }
+  const FakeTimers& TimersOf(const CKavrel_UtilityDlg& dlg, int page) const { return fakes.timers.Of(dlg.Page(page)); }
+  int RefreshStarts(const CKavrel_UtilityDlg& dlg, int page) const {
+    int starts = 0;
+    for (const auto& [timer, period] : TimersOf(dlg, page).Starts()) starts += timer == 1 && period == 0;
+    return starts;
+  }
+
+  FakeServices fakes;
+};
+
+struct StartupCase {
+  const char* name;
+  std::vector<std::string> commands;
+  const char* status;
+};
+void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupTest : public MainWindowTest, public ::testing::WithParamInterface<StartupCase> {};
+
+TEST_P(StartupTest, ShowsTheLibraryAndFirmwareVersions) {
+  ControllerLine line;
+  for (const std::string& command : GetParam().commands) line.Command(command);
+
+  auto dlg = OpenWindow();
+
+  EXPECT_EQ(Status(*dlg), QString::fromLatin1(GetParam().status));
+  EXPECT_TRUE(fakes.modals.messages.empty());
+  EXPECT_EQ(RefreshStarts(*dlg, 0), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, StartupTest,
+    ::testing::Values(
+        StartupCase{"defaults", {}, kVersionLine},
+        StartupCase{"revision_b", {"set hw-version 1"}, "DLL ver : 1.0, PCB : B, MCU DTP : 3, MCU BL : 2"},
+        StartupCase{"other_values",
+                    {"set hw-version 2", "set dtp-version 7", "set bl-version 12"},
+                    "DLL ver : 1.0, PCB : C, MCU DTP : 7, MCU BL : 12"},
+        StartupCase{"hw_version_silent", {"fault silent count 1"}, "DLL ver : 1.0, PCB : ?, MCU DTP : 3, MCU BL : 2"},
+        StartupCase{"all_silent", {"fault silent count 3"}, "DLL ver : 1.0, PCB : ?, MCU DTP : ?, MCU BL : ?"}),
+    CaseName());
+
+TEST_F(MainWindowTest, WithoutControllerSaysSoOnceAndKeepsTheLibraryVersion) {
+  UseMissingController();
+
+  auto dlg = OpenWindow();
+
+  EXPECT_EQ(Status(*dlg), QStringLiteral("DLL ver : 1.0"));
+  EXPECT_EQ(fakes.modals.messages, std::vector<QString>{QStringLiteral("Connect to device failed!!!")});
+  EXPECT_EQ(fakes.modals.owners.front(), dlg.get());
+  EXPECT_EQ(RefreshStarts(*dlg, 0), 1);
+}
+
+TEST_F(MainWindowTest, HasTheSevenPagesStatusLineAndButtonsAtAFixedSize) {
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  dlg->show();
+
+  EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Kavrel_Utility"));
+  const char* captions[] = {"Config 1", "Config 2", "Config 3", "G-Sensor", "Battery", "PoE", "System Event"};
+  const char* classes[] = {"CDialogConfigTab1", "CDialogConfigTab2", "CDialogConfigTab3", "CDialogConfigTab4",
+                           "CDialogConfigTab5", "CDialogConfigTab6", "CDialogConfigTab7"};
+  auto* tabs = qobject_cast<QTabWidget*>(dlg->Control(CKavrel_UtilityDlg::kTabControl));
+  ASSERT_EQ(tabs->count(), CKavrel_UtilityDlg::kPageCount);
+  for (int i = 0; i < tabs->count(); ++i) {
+    EXPECT_EQ(tabs->tabText(i), QString::fromLatin1(captions[i]));
+    EXPECT_EQ(tabs->widget(i), dlg->Page(i));
+    EXPECT_STREQ(dlg->Page(i)->metaObject()->className(), classes[i]);
+    EXPECT_EQ(dlg->Page(i)->isVisible(), i == 0);
+  }
+  EXPECT_EQ(qobject_cast<QPushButton*>(dlg->Control(CKavrel_UtilityDlg::kLoadDefault))->text(),
+            QStringLiteral("Load Default"));
+  EXPECT_EQ(qobject_cast<QPushButton*>(dlg->Control(CKavrel_UtilityDlg::kSave))->text(), QStringLiteral("Save"));
+  EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("control1001"), Qt::FindDirectChildrenOnly),
+            dlg->Control(CKavrel_UtilityDlg::kStatusLine));
+  EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
+}
+
+TEST_F(MainWindowTest, SwitchingTabsClearsTheStatusAndStartsAPageOnce) {
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  dlg->show();
+
+  for (int tab : {1, 0, 1}) {
+    dlg->SetStatusText(QStringLiteral("before"));
+    SelectTab(*dlg, tab);
+    EXPECT_EQ(Status(*dlg), QString());
+    for (int i = 0; i < CKavrel_UtilityDlg::kPageCount; ++i) EXPECT_EQ(dlg->Page(i)->isVisible(), i == tab);
+  }
+  EXPECT_EQ(RefreshStarts(*dlg, 1), 1);
+  EXPECT_EQ(dlg->ConfigPage(1)->FirstShow(), 1u);
+
+  const size_t requests = line.Requests();
+  dlg->SetStatusText(QStringLiteral("before"));
+  SelectTab(*dlg, CKavrel_UtilityDlg::kEventPage);
+  EXPECT_EQ(Status(*dlg), QString());
+  EXPECT_TRUE(dlg->EventPage()->isVisible());
+  EXPECT_EQ(line.Requests(), requests);
+}
+
+struct LoadDefaultCase {
+  const char* name;
+  int selected;
+  std::optional<std::string> fault;
+  const char* message;
+  std::array<unsigned, 4> firstShow;  // pages 0 to 3 afterwards
+  int selectedRefreshStarts;
+};
+void PrintTo(const LoadDefaultCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadDefaultTest : public MainWindowTest, public ::testing::WithParamInterface<LoadDefaultCase> {};
+
+TEST_P(LoadDefaultTest, RearmsTheFirstThreePagesAfterSuccess) {
+  const LoadDefaultCase& c = GetParam();
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  for (int tab : {1, 2, 3, c.selected}) SelectTab(*dlg, tab);
+  dlg->SetStatusText(QStringLiteral("before"));
+  if (c.fault) line.Command(*c.fault);
+  unsigned firstShowAtMessage = 2;
+  fakes.modals.onMessage = [&](const QString&) { firstShowAtMessage = dlg->ConfigPage(0)->FirstShow(); };
+  const size_t requests = line.Requests();
+
+  Click(*dlg, CKavrel_UtilityDlg::kLoadDefault);
+
+  EXPECT_EQ(line.Requests(), requests + 1);
+  EXPECT_EQ(fakes.modals.messages, std::vector<QString>{QString::fromLatin1(c.message)});
+  EXPECT_EQ(firstShowAtMessage, 1u);
+  for (int page = 0; page < 4; ++page) EXPECT_EQ(dlg->ConfigPage(page)->FirstShow(), c.firstShow[page]) << page;
+  EXPECT_EQ(RefreshStarts(*dlg, c.selected), c.selectedRefreshStarts);
+  EXPECT_EQ(Status(*dlg), QStringLiteral("before"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, LoadDefaultTest,
+    ::testing::Values(
+        LoadDefaultCase{"success_on_gsensor", 3, std::nullopt, "Load default success.", {0, 0, 0, 1}, 1},
+        LoadDefaultCase{"success_on_config2", 1, std::nullopt, "Load default success.", {0, 1, 0, 1}, 2},
+        LoadDefaultCase{"refused", 1, "fault status 0", "Load default failed!!!", {1, 1, 1, 1}, 1}),
+    CaseName());
+
+TEST_F(MainWindowTest, SaveClearsTheConsoleAndReportsTheFlashUpdate) {
+  struct Case {
+    std::optional<std::string> fault;
+    const char* status;
+  };
+  const Case cases[] = {{std::nullopt, "Update Flash Success."}, {"fault status 0", "Update Flash Failed!!!"}};
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  for (const Case& c : cases) {
+    if (c.fault) line.Command(*c.fault);
+    const int clears = fakes.console.clears;
+    const size_t requests = line.Requests();
+
+    Click(*dlg, CKavrel_UtilityDlg::kSave);
+
+    EXPECT_EQ(fakes.console.clears, clears + 1);
+    EXPECT_EQ(line.Requests(), requests + 1);
+    EXPECT_EQ(Status(*dlg), QString::fromLatin1(c.status));
+  }
+}
+
+TEST_F(MainWindowTest, HelpMenuShowsTheAboutBox) {
+  UseMissingController();
+  auto dlg = OpenWindow();
+  QString title;
+  QStringList texts;
+  fakes.modals.onRun = [&](QDialog& about) {
+    title = about.windowTitle();
+    for (QLabel* label : about.findChildren<QLabel*>()) texts << label->text();
+    EXPECT_NE(about.findChild<QPushButton*>(QStringLiteral("control1")), nullptr);
+  };
+
+  QAction* entry = nullptr;
+  for (QAction* action : dlg->findChild<QMenuBar*>()->findChildren<QAction*>()) {
+    if (action->text() == QStringLiteral("&About Kavrel_Utility...")) entry = action;
+  }
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+
+  EXPECT_EQ(fakes.modals.dialogsRun, 1);
+  EXPECT_EQ(title, QStringLiteral("About Kavrel_Utility"));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Kavrel_Utility, Version 1.0")));
+}
+
+TEST_F(MainWindowTest, ClosingDisconnectsOnceAndNothingFollows) {
+  for (bool withController : {true, false}) {
+    std::optional<ControllerLine> line;
+    if (withController) line.emplace();
+    else UseMissingController();
+    auto dlg = OpenWindow();
+    dlg->show();
+    const int disconnects = g_disconnects;
+
+    dlg.reset();
+    QApplication::processEvents();
+
+    EXPECT_EQ(g_disconnects, disconnects + 1) << withController;
+    if (line) {
+      const size_t requests = line->Requests();
+      int nMCUVersion = 0;
+      EXPECT_EQ(GetMCUVersion(&nMCUVersion), RESULT_NOT_CONNECTED);
+      QApplication::processEvents();
+      EXPECT_EQ(line->Requests(), requests);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kavrel::test
