@@ -1,6 +1,7 @@
 #include "kavrel_utilitydlg.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -67,6 +68,7 @@ CKavrel_UtilityDlg::CKavrel_UtilityDlg(const Services& services, QWidget* parent
   ShowVersions();
   ConfigPage(0)->StartRefresh();
   connect(m_TabCtrl, &QTabWidget::currentChanged, this, &CKavrel_UtilityDlg::OnTabChanged);
+  m_TabCtrl->setFocus();
   // Sized once for the largest page; rows that pages hide keep their place.
   setFixedSize(sizeHint());
 }
@@ -88,6 +90,12 @@ void CKavrel_UtilityDlg::CreateControls() {
   m_StatusLine->setReadOnly(true);
   auto* loadDefault = new QPushButton(tr("Load Default"));
   auto* save = new QPushButton(tr("Save"));
+  // Enter must not reset or rewrite the controller's settings by accident.
+  const int buttonWidth = std::max(loadDefault->sizeHint().width(), save->sizeHint().width());
+  for (QPushButton* button : {loadDefault, save}) {
+    button->setAutoDefault(false);
+    button->setMinimumWidth(buttonWidth);
+  }
   m_controls.Add(kTabControl, m_TabCtrl);
   m_controls.Add(kStatusLine, m_StatusLine);
   m_controls.Add(kLoadDefault, loadDefault);
