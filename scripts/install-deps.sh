@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when missing.
+# usage: install-deps.sh [windows]   (windows: also the Windows cross build and Wine)
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,11 @@ packages=(
   qt6-base-dev xvfb xauth dbus python3 python3-dbusmock
   clang-14 libclang-rt-14-dev dmidecode
 )
+# Optional: Kavrel.dll cross-built with mingw-w64 and tested under Wine (scripts/windows.sh).
+windows_packages=(g++-mingw-w64-x86-64-posix wine64)
+if [ "${1:-}" = windows ]; then
+  packages+=("${windows_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
