@@ -43,17 +43,21 @@ size_t Occurrences(const std::string& text, const std::string& word) {
 }
 
 // Standard output goes to a file while the object lives: the trace of
-// thousands of frames stays out of the test log, and can be searched.
+// thousands of frames stays out of the test log, and can be searched. The
+// file is this process's own, as other test programs may run at the same time.
 class StdoutToFile {
  public:
-  StdoutToFile() : path_(::testing::TempDir() + "kavrel_stress_trace.txt") {
+  StdoutToFile() : path_(::testing::TempDir() + "kavrel_stress_trace." + std::to_string(getpid())) {
     fflush(stdout);
     saved_ = dup(STDOUT_FILENO);
     const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     dup2(fd, STDOUT_FILENO);
     close(fd);
   }
-  ~StdoutToFile() { Restore(); }
+  ~StdoutToFile() {
+    Restore();
+    unlink(path_.c_str());
+  }
   std::string Text() {
     Restore();
     std::ifstream in(path_, std::ios::binary);
@@ -313,12 +317,14 @@ TEST_F(StressTest, ANotificationStormWithASlowCallbackKeepsTheThreadCountBounded
     ASSERT_EQ(hwVersion, 6);
     trace = captured.Text();
   }
+  const int received = static_cast<int>(Occurrences(trace, "Decoding=>  00 04 03 07 "));
   const int dropped = static_cast<int>(Occurrences(trace, "Notification dropped: callback queue full.\r\n"));
+  EXPECT_EQ(received, kEvents) << "notifications lost on the line";
   {
     std::unique_lock<std::mutex> lock(g_storm->mutex);
     EXPECT_TRUE(g_storm->changed.wait_for(lock, std::chrono::seconds(60),
-                                          [&] { return g_storm->calls + dropped >= kEvents; }));
-    EXPECT_EQ(g_storm->calls + dropped, kEvents) << "notifications lost without a trace";
+                                          [&] { return g_storm->calls + dropped >= received; }));
+    EXPECT_EQ(g_storm->calls + dropped, received) << "notifications lost without a trace";
     EXPECT_GT(g_storm->calls, 0);
     EXPECT_EQ(g_storm->wrongValues, 0);
     EXPECT_GE(g_storm->mostRunning, 2) << "callbacks do not run side by side";
