@@ -25,8 +25,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run=()
 if [ "$kind" = thread ]; then
-  # ThreadSanitizer needs the fixed memory layout that address-space
-  # randomisation breaks on kernels with many random mmap bits.
+  # ThreadSanitizer (gcc 12) cannot place its shadow memory on kernels that
+  # randomise mmap with more bits than it expects (vm.mmap_rnd_bits 32): run
+  # without address-space randomisation.
   run=(setarch "$(uname -m)" -R)
 fi
 "${run[@]}" ctest --test-dir "$dir" --output-on-failure -j2 "$@"

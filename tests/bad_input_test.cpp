@@ -2,6 +2,8 @@
 // ranges, negative and extreme values. Each gives its documented code, sends
 // nothing to the controller and writes nothing to the caller; with the link
 // closed every command export gives RESULT_NOT_CONNECTED whatever it is given.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -283,9 +285,15 @@ using BadInputTest = SimTest;
 }  // namespace
 
 TEST_F(BadInputTest, TheTableHoldsEveryExportOnce) {
+  void* const library = dlopen("libKavrel.so", RTLD_LAZY | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
   std::set<std::string> names;
-  for (const ExportRow& row : AllExports()) EXPECT_TRUE(names.insert(row.name).second) << row.name;
+  for (const ExportRow& row : AllExports()) {
+    EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    EXPECT_NE(dlsym(library, row.name.c_str()), nullptr) << row.name << " is not exported";
+  }
   EXPECT_EQ(names.size(), 83u);
+  dlclose(library);
 }
 
 TEST_F(BadInputTest, BadArgumentsGiveTheirCodeAndSendAndWriteNothing) {
