@@ -240,6 +240,17 @@ TEST_F(LinkTest, VanishingDeviceEndsTheWaitWithoutSpinningAndTheLinkCanBeReopene
   Disconnect();
 }
 
+TEST_F(LinkTest, HostMayExitWithoutDisconnect) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int version = 0;
+        GetMCUVersion(&version);
+        std::exit(version == 3 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(LinkTest, TraceShowsEachFrameUntilDisconnect) {
   std::string text;
   {

@@ -28,12 +28,22 @@ constexpr auto kThreadStartWait = std::chrono::milliseconds(5000);
 // one write; garbage without frames is written out past this size.
 constexpr size_t kTraceFlushSize = 4096;
 
-std::atomic<PortHandle> g_port{platform::kInvalidPort};
-std::atomic<bool> g_running{false};
-std::thread g_receiver;
-std::unique_ptr<platform::PortWatcher> g_watcher;
-std::mutex g_startMutex;
-std::condition_variable g_started;
+// The link's state lives as long as the process: a host may exit without
+// Disconnect, and the receiver must not find its state destroyed under it (nor
+// may a still-running thread object be destroyed, which ends the process).
+struct LinkState {
+  std::atomic<PortHandle> port{platform::kInvalidPort};
+  std::atomic<bool> running{false};
+  std::thread receiver;
+  std::unique_ptr<platform::PortWatcher> watcher;
+  std::mutex startMutex;
+  std::condition_variable started;
+};
+
+LinkState& State() {
+  static LinkState* state = new LinkState;
+  return *state;
+}
 
 void FlushTrace(std::string& trace) {
   TraceText(trace);
@@ -52,16 +62,17 @@ void FeedBytes(FrameReader& reader, const uint8_t* bytes, size_t n, std::string&
 
 void ReceiverThread(PortHandle port, platform::PortWatcher* watcher) {
   TraceText("Thread Start.");
+  LinkState& state = State();
   {
-    std::lock_guard<std::mutex> lock(g_startMutex);
-    g_running.store(true);
+    std::lock_guard<std::mutex> lock(state.startMutex);
+    state.running.store(true);
   }
-  g_started.notify_all();
+  state.started.notify_all();
 
   auto reader = std::make_unique<FrameReader>();
   std::string trace;
   uint8_t buf[4096];
-  while (g_running.load()) {
+  while (state.running.load()) {
     size_t got = 0;
     const auto result = watcher->WaitAndRead(port, buf, sizeof buf, &got);
     if (result == platform::PortWatcher::kWoken) break;
@@ -79,15 +90,16 @@ void ReceiverThread(PortHandle port, platform::PortWatcher* watcher) {
 }
 
 void StopReceiver() {
-  if (!g_receiver.joinable()) return;
-  g_running.store(false);
-  g_watcher->Wake();
-  g_receiver.join();
-  g_watcher.reset();
+  LinkState& state = State();
+  if (!state.receiver.joinable()) return;
+  state.running.store(false);
+  state.watcher->Wake();
+  state.receiver.join();
+  state.watcher.reset();
 }
 
 void ClosePortHandle() {
-  const PortHandle port = g_port.exchange(platform::kInvalidPort);
+  const PortHandle port = State().port.exchange(platform::kInvalidPort);
   platform::ClosePort(port);
 }
 
@@ -115,19 +127,20 @@ int FailConnect(int result) {
 bool StartReceiver(PortHandle port) {
   auto watcher = std::make_unique<platform::PortWatcher>();
   if (!watcher->Valid()) return false;
+  LinkState& state = State();
   try {
-    g_running.store(false);
-    g_receiver = std::thread(ReceiverThread, port, watcher.get());
+    state.running.store(false);
+    state.receiver = std::thread(ReceiverThread, port, watcher.get());
   } catch (const std::system_error&) {
     return false;
   }
-  g_watcher = std::move(watcher);
+  state.watcher = std::move(watcher);
   return true;
 }
 
 void RaiseReceiverPriority() {
   int priority = 0;
-  if (!platform::RaiseThreadPriority(g_receiver, &priority)) {
+  if (!platform::RaiseThreadPriority(State().receiver, &priority)) {
     TraceText("Set Thread Priority failed!!!\r\n");
     return;
   }
@@ -135,16 +148,17 @@ void RaiseReceiverPriority() {
 }
 
 void WaitUntilReceiverRuns() {
-  std::unique_lock<std::mutex> lock(g_startMutex);
-  g_started.wait_for(lock, kThreadStartWait, [] { return g_running.load(); });
+  LinkState& state = State();
+  std::unique_lock<std::mutex> lock(state.startMutex);
+  state.started.wait_for(lock, kThreadStartWait, [&state] { return state.running.load(); });
 }
 
 }  // namespace
 
-bool IsOpen() { return g_port.load() != platform::kInvalidPort; }
+bool IsOpen() { return State().port.load() != platform::kInvalidPort; }
 
 bool WriteFrame(const uint8_t* frame, size_t len) {
-  const PortHandle port = g_port.load();
+  const PortHandle port = State().port.load();
   if (port == platform::kInvalidPort) return false;
   return platform::WritePort(port, frame, len, kWriteTimeoutMs) == 0;
 }
@@ -163,7 +177,7 @@ extern "C" int Connect(void) {
     TracePrintf("CreateFile failed with error %d.\n", error);
     return RESULT_NOT_CONNECTED;
   }
-  g_port.store(port);
+  State().port.store(port);
   TracePrintf("Connect to COM%d.\r\n", platform::kPortNumber);
 
   int error = 0;

@@ -26,14 +26,16 @@ SlotContent ResponseSlot::Take(size_t n) {
   return copy;
 }
 
+// Slots and the lock live as long as the process: the receiver thread of a
+// host that exits without Disconnect may still fill a slot.
 ResponseSlot& Slot(SlotId id) {
-  static ResponseSlot slots[kSlotCount];
+  static ResponseSlot* slots = new ResponseSlot[kSlotCount];
   return slots[id];
 }
 
 std::recursive_mutex& LibraryLock() {
-  static std::recursive_mutex lock;
-  return lock;
+  static std::recursive_mutex* lock = new std::recursive_mutex;
+  return *lock;
 }
 
 int WaitForReply(Event& event, int timeoutMs) {
