@@ -52,12 +52,12 @@ void CConfigPage::PollEvent() {
   PageTimers().Start(kPollTimer, tables_.timing.pollMs);
 }
 
-void CConfigPage::RunRead(int index) {
-  if (index < 0 || index >= ReadCount()) return;
+bool CConfigPage::RunRead(int index) {
+  if (index < 0 || index >= ReadCount()) return false;
   const Read& read = tables_.reads[static_cast<size_t>(index)];
   if (read.custom) {
     read.custom();
-    return;
+    return true;
   }
   Values values{};
   const bool ok = read.query(values) == RESULT_OK;
@@ -65,6 +65,7 @@ void CConfigPage::RunRead(int index) {
     SetText(output.field, ok ? output.text(values[static_cast<size_t>(output.value)]) : QString::fromUtf8(output.failure));
   }
   if (ok && read.onSuccess) read.onSuccess(values);
+  return ok;
 }
 
 void CConfigPage::RunReads(const std::vector<int>& reads, int pauseMs) {

@@ -218,7 +218,8 @@ class CConfigPage : public kavrel::ui::Page {
   // Builds the controls, fills the selectors and wires the buttons.
   void Declare(kavrel::ui::PageTables tables);
 
-  void RunRead(int read);
+  // Runs one read; whether its query succeeded (a page-code step counts as success).
+  bool RunRead(int read);
   // Runs reads one after another, the user-interface thread pausing between two.
   void RunReads(const std::vector<int>& reads, int pauseMs);
 
