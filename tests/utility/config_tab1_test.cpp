@@ -1,0 +1,327 @@
+// The "Config 1" page against the simulator: the BIOS version, the twelve
+// reads of its refresh, its buttons, the rows that follow the slot modes,
+// the polling of ignition, voltage and frequency, and "Load Default".
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <fstream>
+
+#include "config_page_fixture.h"
+#include "dialogconfigtab1.h"
+
+namespace {
+
+// Slot modes the test reports in place of the library's decoding, when set.
+std::optional<std::vector<int>> g_slotModes;
+
+}  // namespace
+
+extern "C" int GetPCIE_SATA_Mode(int* nPCIE5_CN3, int* nPCIE4_CN4) {
+  return kavrel::test::ReplaceDecoded("GetPCIE_SATA_Mode", g_slotModes, nPCIE5_CN3, nPCIE4_CN4);
+}
+
+namespace kavrel::test {
+namespace {
+
+// Every field the controller's values fill (1001 holds the BIOS version).
+const std::vector<int> kFields = {1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012,
+                                  1022, 1020, 1028, 1029, 1030, 1031, 1024, 1026};
+
+// The selectors and the item each has at the start.
+const std::map<int, int> kStartItems = {{1013, 1}, {1014, 0}, {1015, 1}, {1016, 1}, {1017, 1}, {1023, 1}, {1021, 1},
+                                        {1032, 0}, {1033, 0}, {1034, 0}, {1035, 0}, {1025, 1}, {1027, 1}};
+
+// Controls of the rows that slot CN3 (WiFi, Bluetooth) and slot CN4 (both
+// "WWAN 4" rows) show in PCIE mode and hide in SATA mode.
+const std::vector<int> kCn3Rows = {1022, 1023, 1049, 1003, 1020, 1021, 1036, 1050};
+const std::vector<int> kCn4Rows = {1012, 1017, 1047, 1031, 1035, 1043, 1048};
+
+constexpr const char* kBiosVersion = "1.07.B2";
+
+// A firmware table holding one BIOS Information structure (SMBIOS 2.0 layout)
+// whose version string is kBiosVersion, and the end of the table.
+std::string WriteBiosTable() {
+  const std::string path = ::testing::TempDir() + "config_tab1_bios.bin";
+  std::string table = {0x00, 0x12, 0x00, 0x00, 0x01, 0x02, 0x00, 0x00, 0x03, 0x0F};
+  table += std::string(8, '\0');
+  for (const std::string text : {"Firmware Works", kBiosVersion, "03/14/2024"}) table += text + '\0';
+  table += '\0';
+  table += std::string{0x7F, 0x04, 0x00, 0x00, 0x00, 0x00};
+  std::ofstream(path, std::ios::binary) << table;
+  return path;
+}
+
+class Config1Test : public PageTest<CDialogConfigTab1> {
+ protected:
+  void SetUp() override {
+    setenv("KAVREL_SMBIOS_TABLE", WriteBiosTable().c_str(), 1);
+    PageTest::SetUp();
+  }
+  void TearDown() override {
+    PageTest::TearDown();
+    unsetenv("KAVREL_SMBIOS_TABLE");
+    g_slotModes.reset();
+  }
+
+  void ExpectRowsShown(const std::vector<int>& controls, bool shown) {
+    for (int id : controls) EXPECT_EQ(!page->Control(id)->isHidden(), shown) << id;
+  }
+  void RefreshAgain() {
+    page->Rearm();
+    RefreshSteps(kFields);
+  }
+};
+
+TEST_F(Config1Test, BuildsItsControlsAndReadsTheBiosVersionOnce) {
+  EXPECT_EQ(Text(1001), QString::fromLatin1(kBiosVersion));
+  const std::map<int, const char*> texts = {{1047, "WWAN 4 (CN4) :"}, {1048, "WWAN 4 :"}, {1049, "WiFi (CN3) :"},
+                                            {1050, "BT (CN3) :"},     {1002, "Set"},      {1038, "Set"}};
+  for (const auto& [id, text] : texts) EXPECT_EQ(Text(id), QString::fromLatin1(text)) << id;
+  for (const auto& [selector, item] : kStartItems) EXPECT_EQ(page->SelectedIndex(selector), item) << selector;
+  const std::map<int, QStringList> items = {
+      {1013, {"Disable", "Enable"}}, {1032, {"SIM Card 1", "SIM Card 2"}}, {1027, {"SATA", "PCIE"}}};
+  for (const auto& [selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
+  for (int id : {1001, 1004, 1024}) EXPECT_TRUE(page->ControlAs<QLineEdit>(id)->isReadOnly()) << id;
+
+  setenv("KAVREL_SMBIOS_TABLE", "/nonexistent/kavrel-table", 1);
+  RefreshSteps(kFields);
+  EXPECT_EQ(Text(1001), QString::fromLatin1(kBiosVersion));
+}
+
+TEST_F(Config1Test, WithoutFirmwareTableTheBiosVersionIsUnknown) {
+  setenv("KAVREL_SMBIOS_TABLE", "/nonexistent/kavrel-table", 1);
+  CDialogConfigTab1 other(ui::PageContext{fakes.services, &status}, nullptr);
+  EXPECT_EQ(other.Text(1001), QStringLiteral("unknown"));
+}
+
+class Config1RefreshTest : public Config1Test, public ::testing::WithParamInterface<RefreshCase> {};
+
+TEST_P(Config1RefreshTest, TwelveReadsInOrderFillEveryFieldAndLeaveTheSelectors) {
+  const RefreshPlan plan = {
+      kFields,
+      {{1004}, {1005}, {1006}, {1007}, {1008, 1009, 1010, 1011, 1012}, {1022}, {1020}, {1028}, {1029}, {1030}, {1031},
+       {1024, 1026}},
+      {{1004, "KRL4N03"},    {1005, "ON"},         {1006, "12.3 V"},     {1007, "50 Hz"},      {1008, "Enable"},
+       {1009, "Enable"},     {1010, "Enable"},     {1011, "Enable"},     {1012, "Enable"},     {1022, "Enable"},
+       {1020, "Enable"},     {1028, "SIM Card 1"}, {1029, "SIM Card 1"}, {1030, "SIM Card 1"}, {1031, "SIM Card 1"},
+       {1024, "PCIE"},       {1026, "PCIE"}}};
+  std::map<int, int> otherItems;
+  for (const auto& [selector, item] : kStartItems) otherItems[selector] = 1 - item;
+
+  RunRefreshCase(GetParam(), plan, otherItems);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Config1RefreshTest,
+    ::testing::Values(
+        RefreshCase{"defaults", {}, {}},
+        RefreshCase{"changed",
+                    {"set mcu-version 12", "set ignition 0", "set supply-voltage 245", "set input-frequency 60",
+                     "set wwan 137", "set wifi 8", "set bt 0", "set sim1 0", "set sim3 0", "set pcie-mode 1"},
+                    {{1004, "KRL4N12"}, {1005, "OFF"}, {1006, "24.5 V"}, {1007, "60 Hz"}, {1008, "Disable"},
+                     {1011, "Disable"}, {1022, "Disable"}, {1020, "Disable"}, {1029, "SIM Card 2"},
+                     {1031, "SIM Card 2"}, {1026, "SATA"}}},
+        RefreshCase{"outside_tables",
+                    {"set ignition 2", "set supply-voltage 90", "set mcu-version 0", "set input-frequency 0"},
+                    {{1004, "KRL4N00"}, {1005, "Undefined"}, {1006, "9.0 V"}, {1007, "0 Hz"}}}),
+    CaseName());
+
+TEST_F(Config1Test, WithoutControllerEveryControllerFieldShowsQuestionMarkAndRowsStay) {
+  Disconnect();
+
+  RefreshSteps(kFields);
+
+  for (int field : kFields) EXPECT_EQ(Text(field), field == 1007 ? "? Hz" : "?") << field;
+  EXPECT_EQ(Text(1001), QString::fromLatin1(kBiosVersion));
+  ExpectRowsShown(kCn3Rows, true);
+  ExpectRowsShown(kCn4Rows, true);
+}
+
+// A first read of the slot modes, then a second one by another way; the
+// texts and the rows after the second.
+struct SlotCase {
+  const char* name;
+  int before;  // pcie-mode of the first read (bit 0 CN3, bit 1 CN4)
+  enum class Then { Read, Button, Fails } then;
+  int after;                                // pcie-mode of the second read, or the items chosen for the button
+  std::optional<std::vector<int>> decoded;  // in place of the second read's decoding
+  const char* cn3Text;
+  const char* cn4Text;
+  bool cn3Shown;
+  bool cn4Shown;
+};
+void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
+
+class SlotRowsTest : public Config1Test, public ::testing::WithParamInterface<SlotCase> {};
+
+TEST_P(SlotRowsTest, RowsFollowTheLastDefinedSlotMode) {
+  const SlotCase& c = GetParam();
+  line.Command("set pcie-mode " + std::to_string(c.before));
+  RefreshSteps(kFields);
+  ExpectRowsShown(kCn3Rows, (c.before & 1) != 0);
+  ExpectRowsShown(kCn4Rows, (c.before & 2) != 0);
+  g_slotModes = c.decoded;
+
+  switch (c.then) {
+    case SlotCase::Then::Read:
+      line.Command("set pcie-mode " + std::to_string(c.after));
+      RefreshAgain();
+      break;
+    case SlotCase::Then::Button:
+      Select(1025, c.after & 1);
+      Select(1027, (c.after >> 1) & 1);
+      Click(1038);
+      EXPECT_EQ(status.text, QStringLiteral("Set PCIE SATA Mode Success."));
+      EXPECT_EQ(line.Command("get pcie-mode"), std::to_string(c.after));
+      break;
+    case SlotCase::Then::Fails:
+      Disconnect();
+      RefreshAgain();
+      break;
+  }
+
+  EXPECT_EQ(Text(1024), QString::fromLatin1(c.cn3Text));
+  EXPECT_EQ(Text(1026), QString::fromLatin1(c.cn4Text));
+  ExpectRowsShown(kCn3Rows, c.cn3Shown);
+  ExpectRowsShown(kCn4Rows, c.cn4Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SlotRowsTest,
+    ::testing::Values(
+        SlotCase{"cn3_sata", 3, SlotCase::Then::Read, 2, std::nullopt, "SATA", "PCIE", false, true},
+        SlotCase{"cn4_sata", 3, SlotCase::Then::Read, 1, std::nullopt, "PCIE", "SATA", true, false},
+        SlotCase{"both_sata", 3, SlotCase::Then::Read, 0, std::nullopt, "SATA", "SATA", false, false},
+        SlotCase{"both_back_to_pcie", 0, SlotCase::Then::Read, 3, std::nullopt, "PCIE", "PCIE", true, true},
+        SlotCase{"button_shows_again", 0, SlotCase::Then::Button, 3, std::nullopt, "PCIE", "PCIE", true, true},
+        SlotCase{"button_hides", 3, SlotCase::Then::Button, 1, std::nullopt, "PCIE", "SATA", true, false},
+        SlotCase{"undefined_keeps_hidden", 0, SlotCase::Then::Read, 3, std::vector<int>{2, -1}, "Undefined",
+                 "Undefined", false, false},
+        SlotCase{"undefined_keeps_shown", 3, SlotCase::Then::Read, 0, std::vector<int>{-1, 2}, "Undefined", "Undefined",
+                 true, true},
+        SlotCase{"one_undefined", 0, SlotCase::Then::Read, 3, std::vector<int>{2, 1}, "Undefined", "PCIE", false, true},
+        SlotCase{"failed_read_keeps_rows", 1, SlotCase::Then::Fails, 0, std::nullopt, "?", "?", true, false}),
+    CaseName());
+
+TEST_F(Config1Test, HiddenWwan4SelectorIsStillSentByTheWwanButton) {
+  line.Command("set pcie-mode 1");
+  RefreshSteps(kFields);
+  ASSERT_TRUE(page->Control(1017)->isHidden());
+  Select(1017, 0);
+
+  Click(1002);
+
+  EXPECT_EQ(status.text, QStringLiteral("Set WWAN Control Success."));
+  EXPECT_EQ(Text(1012), QStringLiteral("Disable"));
+  EXPECT_EQ(line.Command("get wwan"), "42");
+}
+
+class Config1ButtonTest : public Config1Test, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(Config1ButtonTest, SendsTheSelectionsReportsAndRereadsTheItem) { RunButtonCase(GetParam(), kFields); }
+
+constexpr const char* kSimSuccess = "Set SIM Card Select Success.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, Config1ButtonTest,
+    ::testing::Values(
+        ButtonCase{"wwan", {{1013, 0}, {1014, 1}, {1015, 0}, {1016, 1}, {1017, 0}}, {}, 1002,
+                   "Set WWAN Control Success.", 2,
+                   {{1008, "Disable"}, {1009, "Enable"}, {1010, "Disable"}, {1011, "Enable"}, {1012, "Disable"}},
+                   {{"wwan", "33"}}},
+        ButtonCase{"wwan_refused", {{1013, 0}}, {"fault status 0"}, 1002, "Set WWAN Control Failed!!!", 1, {}, {}},
+        ButtonCase{"wifi_disable_power_on", {{1023, 0}}, {}, 1003, "Set WiFi Control Success.", 2,
+                   {{1022, "Disable"}}, {{"wifi", "8"}}},
+        ButtonCase{"wifi_enable", {}, {"set wifi 0"}, 1003, "Set WiFi Control Success.", 2, {{1022, "Enable"}},
+                   {{"wifi", "9"}}},
+        ButtonCase{"wifi_refused", {{1023, 0}}, {"fault status 2"}, 1003, "Set WiFi Control Failed!!!", 1, {}, {}},
+        ButtonCase{"wifi_no_selection", {{1023, -1}}, {}, 1003, "Set WiFi Control Failed!!!", 0, {}, {{"wifi", "9"}}},
+        ButtonCase{"bt", {{1021, 0}}, {}, 1036, "Set BT Control Success.", 2, {{1020, "Disable"}}, {{"bt", "0"}}},
+        ButtonCase{"bt_refused", {{1021, 0}}, {"fault status 0"}, 1036, "Set BT Control Failed!!!", 1, {}, {}},
+        ButtonCase{"slot_modes", {{1025, 0}, {1027, 1}}, {}, 1038, "Set PCIE SATA Mode Success.", 2,
+                   {{1024, "SATA"}, {1026, "PCIE"}}, {{"pcie-mode", "2"}}},
+        ButtonCase{"slot_modes_refused", {{1025, 0}}, {"fault status 0"}, 1038, "Set PCIE SATA Mode Failed!!!", 1,
+                   {}, {}},
+        ButtonCase{"sim_wwan1", {{1032, 1}}, {}, 1040, kSimSuccess, 2, {{1028, "SIM Card 2"}}, {{"sim0", "0"}}},
+        ButtonCase{"sim_wwan2", {{1033, 1}}, {}, 1041, kSimSuccess, 2, {{1029, "SIM Card 2"}}, {{"sim1", "0"}}},
+        ButtonCase{"sim_wwan3", {{1034, 1}}, {}, 1042, kSimSuccess, 2, {{1030, "SIM Card 2"}},
+                   {{"sim2", "0"}, {"sim1", "1"}, {"sim3", "1"}}},
+        ButtonCase{"sim_wwan4", {}, {"set sim3 0"}, 1043, kSimSuccess, 2, {{1031, "SIM Card 1"}}, {{"sim3", "1"}}},
+        ButtonCase{"sim_refused", {{1034, 1}}, {"fault status 0"}, 1042, "Set SIM Card Select Failed!!!", 1, {},
+                   {}}),
+    CaseName());
+
+TEST_F(Config1Test, PollsIgnitionVoltageAndFrequencyInTurnWhileVisible) {
+  RefreshSteps(kFields);
+  ASSERT_EQ(Timers().Period(CConfigPage::kPollTimer), CDialogConfigTab1::kPollMs);
+  Commands({"set ignition 0", "set supply-voltage 245", "set input-frequency 60"});
+  page->show();
+
+  const std::vector<std::map<int, const char*>> rotation = {
+      {{1005, "OFF"}}, {{1006, "24.5 V"}}, {{1007, "60 Hz"}}, {{1005, "OFF"}}};
+  for (const auto& written : rotation) {
+    MarkUnwritten(kFields);
+    const size_t requests = line.Requests();
+    ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
+    EXPECT_EQ(line.Requests(), requests + 1);
+    ExpectFields(kFields, written);
+    EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), CDialogConfigTab1::kPollMs);
+  }
+
+  page->hide();
+  const size_t requests = line.Requests();
+  ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
+  EXPECT_EQ(line.Requests(), requests);
+  EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), CDialogConfigTab1::kPollMs);
+}
+
+TEST_F(Config1Test, PollsOnlyAfterTheRefreshSequence) {
+  page->show();
+  page->StartRefresh();
+  for (int step = 0; step < 11; ++step) {
+    ASSERT_TRUE(Timers().Fire(CConfigPage::kRefreshTimer));
+    EXPECT_FALSE(Timers().Running(CConfigPage::kPollTimer)) << step;
+  }
+  ASSERT_TRUE(Timers().Fire(CConfigPage::kRefreshTimer));
+  EXPECT_TRUE(Timers().Running(CConfigPage::kPollTimer));
+}
+
+TEST_F(Config1Test, FailedPollPausesPollingUntilThePageIsShownAgain) {
+  RefreshSteps(kFields);
+  page->show();
+  line.Command("fault silent always");
+
+  size_t requests = line.Requests();
+  ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
+  EXPECT_EQ(line.Requests(), requests + 1);
+  EXPECT_EQ(Text(1005), QStringLiteral("?"));
+  EXPECT_TRUE(page->PollingPaused());
+
+  for (int event = 0; event < 3; ++event) ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
+  EXPECT_EQ(line.Requests(), requests + 1);
+  EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), CDialogConfigTab1::kPollMs);
+
+  line.Command("fault clear");
+  page->hide();
+  page->show();
+  EXPECT_FALSE(page->PollingPaused());
+  requests = line.Requests();
+  ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
+  EXPECT_EQ(line.Requests(), requests + 1);
+  EXPECT_EQ(Text(1006), QStringLiteral("12.3 V"));
+}
+
+TEST(Config1LoadDefaultTest, RereadsEveryValueAndKeepsTheSelections) {
+  RunLoadDefaultCase({0,
+                      {"set wwan 0", "set wifi 0", "set bt 0", "set sim0 0", "set pcie-mode 0"},
+                      {{1008, "Disable"}, {1012, "Disable"}, {1022, "Disable"}, {1028, "SIM Card 2"}, {1024, "SATA"}},
+                      {{1013, 0}, {1032, 1}},
+                      {{1008, "Enable"}, {1012, "Enable"}, {1022, "Enable"}, {1028, "SIM Card 1"}, {1024, "PCIE"}}},
+                     [](CConfigPage& page) {
+                       for (int id : {1022, 1036, 1012, 1043}) EXPECT_FALSE(page.Control(id)->isHidden()) << id;
+                     });
+}
+
+}  // namespace
+}  // namespace kavrel::test
