@@ -35,7 +35,8 @@ void ClosePort(PortHandle port);
 int WritePort(PortHandle port, const uint8_t* data, size_t len, int timeoutMs);
 
 // The receiver's view of the port: it sleeps until bytes arrive, the device goes
-// away, or Wake() is called from another thread. No periodic wake-ups.
+// away, or Wake() is called from another thread. No periodic wake-ups. One
+// watcher serves one port for its whole life.
 class PortWatcher {
  public:
   enum Result { kData, kWoken, kGone };
@@ -45,7 +46,7 @@ class PortWatcher {
   PortWatcher(const PortWatcher&) = delete;
   PortWatcher& operator=(const PortWatcher&) = delete;
 
-  // False when the wake-up channel could not be created.
+  // False when the wake-up channel or the waiting set could not be created.
   bool Valid() const;
 
   // Blocks until one of the three; on kData, *got (> 0) bytes are in buf.
@@ -58,7 +59,12 @@ class PortWatcher {
   void Wake();
 
  private:
+  bool Watch(PortHandle port);
+
   intptr_t wake_;
+  intptr_t poller_ = -1;
+  PortHandle watched_ = kInvalidPort;
+  bool mayHaveMore_ = false;  // the last read filled the buffer: read again before waiting
 };
 
 // Raises the thread to the highest priority the OS grants for time-critical

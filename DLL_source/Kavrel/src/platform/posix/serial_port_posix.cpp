@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -99,28 +100,64 @@ int WritePort(PortHandle port, const uint8_t* data, size_t len, int timeoutMs) {
   return 0;
 }
 
-PortWatcher::PortWatcher() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+// The watcher waits in epoll, edge-triggered on the port. Waiting in poll() or
+// a blocking read would ask the terminal layer for input on every way back to
+// sleep, and a terminal with no input then waits for its input worker to
+// finish; the receiver, at real-time priority, has usually just preempted that
+// worker to take the bytes it delivered, so each reply cost a second sleep and
+// wake-up. epoll only asks the port when it has signalled, so the receiver
+// reads once per arrival and sleeps at once.
+PortWatcher::PortWatcher()
+    : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), poller_(::epoll_create1(EPOLL_CLOEXEC)) {
+  if (wake_ < 0 || poller_ < 0) return;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = static_cast<int>(wake_);
+  if (::epoll_ctl(static_cast<int>(poller_), EPOLL_CTL_ADD, static_cast<int>(wake_), &event) != 0) {
+    ::close(static_cast<int>(poller_));
+    poller_ = -1;
+  }
+}
 
 PortWatcher::~PortWatcher() {
   if (wake_ >= 0) ::close(static_cast<int>(wake_));
+  if (poller_ >= 0) ::close(static_cast<int>(poller_));
 }
 
-bool PortWatcher::Valid() const { return wake_ >= 0; }
+bool PortWatcher::Valid() const { return wake_ >= 0 && poller_ >= 0; }
+
+bool PortWatcher::Watch(PortHandle port) {
+  if (port == watched_) return true;
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLET;
+  event.data.fd = Fd(port);
+  if (::epoll_ctl(static_cast<int>(poller_), EPOLL_CTL_ADD, Fd(port), &event) != 0) return false;
+  watched_ = port;
+  return true;
+}
 
 PortWatcher::Result PortWatcher::WaitAndRead(PortHandle port, uint8_t* buf, size_t cap, size_t* got) {
-  pollfd fds[2] = {{static_cast<int>(wake_), POLLIN, 0}, {Fd(port), POLLIN, 0}};
+  if (!Watch(port)) return kGone;
   for (;;) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return kGone;
+    if (!mayHaveMore_) {
+      epoll_event events[2];
+      const int ready = ::epoll_wait(static_cast<int>(poller_), events, 2, -1);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return kGone;
+      }
+      for (int i = 0; i < ready; ++i) {
+        if (events[i].data.fd == static_cast<int>(wake_)) return kWoken;
+      }
     }
-    if (fds[0].revents != 0) return kWoken;
-    if (fds[1].revents == 0) continue;
     const ssize_t n = ::read(Fd(port), buf, cap);
     if (n > 0) {
       *got = static_cast<size_t>(n);
+      mayHaveMore_ = *got == cap;
       return kData;
     }
+    // Edge-triggered: an interrupted read must be retried before waiting again.
+    mayHaveMore_ = n < 0 && errno == EINTR;
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     return kGone;  // end of file, EIO after a hang-up, or any other read error
   }
