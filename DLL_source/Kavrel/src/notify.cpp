@@ -10,6 +10,7 @@
 
 #include "Kavrel.h"
 #include "frame.h"
+#include "platform/serial_port.h"
 #include "trace.h"
 
 namespace kavrel {
@@ -59,6 +60,7 @@ class CallbackPool {
   }
 
   void Work() {
+    platform::UseNormalPriority();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       ++idle_;

@@ -71,4 +71,9 @@ class PortWatcher {
 // work. Returns true and the priority read back, or false when refused.
 bool RaiseThreadPriority(std::thread& thread, int* priority);
 
+// Puts the calling thread on the OS's normal scheduling: threads that the
+// receiver starts inherit its priority, and the application's callbacks must
+// not run at it.
+void UseNormalPriority();
+
 }  // namespace kavrel::platform

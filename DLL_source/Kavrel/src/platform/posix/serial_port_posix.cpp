@@ -185,4 +185,9 @@ bool RaiseThreadPriority(std::thread& thread, int* priority) {
   return true;
 }
 
+void UseNormalPriority() {
+  const sched_param param{};
+  pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+}
+
 }  // namespace kavrel::platform
