@@ -26,7 +26,7 @@ void CConfigPage::StartRefresh() {
   if (m_nFirstShow == 1) return;
   m_nFirstShow = 1;
   m_nRefreshStep = 0;
-  PageTimers().Start(kRefreshTimer, 0);
+  if (ReadyForSequence()) PageTimers().Start(kRefreshTimer, 0);
 }
 
 void CConfigPage::OnTimer(int id) {

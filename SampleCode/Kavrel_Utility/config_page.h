@@ -47,6 +47,10 @@
 //   A polling page overrides Poll() (its polling read or rotation) and starts
 //   timer 2 with StartPolling(first period), from StartRefresh() or
 //   OnSequenceEnd(). RunReads() runs a series with UI-thread pauses between.
+// - A page with its own start-refresh entry overrides StartRefresh() and
+//   builds it from TakeFirstShow() and StartSequence().
+// - Library callbacks reach a page through a CallbackTarget (callback_target.h)
+//   and the page's UiHandoff, as the System Event page does.
 #pragma once
 
 #include <array>
@@ -215,8 +219,16 @@ class CConfigPage : public kavrel::ui::Page {
  protected:
   CConfigPage(const kavrel::ui::PageContext& context, QWidget* parent);
 
-  // Builds the controls, fills the selectors and wires the buttons.
+  // Builds the controls, fills the selectors and wires the buttons; once,
+  // from the page's constructor.
   void Declare(kavrel::ui::PageTables tables);
+
+  // For pages with their own start-refresh entry: sets the first-show flag and
+  // the refresh step to 0, false (and nothing changed) when the flag was set.
+  bool TakeFirstShow();
+  // Starts the refresh sequence with its first read as soon as the
+  // user-interface thread is idle.
+  void StartSequence();
 
   // Runs one read; whether its query succeeded (a page-code step counts as success).
   bool RunRead(int read);
@@ -229,6 +241,10 @@ class CConfigPage : public kavrel::ui::Page {
   virtual void Poll() {}
   // After the last read of the refresh sequence.
   virtual void OnSequenceEnd() {}
+  // Asked when a start-refresh is about to start the sequence (the page then
+  // counts as shown); a page whose device may be absent checks it here and
+  // answers false to skip the sequence.
+  virtual bool ReadyForSequence() { return true; }
 
   void OnTimer(int id) override;
 
