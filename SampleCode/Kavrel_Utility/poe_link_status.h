@@ -1,0 +1,12 @@
+// The text of a PoE port's link status byte: the detection result, ", ",
+// then the classification result.
+#pragma once
+
+#include <QString>
+
+namespace kavrel::ui {
+
+// Bits 0-2 detection, bits 4-6 classification; bits 3 and 7 are ignored.
+QString PoeLinkStatusText(int status);
+
+}  // namespace kavrel::ui
