@@ -1,0 +1,401 @@
+// The Battery page against the simulated battery module: the probe, the
+// thirteen reads, the "Update" groups, the settings, the polling of the
+// values that move, and the events the library reports on its own threads.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config_page_fixture.h"
+#include "dialogconfigtab5.h"
+
+namespace kavrel::test {
+namespace {
+
+constexpr int kClear = CDialogConfigTab5::kClearButton;
+const std::vector<int> kFields = {1001, 1004, 1005, 1006, 1007, 1008, 1009,
+                                  1010, 1011, 1012, 1018, 1020, 1022, 1024};
+// The values the polling reads, in its order.
+constexpr int kPolledFields[] = {1006, 1011, 1012, 1018, 1020, 1024};
+
+// The refresh sequence: the fields of each read and the texts of the
+// simulated module's defaults.
+const RefreshPlan kRefresh = {
+    kFields,
+    {{1001}, {1005}, {1004}, {1006}, {1009, 1010}, {1008}, {1007}, {1011}, {1012}, {1018}, {1020}, {1022}, {1024}},
+    {{1001, "PMK_R03"},
+     {1005, "A"},
+     {1004, "ON"},
+     {1006, "12.3 V"},
+     {1009, "Low"},
+     {1010, "Low"},
+     {1008, "12V"},
+     {1007, "12.5V  11.5V  /  25.0V   23.0V"},
+     {1011, "Charge Finish."},
+     {1012, "8.3 V"},
+     {1018, "27\u00B0C"},
+     {1020, "100 %"},
+     {1022, "5 Mins"},
+     {1024, "300 Sec"}}};
+
+class BatteryPageTest : public PageTest<CDialogConfigTab5> {
+ protected:
+  // The tab selected for the first time, and every read of the sequence.
+  void RunSequence() {
+    page->StartRefresh();
+    Timers().FireUntilStopped(CConfigPage::kRefreshTimer);
+  }
+  std::set<int> ShownEventControls() const {
+    std::set<int> shown;
+    for (int id : {1026, 1028, 1029, 1030, kClear}) {
+      if (!page->Control(id)->isHidden()) shown.insert(id);
+    }
+    return shown;
+  }
+};
+
+TEST_F(BatteryPageTest, StartsWithSelectorsAtTheFirstItemAndTheRedEventTextsHidden) {
+  const std::pair<int, QStringList> selectors[] = {
+      {1013, {"Low", "High"}},
+      {1014, {"Low", "High"}},
+      {1015, {"5 Mins", "10 Mins", "15 Mins", "20 Mins", "30 Mins", "45 Mins"}}};
+  for (const auto& [id, items] : selectors) {
+    auto* selector = page->ControlAs<QComboBox>(id);
+    QStringList texts;
+    for (int i = 0; i < selector->count(); ++i) texts << selector->itemText(i);
+    EXPECT_EQ(texts, items) << id;
+    EXPECT_EQ(selector->currentIndex(), 0) << id;
+  }
+  const std::pair<int, const char*> events[] = {
+      {1026, "Low Backup Battery"}, {1029, "Over Temperature"}, {1028, "Under Temperature"}, {1030, "Vin Lost"}};
+  for (const auto& [field, text] : events) {
+    EXPECT_EQ(page->Text(field), QString::fromLatin1(text));
+    EXPECT_EQ(page->Control(field)->palette().color(QPalette::Text), QColor(255, 0, 0)) << field;
+  }
+  EXPECT_NE(page->Control(1001)->palette().color(QPalette::Text), QColor(255, 0, 0));
+  EXPECT_EQ(page->Text(kClear), QStringLiteral("Clear"));
+  EXPECT_TRUE(ShownEventControls().empty());
+  EXPECT_EQ(page->ControlAs<QLineEdit>(1007)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  for (int field : kFields) EXPECT_EQ(page->Text(field), QString()) << field;
+}
+
+TEST_F(BatteryPageTest, FirstSelectionProbesThenReadsThirteenValuesOnceAndStartsPolling) {
+  const size_t requests = line.Requests();
+
+  RunRefreshCase({"defaults", {}, {}}, kRefresh, {{1013, 1}, {1014, 1}, {1015, 4}});
+
+  EXPECT_EQ(line.Requests(), requests + 1 + 13);
+  EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), 500);
+  EXPECT_EQ(status.text, QStringLiteral("unchanged"));
+
+  const size_t starts = Timers().Starts().size();
+  page->StartRefresh();
+  EXPECT_EQ(Timers().Starts().size(), starts);
+  EXPECT_EQ(line.Requests(), requests + 14);
+}
+
+TEST_F(BatteryPageTest, TheProbeRunsBeforeTheSequenceStarts) {
+  const size_t requests = line.Requests();
+  page->StartRefresh();
+  EXPECT_EQ(line.Requests(), requests + 1);
+  EXPECT_EQ(Timers().Starts(), (std::vector<std::pair<int, int>>{{CConfigPage::kRefreshTimer, 0}}));
+  EXPECT_EQ(Text(1011), QString());
+}
+
+TEST_F(BatteryPageTest, AbsentModuleShowsNotAvailableAndIsNotAskedAgain) {
+  line.Command("battery detach");
+  const size_t requests = line.Requests();
+
+  page->StartRefresh();
+
+  EXPECT_EQ(line.Requests(), requests + 1);
+  EXPECT_EQ(page->FirstShow(), 1u);
+  EXPECT_TRUE(Timers().Starts().empty());
+  for (int field : kFields) EXPECT_EQ(page->Text(field), field == 1011 ? QStringLiteral("N/A") : QString()) << field;
+
+  line.Command("battery attach");
+  page->StartRefresh();
+  EXPECT_EQ(line.Requests(), requests + 1);
+  EXPECT_TRUE(Timers().Starts().empty());
+
+  Click(1036);
+  EXPECT_EQ(page->Text(1011), QStringLiteral("Charge Finish."));
+}
+
+class ValueTextTest : public BatteryPageTest, public ::testing::WithParamInterface<RefreshCase> {};
+
+TEST_P(ValueTextTest, ShowsEachValueInItsOwnText) { RunRefreshCase(GetParam(), kRefresh, {}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ValueTextTest,
+    ::testing::Values(
+        RefreshCase{"no_backup_battery", {"set bat-backup-status 0"}, {{1011, "N/A"}}},
+        RefreshCase{"status_outside_table", {"set bat-backup-status 6"}, {{1011, "Undefined"}}},
+        RefreshCase{"idle", {"set bat-backup-status 5"}, {{1011, "Idle."}}},
+        RefreshCase{"discharging", {"set bat-backup-status 3"}, {{1011, "Discharge Now."}}},
+        RefreshCase{"ignition_off", {"set bat-ignition 0"}, {{1004, "OFF"}}},
+        RefreshCase{"ignition_outside_table", {"set bat-ignition 2"}, {{1004, "Undefined"}}},
+        RefreshCase{"versions", {"set bat-mcu-version 12", "set bat-hw-version 1"}, {{1001, "PMK_R12"}, {1005, "B"}}},
+        RefreshCase{"input_24_volts", {"set bat-supply-voltage 2400"}, {{1006, "24.0 V"}}},
+        RefreshCase{"volts_one_decimal", {"set bat-voltage 12345"}, {{1012, "12.3 V"}}},
+        RefreshCase{"mdo2_high", {"set bat-mdo 2"}, {{1009, "Low"}, {1010, "High"}}},
+        RefreshCase{"power_mode_24v_and_high_range",
+                  {"set bat-power-type 1", "set bat-power-range 1"},
+                  {{1008, "24V"}, {1007, "13.0V  12.0V  /  26.0V   24.0V"}}},
+        RefreshCase{"below_zero", {"set bat-temperature -5"}, {{1018, "-5\u00B0C"}}},
+        RefreshCase{"capacity", {"set bat-capacity 85"}, {{1020, "85 %"}}},
+        RefreshCase{"longest_delay", {"set bat-delay 5"}, {{1022, "45 Mins"}, {1024, "2700 Sec"}}}),
+    CaseName());
+
+// Records the texts of fields at the first paint of one of them.
+class PaintProbe : public QObject {
+ public:
+  PaintProbe(const ui::Page& page, int watched, std::vector<int> fields)
+      : page_(page), fields_(std::move(fields)) {
+    page.Control(watched)->installEventFilter(this);
+  }
+  std::optional<std::map<int, QString>> atFirstPaint;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !atFirstPaint) {
+      atFirstPaint.emplace();
+      for (int field : fields_) (*atFirstPaint)[field] = page_.Text(field);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  const ui::Page& page_;
+  std::vector<int> fields_;
+};
+
+struct UpdateCase {
+  const char* name;
+  int button;
+  std::vector<int> emptied;
+  std::map<int, QString> refilled;
+  QString status;
+};
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+
+class GroupUpdateTest : public BatteryPageTest, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(GroupUpdateTest, EmptiesPaintsThenRereadsTheGroupWithPauses) {
+  const UpdateCase& c = GetParam();
+  line.Command("set bat-delay 2");
+  page->show();
+  MarkUnwritten(kFields);
+  status.text = QStringLiteral("before");
+  QApplication::processEvents();
+  PaintProbe probe(*page, c.emptied.front(), kFields);
+  const size_t requests = line.Requests();
+
+  Click(c.button);
+
+  ASSERT_TRUE(probe.atFirstPaint);
+  for (int field : kFields) {
+    const bool emptied = std::find(c.emptied.begin(), c.emptied.end(), field) != c.emptied.end();
+    EXPECT_EQ(probe.atFirstPaint->at(field), emptied ? QString() : kUnwritten) << field;
+    auto refilled = c.refilled.find(field);
+    EXPECT_EQ(page->Text(field), refilled == c.refilled.end() ? kUnwritten : refilled->second) << field;
+  }
+  EXPECT_EQ(line.Requests(), requests + 6);
+  EXPECT_EQ(fakes.clock.sleeps, (std::vector<int>{50, 50, 50, 50, 50}));
+  EXPECT_EQ(status.text, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, GroupUpdateTest,
+    ::testing::Values(
+        UpdateCase{"system",
+                   1002,
+                   {1001, 1005, 1004, 1006, 1008, 1007},
+                   {{1001, "PMK_R03"},
+                    {1005, "A"},
+                    {1004, "ON"},
+                    {1006, "12.3 V"},
+                    {1008, "12V"},
+                    {1007, "12.5V  11.5V  /  25.0V   23.0V"}},
+                   QString()},
+        UpdateCase{"battery",
+                   1036,
+                   {1011, 1012, 1018, 1020, 1024},
+                   {{1011, "Charge Finish."},
+                    {1012, "8.3 V"},
+                    {1018, QStringLiteral("27\u00B0C")},
+                    {1020, "100 %"},
+                    {1022, "15 Mins"},
+                    {1024, "900 Sec"}},
+                   QStringLiteral("before")}),
+    CaseName());
+
+class SettingTest : public BatteryPageTest, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(SettingTest, ReportsAndRereadsTheItemAfterSuccessOnly) { RunButtonCase(GetParam(), kFields); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, SettingTest,
+    ::testing::Values(
+        ButtonCase{"mdo", {{1013, 1}}, {}, 1003, "Set MCU GPO Success.", 2, {{1009, "High"}, {1010, "Low"}},
+                   {{"bat-mdo", "1"}}},
+        ButtonCase{"mdo_both", {{1013, 1}, {1014, 1}}, {}, 1003, "Set MCU GPO Success.", 2,
+                   {{1009, "High"}, {1010, "High"}}, {{"bat-mdo", "3"}}},
+        ButtonCase{"mdo_refused", {{1013, 1}}, {"fault status 0"}, 1003, "Set MCU GPO Failed!!!", 1, {}, {}},
+        ButtonCase{"delay", {{1015, 3}}, {}, 1037, "Set Delay Time Control Success.", 2, {{1022, "20 Mins"}},
+                   {{"bat-delay", "3"}}},
+        ButtonCase{"delay_refused", {{1015, 3}}, {"fault status 0"}, 1037, "Set Delay Time Control Failed!!!", 1,
+                   {}, {}},
+        ButtonCase{"save", {}, {}, 1039, "Update Flash Success.", 1, {}, {}},
+        ButtonCase{"save_refused", {}, {"fault status 0"}, 1039, "Update Flash Failed!!!", 1, {}, {}}),
+    CaseName());
+
+// Where the event controls' visibility changes: the thread of each change.
+class ThreadProbe : public QObject {
+ public:
+  explicit ThreadProbe(const ui::Page& page) {
+    for (int id : {1026, 1028, 1029, 1030, kClear}) page.Control(id)->installEventFilter(this);
+  }
+  std::vector<QThread*> threads;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+      threads.push_back(QThread::currentThread());
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+struct EventCase {
+  const char* name;
+  std::vector<int> events;
+  std::set<int> shown;
+};
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+
+class BatteryEventTest : public BatteryPageTest, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(BatteryEventTest, EventsOnAHiddenPageShowWhenItIsSelectedUntilCleared) {
+  ThreadProbe probe(*page);
+  const size_t requests = line.Requests();
+
+  for (int event : GetParam().events) {
+    line.Command("notify battery " + std::to_string(event));
+    ASSERT_TRUE(WaitUntil([&] { return !page->Control(kClear)->isHidden(); }));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return ShownEventControls() == GetParam().shown; }));
+  EXPECT_FALSE(page->isVisible());
+
+  page->show();
+  for (int id : GetParam().shown) EXPECT_TRUE(page->Control(id)->isVisible()) << id;
+
+  Click(kClear);
+  EXPECT_TRUE(ShownEventControls().empty());
+  EXPECT_EQ(line.Requests(), requests);
+  ASSERT_FALSE(probe.threads.empty());
+  for (QThread* thread : probe.threads) EXPECT_EQ(thread, QApplication::instance()->thread());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bits, BatteryEventTest,
+    ::testing::Values(EventCase{"low_and_under", {5}, {1026, 1028, kClear}},
+                      EventCase{"later_event_adds", {5, 2}, {1026, 1028, 1029, kClear}},
+                      EventCase{"vin_lost", {8}, {1030, kClear}},
+                      EventCase{"all_four", {15}, {1026, 1028, 1029, 1030, kClear}},
+                      EventCase{"high_bit_clear_only", {16}, {kClear}},
+                      EventCase{"high_bits_with_one", {0x81}, {1026, kClear}}),
+    CaseName());
+
+TEST_F(BatteryPageTest, ZeroEventChangesNothing) {
+  page->ShowEvents(0);
+  EXPECT_TRUE(ShownEventControls().empty());
+  page->ShowEvents(4);
+  page->ShowEvents(0);
+  EXPECT_EQ(ShownEventControls(), (std::set<int>{1028, kClear}));
+}
+
+TEST_F(BatteryPageTest, EventsAfterThePageIsGoneTouchNothingAndReachTheNextPage) {
+  line.Command("notify battery 15");
+  page.reset();
+  QApplication::processEvents();
+
+  page = std::make_unique<CDialogConfigTab5>(ui::PageContext{fakes.services, &status}, nullptr);
+  line.Command("notify battery 2");
+  EXPECT_TRUE(WaitUntil([&] { return !page->Control(1029)->isHidden() && !page->Control(kClear)->isHidden(); }));
+}
+
+TEST_F(BatteryPageTest, PollingRotatesTheSixValuesWhileVisibleAndResumesInPhase) {
+  RunSequence();
+  page->show();
+  // Hidden after the second tick, shown again for the others.
+  const bool visible[] = {true, true, false, false, true, true, true, true, true};
+  size_t next = 0;
+  for (bool shown : visible) {
+    page->setVisible(shown);
+    MarkUnwritten(kFields);
+    const size_t requests = line.Requests();
+
+    ASSERT_TRUE(Timers().Fire(2));
+
+    EXPECT_EQ(Timers().Period(2), 500);
+    EXPECT_EQ(line.Requests(), requests + (shown ? 1 : 0));
+    for (int field : kFields) {
+      const bool read = shown && field == kPolledFields[next % std::size(kPolledFields)];
+      EXPECT_EQ(page->Text(field) != kUnwritten, read) << field;
+    }
+    if (shown) ++next;
+  }
+}
+
+TEST_F(BatteryPageTest, CountDownAndChargeMoveOnScreen) {
+  RunSequence();
+  page->show();
+  const QString before = page->Text(1024);
+  line.Command("set bat-ignition 0");
+  line.Command("set bat-capacity 90");
+  line.Command("advance 100");
+  const std::string earliest = line.Command("get bat-delay-remaining");
+
+  for (int tick = 0; tick < 6; ++tick) ASSERT_TRUE(Timers().Fire(2));
+
+  const std::string latest = line.Command("get bat-delay-remaining");
+  EXPECT_NE(page->Text(1024), before);
+  EXPECT_TRUE(page->Text(1024) == QString::fromStdString(earliest) + " Sec" ||
+              page->Text(1024) == QString::fromStdString(latest) + " Sec")
+      << page->Text(1024).toStdString();
+  EXPECT_EQ(page->Text(1020), QStringLiteral("90 %"));
+}
+
+TEST_F(BatteryPageTest, AFailedPollReadStopsPollingUntilThePageIsShownAgain) {
+  RunSequence();
+  page->show();
+  line.Command("battery detach");
+  size_t requests = line.Requests();
+
+  ASSERT_TRUE(Timers().Fire(2));
+  EXPECT_EQ(line.Requests(), requests + 1);
+  EXPECT_EQ(page->Text(1006), QStringLiteral("?"));
+  for (int tick = 0; tick < 3; ++tick) ASSERT_TRUE(Timers().Fire(2));
+  EXPECT_EQ(line.Requests(), requests + 1);
+  EXPECT_EQ(Timers().Period(2), 500);
+
+  line.Command("battery attach");
+  page->StartRefresh();
+  EXPECT_EQ(line.Requests(), requests + 1);
+  ASSERT_TRUE(Timers().Fire(2));
+  EXPECT_EQ(line.Requests(), requests + 2);
+  EXPECT_EQ(page->Text(1011), QStringLiteral("Charge Finish."));
+}
+
+}  // namespace
+}  // namespace kavrel::test

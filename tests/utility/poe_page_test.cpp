@@ -1,0 +1,155 @@
+// The PoE page against the simulated power-sourcing controller: the link
+// status texts, the seven-read sequence, the polling in four phases, the
+// column buttons and the port switches, with the test firing the timers.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QStringList>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config_page_fixture.h"
+#include "dialogconfigtab6.h"
+#include "poe_link_status.h"
+
+namespace kavrel::test {
+namespace {
+
+constexpr int kOutputFields[] = {1001, 1004, 1005, 1006};
+constexpr int kLinkFields[] = {1007, 1008, 1009, 1010};
+constexpr int kPowerFields[] = {1011, 1012, 1018, 1020};
+constexpr int kTotalField = 1022;
+const std::vector<int> kFields = {1001, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1018, 1020, 1022};
+
+const std::set<int> kOutputs(std::begin(kOutputFields), std::end(kOutputFields));
+const std::set<int> kLinks(std::begin(kLinkFields), std::end(kLinkFields));
+const std::set<int> kPowers(std::begin(kPowerFields), std::end(kPowerFields));
+
+TEST(PoeLinkStatusTest, DetectionThenClassification) {
+  const std::pair<int, const char*> cases[] = {
+      {0x24, "Good, Class 2"},        {0x64, "Good, Class 0"},         {0x06, "Open Circuit, Unknow"},
+      {0x71, "Short, Over-Current"},  {0x00, "Unknow, Unknow"},         {0x57, ", "},
+      {0x52, "Cpd too high, "},       {0x07, ", Unknow"},               {0x13, "RSIG too low, Class 1"},
+      {0x35, "RSIG too high, Class 3"}, {0x44, "Good, Class 4"},        {0x8C, "Good, Unknow"},
+      {0xFF, ", Over-Current"}};
+  for (const auto& [status, text] : cases) EXPECT_EQ(ui::PoeLinkStatusText(status), QString::fromLatin1(text)) << status;
+}
+
+class PoePageTest : public PageTest<CDialogConfigTab6> {
+ protected:
+  // Fields no longer showing kUnwritten.
+  std::set<int> Written() const {
+    std::set<int> written;
+    for (int field : kFields) {
+      if (Text(field) != kUnwritten) written.insert(field);
+    }
+    return written;
+  }
+  void RunSequence() {
+    page->StartRefresh();
+    Timers().FireUntilStopped(CConfigPage::kRefreshTimer);
+  }
+};
+
+TEST_F(PoePageTest, FirstSelectionReadsSevenValuesTenMsApartThenPollsAfterASecond) {
+  Commands({"set poe-power 13", "poe plug 3 0 9"});
+  for (int field : kFields) EXPECT_EQ(Text(field), QString()) << field;
+  const size_t requests = line.Requests();
+
+  const std::vector<std::set<int>> steps = {kPowers, {1001}, {1004}, {1005}, {1006}, kLinks, {kTotalField}};
+  EXPECT_EQ(RefreshSteps(kFields), steps);
+
+  EXPECT_EQ(line.Requests(), requests + 7);
+  const std::vector<std::pair<int, int>> starts = {{1, 0},  {1, 10}, {1, 10}, {1, 10},
+                                                   {1, 10}, {1, 10}, {1, 10}, {2, 1000}};
+  EXPECT_EQ(Timers().Starts(), starts);
+  ExpectFields(kFields, {{1011, "Power on"},
+                         {1012, "Power off"},
+                         {1018, "Power on"},
+                         {1020, "Power on"},
+                         {1001, "6"},
+                         {1004, "0"},
+                         {1005, "9"},
+                         {1006, "0"},
+                         {1007, "Good, Class 2"},
+                         {1008, "Unknow, Unknow"},
+                         {1009, "Good, Class 0"},
+                         {1010, "Open Circuit, Unknow"},
+                         {kTotalField, "15"}});
+  EXPECT_EQ(status.text, QStringLiteral("unchanged"));
+
+  page->StartRefresh();
+  EXPECT_EQ(Timers().Starts().size(), starts.size());
+  EXPECT_EQ(line.Requests(), requests + 7);
+}
+
+TEST_F(PoePageTest, PollingRunsOnePhasePerTickWhileVisibleAndResumesInPhase) {
+  RunSequence();
+  struct Tick {
+    bool visible;
+    size_t requests;
+    std::set<int> written;
+  };
+  const Tick ticks[] = {
+      {true, 1, {kTotalField}}, {true, 1, kPowers}, {false, 0, {}},      {false, 0, {}},
+      {true, 4, kOutputs},      {true, 1, kLinks},  {true, 1, {kTotalField}}, {false, 0, {}},
+      {true, 1, kPowers},
+  };
+  for (const Tick& tick : ticks) {
+    page->setVisible(tick.visible);
+    MarkUnwritten(kFields);
+    const size_t requests = line.Requests();
+
+    ASSERT_TRUE(Timers().Fire(2));
+
+    EXPECT_EQ(Timers().Period(2), 250);
+    EXPECT_EQ(line.Requests(), requests + tick.requests);
+    EXPECT_EQ(Written(), tick.written);
+  }
+}
+
+class ButtonTest : public PoePageTest, public ::testing::WithParamInterface<ButtonCase> {};
+
+// The heading buttons read their column; the port buttons switch their port
+// and show nothing, or "?" in the port's power field when refused. No button
+// writes to the status line.
+TEST_P(ButtonTest, ReadsOrSwitchesWithoutAStatus) {
+  ASSERT_STREQ(GetParam().status, "unchanged");
+  RunButtonCase(GetParam(), kFields);
+  const bool switched = GetParam().button >= 1037 && GetParam().commands.back() != "fault status 0";
+  EXPECT_EQ(fakes.clock.sleeps, switched ? std::vector<int>{100} : std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headings, ButtonTest,
+    ::testing::Values(
+        ButtonCase{"output", {}, {"set poe-power 14"}, 1002, "unchanged", 4,
+                   {{1001, "0"}, {1004, "20"}, {1005, "0"}, {1006, "0"}}, {}},
+        ButtonCase{"link_status", {}, {"set poe-power 14"}, 1003, "unchanged", 1,
+                   {{1007, "Unknow, Unknow"}, {1008, "Good, Class 4"}, {1009, "Open Circuit, Unknow"},
+                    {1010, "Open Circuit, Unknow"}}, {}},
+        ButtonCase{"power", {}, {"set poe-power 14"}, 1036, "unchanged", 1,
+                   {{1011, "Power off"}, {1012, "Power on"}, {1018, "Power on"}, {1020, "Power on"}}, {}}),
+    CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    PortSwitches, ButtonTest,
+    ::testing::Values(
+        ButtonCase{"on_port1", {}, {"set poe-power 0"}, 1037, "unchanged", 1, {}, {{"poe-power", "1"}}},
+        ButtonCase{"on_port2", {}, {"set poe-power 0"}, 1038, "unchanged", 1, {}, {{"poe-power", "2"}}},
+        ButtonCase{"on_port3", {}, {"set poe-power 0"}, 1039, "unchanged", 1, {}, {{"poe-power", "4"}}},
+        ButtonCase{"on_port4", {}, {"set poe-power 0"}, 1040, "unchanged", 1, {}, {{"poe-power", "8"}}},
+        ButtonCase{"off_port1", {}, {"set poe-power 15"}, 1041, "unchanged", 1, {}, {{"poe-power", "14"}}},
+        ButtonCase{"off_port2", {}, {"set poe-power 15"}, 1042, "unchanged", 1, {}, {{"poe-power", "13"}}},
+        ButtonCase{"off_port3", {}, {"set poe-power 15"}, 1043, "unchanged", 1, {}, {{"poe-power", "11"}}},
+        ButtonCase{"off_port4", {}, {"set poe-power 15"}, 1045, "unchanged", 1, {}, {{"poe-power", "7"}}},
+        ButtonCase{"on_port1_refused", {}, {"fault status 0"}, 1037, "unchanged", 1, {{1011, "?"}}, {}},
+        ButtonCase{"off_port2_refused", {}, {"fault status 0"}, 1042, "unchanged", 1, {{1012, "?"}}, {}},
+        ButtonCase{"on_port3_refused", {}, {"fault status 0"}, 1039, "unchanged", 1, {{1018, "?"}}, {}},
+        ButtonCase{"off_port4_refused", {}, {"fault status 0"}, 1045, "unchanged", 1, {{1020, "?"}}, {}}),
+    CaseName());
+
+}  // namespace
+}  // namespace kavrel::test
