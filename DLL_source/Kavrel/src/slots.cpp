@@ -8,11 +8,9 @@
 namespace kavrel {
 
 void ResponseSlot::Reset() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    content_.status = 0;
-    content_.count = 0;
-  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  content_.status = 0;
+  content_.count = 0;
   event_.Reset();
 }
 

@@ -26,13 +26,15 @@ class ResponseSlot {
   // Status 0, event non-signalled. Done by every transaction before its checks.
   void Reset();
 
-  // Receiver side: fill lets the handler write the content, then the event is set.
+  // Receiver side: fill lets the handler write the content, then the event is
+  // set. Both happen under the slot's lock, as the reset does both of its
+  // steps: a late reply that races with the next transaction's reset either
+  // lands wholly before it (and is discarded) or wholly after it, never as a
+  // signal without its content.
   template <typename Fill>
   void Complete(Fill&& fill) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      fill(content_);
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    fill(content_);
     event_.Set();
   }
 
