@@ -1,5 +1,6 @@
 #include "dialogconfigtab5.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <iterator>
@@ -51,6 +52,8 @@ constexpr int kDelaySetButton = 1037;
 constexpr int kSaveButton = 1039;
 
 constexpr const char* kNoBattery = "N/A";
+// Above the threshold field, whose text they explain column by column.
+constexpr const char* kThresholdHeadings[] = {"12V       /     24V", "High / Low       High / Low"};
 constexpr int kStepMs = 100;
 constexpr int kPollMs = 500;
 constexpr int kUpdatePauseMs = 50;
@@ -110,8 +113,8 @@ CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent
         {Label("Ignition :"), Field(kIgnition)},
         {Label("HW Version :"), Field(kHwVersion)},
         {Label("Input Voltage :"), Field(kInputVoltage)},
-        {Empty(), Label("12V       /     24V")},
-        {Empty(), Label("High / Low       High / Low")},
+        {Empty(), Label(kThresholdHeadings[0])},
+        {Empty(), Label(kThresholdHeadings[1])},
         {Label("Threshold Setting :"), Field(kThreshold)},
         {Label("Battery Power Mode :"), Field(kPowerMode)}}},
       {"MDO", 0,
@@ -129,8 +132,9 @@ CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent
         {Field(kEventTexts[1].field), Field(kEventTexts[3].field)}}},
       {"", 1,
        {{Label("Remark : The ExBat APIs are used for Pelmark which connect to 2x4 Double Row 8 Pin Connector "
-               "socket.")},
-        {Button(kSaveButton, "Save")}}},
+               "socket.")
+             .Columns(2)},
+        {Empty(), Button(kSaveButton, "Save")}}},
   };
   tables.selectors = {{kMdo1Selector, levels, 0}, {kMdo2Selector, levels, 0}, {kDelaySelector, kDelayTimes, 0}};
   tables.reads = {
@@ -164,13 +168,22 @@ CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent
   tables.actions.push_back({kClearButton, [this] { ClearEvents(); }});
   tables.timing = {kStepMs, kPollMs};
   Declare(std::move(tables));
-  ControlAs<QLineEdit>(kThreshold)->setAlignment(Qt::AlignCenter);
+  CentreThresholdTexts();
   SetUpEventFields();
   BatteryPage().Attach(*this, m_handoff);
   ExBat_RegisterBatteryCallBackFunction(&CDialogConfigTab5::OnBatteryEvent);
 }
 
 CDialogConfigTab5::~CDialogConfigTab5() { BatteryPage().Detach(*this, m_handoff); }
+
+void CDialogConfigTab5::CentreThresholdTexts() {
+  ControlAs<QLineEdit>(kThreshold)->setAlignment(Qt::AlignCenter);
+  for (QLabel* label : findChildren<QLabel*>()) {
+    for (const char* heading : kThresholdHeadings) {
+      if (label->text() == QLatin1String(heading)) label->setAlignment(Qt::AlignCenter);
+    }
+  }
+}
 
 void CDialogConfigTab5::SetUpEventFields() {
   for (const EventText& event : kEventTexts) {

@@ -33,6 +33,7 @@ class CDialogConfigTab5 : public CConfigPage {
   // A library thread.
   static void OnBatteryEvent(int nEvent);
 
+  void CentreThresholdTexts();
   void SetUpEventFields();
   void UpdateGroup(size_t group);
   void ClearEvents();
