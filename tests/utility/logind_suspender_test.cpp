@@ -68,6 +68,7 @@ class PrivateBus {
       calls.endStructure();
       interactive = args.value(0).toBool();
     }
+    calls.endArray();
     return interactive;
   }
 

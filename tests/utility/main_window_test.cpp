@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -128,6 +129,18 @@ TEST_F(MainWindowTest, HasTheSevenPagesStatusLineAndButtonsAtAFixedSize) {
   EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("control1001"), Qt::FindDirectChildrenOnly),
             dlg->Control(CKavrel_UtilityDlg::kStatusLine));
   EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
+}
+
+TEST_F(MainWindowTest, EventsReachTheSystemEventPageBeforeItIsShown) {
+  ControllerLine line;
+  auto dlg = OpenWindow();
+
+  line.Command("notify alarm 16");
+
+  auto* list = dlg->EventPage()->ControlAs<QListWidget>(CDialogConfigTab7::kEventList);
+  ASSERT_TRUE(WaitUntil([&] { return list->count() == 1; }));
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("2021/3/9 8:5:3 Fan error"));
+  EXPECT_FALSE(dlg->EventPage()->isVisible());
 }
 
 TEST_F(MainWindowTest, SwitchingTabsClearsTheStatusAndStartsAPageOnce) {
