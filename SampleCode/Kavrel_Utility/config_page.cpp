@@ -23,11 +23,17 @@ void CConfigPage::Declare(PageTables tables) {
 }
 
 void CConfigPage::StartRefresh() {
-  if (m_nFirstShow == 1) return;
+  if (TakeFirstShow()) StartSequence();
+}
+
+bool CConfigPage::TakeFirstShow() {
+  if (m_nFirstShow == 1) return false;
   m_nFirstShow = 1;
   m_nRefreshStep = 0;
-  if (ReadyForSequence()) PageTimers().Start(kRefreshTimer, 0);
+  return true;
 }
+
+void CConfigPage::StartSequence() { PageTimers().Start(kRefreshTimer, 0); }
 
 void CConfigPage::OnTimer(int id) {
   if (id == kRefreshTimer) RefreshStepEvent();

@@ -241,10 +241,6 @@ class CConfigPage : public kavrel::ui::Page {
   virtual void Poll() {}
   // After the last read of the refresh sequence.
   virtual void OnSequenceEnd() {}
-  // Asked when a start-refresh is about to start the sequence (the page then
-  // counts as shown); a page whose device may be absent checks it here and
-  // answers false to skip the sequence.
-  virtual bool ReadyForSequence() { return true; }
 
   void OnTimer(int id) override;
 
