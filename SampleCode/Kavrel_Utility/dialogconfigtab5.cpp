@@ -197,16 +197,19 @@ void CDialogConfigTab5::SetUpEventFields() {
 }
 
 void CDialogConfigTab5::StartRefresh() {
-  CConfigPage::StartRefresh();
+  if (TakeFirstShow()) ProbeModule();
   m_bPollStopped = false;
 }
 
-// The probe: without a module answering, the page shows only that.
-bool CDialogConfigTab5::ReadyForSequence() {
+// Without a module answering, the page shows only that, and it is not asked
+// again.
+void CDialogConfigTab5::ProbeModule() {
   int nBatteryStatus = 0;
-  if (ExBat_GetBackupBatteryStatus(&nBatteryStatus) == RESULT_OK) return true;
-  SetText(kBatteryStatus, QString::fromLatin1(kNoBattery));
-  return false;
+  if (ExBat_GetBackupBatteryStatus(&nBatteryStatus) == RESULT_OK) {
+    StartSequence();
+  } else {
+    SetText(kBatteryStatus, QString::fromLatin1(kNoBattery));
+  }
 }
 
 void CDialogConfigTab5::OnSequenceEnd() { StartPolling(kPollMs); }

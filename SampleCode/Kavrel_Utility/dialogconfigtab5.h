@@ -24,7 +24,6 @@ class CDialogConfigTab5 : public CConfigPage {
   void ShowEvents(int nEvent);
 
  protected:
-  bool ReadyForSequence() override;
   void OnSequenceEnd() override;
   // The next of the six battery values in turn.
   void Poll() override;
@@ -33,6 +32,7 @@ class CDialogConfigTab5 : public CConfigPage {
   // A library thread.
   static void OnBatteryEvent(int nEvent);
 
+  void ProbeModule();
   void CentreThresholdTexts();
   void SetUpEventFields();
   void UpdateGroup(size_t group);
