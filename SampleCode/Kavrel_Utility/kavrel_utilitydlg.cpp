@@ -1,6 +1,7 @@
 #include "kavrel_utilitydlg.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <algorithm>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -90,7 +91,6 @@ void CKavrel_UtilityDlg::CreateControls() {
   m_StatusLine->setReadOnly(true);
   auto* loadDefault = new QPushButton(tr("Load Default"));
   auto* save = new QPushButton(tr("Save"));
-  // Enter must not reset or rewrite the controller's settings by accident.
   const int buttonWidth = std::max(loadDefault->sizeHint().width(), save->sizeHint().width());
   for (QPushButton* button : {loadDefault, save}) {
     button->setAutoDefault(false);
@@ -189,6 +189,19 @@ void CKavrel_UtilityDlg::OnSave() {
 void CKavrel_UtilityDlg::OnAbout() {
   CAboutDlg dlgAbout(this);
   m_services.modals.Run(dlgAbout);
+}
+
+void CKavrel_UtilityDlg::keyPressEvent(QKeyEvent* event) {
+  const bool confirm = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (!confirm || (event->modifiers() & ~Qt::KeypadModifier)) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+    button->click();
+  } else {
+    accept();
+  }
 }
 
 void CKavrel_UtilityDlg::MessageBox(const QString& text) { m_services.modals.MessageBox(this, text); }

@@ -41,6 +41,11 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
 
   void OnAbout();
 
+ protected:
+  // The confirm key clicks the focused button, or else closes the window as
+  // the cancel key does.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void CreateControls();
   void CreatePages();

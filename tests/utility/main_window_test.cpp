@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -248,6 +249,37 @@ TEST_F(MainWindowTest, HelpMenuShowsTheAboutBox) {
   EXPECT_EQ(fakes.modals.dialogsRun, 1);
   EXPECT_EQ(title, QStringLiteral("About Kavrel_Utility"));
   EXPECT_TRUE(texts.contains(QStringLiteral("Kavrel_Utility, Version 1.0")));
+}
+
+TEST_F(MainWindowTest, ConfirmKeyClicksTheFocusedButtonOrClosesLikeTheCancelKey) {
+  struct Case {
+    int focus;
+    int key;
+    int result;  // -1: the window stays open
+    int consoleClears;
+  };
+  const Case cases[] = {{CKavrel_UtilityDlg::kSave, Qt::Key_Return, -1, 1},
+                        {CKavrel_UtilityDlg::kStatusLine, Qt::Key_Return, QDialog::Accepted, 0},
+                        {CKavrel_UtilityDlg::kTabControl, Qt::Key_Enter, QDialog::Accepted, 0},
+                        {CKavrel_UtilityDlg::kSave, Qt::Key_Escape, QDialog::Rejected, 0}};
+  UseMissingController();
+  for (const Case& c : cases) {
+    fakes.console.clears = 0;
+    auto dlg = OpenWindow();
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    QWidget* focus = dlg->Control(c.focus);
+    focus->setFocus();
+    QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+
+    QApplication::sendEvent(dlg->focusWidget(), &press);
+
+    EXPECT_EQ(dlg->isVisible(), c.result < 0) << c.focus << " " << c.key;
+    if (c.result >= 0) {
+      EXPECT_EQ(dlg->result(), c.result);
+    }
+    EXPECT_EQ(fakes.console.clears, c.consoleClears);
+  }
 }
 
 TEST_F(MainWindowTest, ClosingDisconnectsOnceAndNothingFollows) {

@@ -58,6 +58,14 @@ QWidget* LineEdit(bool readOnly) {
   return edit;
 }
 
+// Enter is the window's to handle: it clicks the focused button or closes the
+// window, never a default button elsewhere on the page.
+QWidget* PushButton(const QString& caption) {
+  auto* button = new QPushButton(caption);
+  button->setAutoDefault(false);
+  return button;
+}
+
 QWidget* ReportView() {
   auto* view = new QTreeWidget;
   view->setRootIsDecorated(false);
@@ -75,7 +83,7 @@ QWidget* CreateControl(const Cell& cell) {
     case Cell::Kind::Field: return LineEdit(true);
     case Cell::Kind::Input: return LineEdit(false);
     case Cell::Kind::Selector: return new QComboBox;
-    case Cell::Kind::Button: return new QPushButton(text);
+    case Cell::Kind::Button: return PushButton(text);
     case Cell::Kind::ListBox: return new QListWidget;
     case Cell::Kind::ListView: return ReportView();
   }
