@@ -6,6 +6,11 @@
 #   KAVREL_SERIAL_PORT=/dev/ttyUSB0 scripts/run.sh
 #                             against the controller on that device
 #   scripts/run.sh --real     against the controller on /dev/ttyS5
+#   scripts/run.sh --status   print every value with kavrelctl instead of
+#                             opening the window
+#   scripts/run.sh --monitor  print notifications as they arrive; with the
+#                             simulator, lines typed on standard input go to
+#                             it (notify key, notify alarm 3, notify battery 8)
 #
 # A real controller needs read and write access to its device: on Debian,
 # membership of the dialout group (sudo adduser "$USER" dialout, then log in
@@ -26,17 +31,21 @@ simulator=$build/Simulator/kavrel-sim
 kavrelctl=$build/Tools/kavrelctl/kavrelctl
 
 use_real=0
-case "${1:-}" in
-  "") ;;
-  --real) use_real=1 ;;
-  -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
-  *) echo "run.sh: unknown option '$1' (see scripts/run.sh --help)" >&2; exit 2 ;;
-esac
+mode=window
+for arg in "$@"; do
+  case "$arg" in
+    --real) use_real=1 ;;
+    --status) mode=status ;;
+    --monitor) mode=monitor ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
+    *) echo "run.sh: unknown option '$arg' (see scripts/run.sh --help)" >&2; exit 2 ;;
+  esac
+done
 
 scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DKAVREL_BUILD_UTILITY=ON >/dev/null
 cmake --build "$build" --target Kavrel_Utility kavrel-sim
-cmake --build "$build" --target kavrelctl >/dev/null 2>&1 || true
+cmake --build "$build" --target kavrelctl
 
 have_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 
@@ -60,6 +69,10 @@ say_no_display() {
 if [ -n "${KAVREL_SERIAL_PORT:-}" ] || [ "$use_real" -eq 1 ]; then
   export KAVREL_SERIAL_PORT="${KAVREL_SERIAL_PORT:-$real_port}"
   check_device "$KAVREL_SERIAL_PORT"
+  case "$mode" in
+    status) exec "$kavrelctl" status ;;
+    monitor) exec "$kavrelctl" monitor ;;
+  esac
   have_display || { say_no_display "$@"; exit 1; }
   exec "$utility"
 fi
@@ -87,24 +100,27 @@ done
 export KAVREL_SERIAL_PORT="$work/tty"
 echo "Simulated controller on $KAVREL_SERIAL_PORT"
 
-if have_display; then
+if [ "$mode" = monitor ]; then
+  "$kavrelctl" monitor &
+  monitor_pid=$!
+  sleep 0.5  # until the monitor holds the port
+  echo "Waiting for notifications. Type simulator commands to send some (notify key,"
+  echo "notify alarm 3, notify battery 8; 'help' lists them all); end with Ctrl-D."
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >&3
+  done
+  sleep 0.5
+  kill -TERM "$monitor_pid" 2>/dev/null || true
+  wait "$monitor_pid" 2>/dev/null || true
+  exit 0
+fi
+
+if [ "$mode" = window ] && have_display; then
   status=0
   "$utility" || status=$?
   exit "$status"
 fi
 
-say_no_display "$@"
-echo
-if [ -x "$kavrelctl" ]; then
-  echo "The controller's status, read with kavrelctl:"
-  "$kavrelctl" --port "$KAVREL_SERIAL_PORT" status
-else
-  echo "The simulated controller's identity:"
-  items=(mcu-version hw-version dtp-version bl-version)
-  printf 'get %s\n' "${items[@]}" >&3
-  for _ in $(seq 100); do
-    [ "$(wc -l <"$work/simulator.out")" -gt "${#items[@]}" ] && break
-    sleep 0.05
-  done
-  tail -n "${#items[@]}" "$work/simulator.out" | paste <(printf '%s\n' "${items[@]}") -
-fi
+[ "$mode" = status ] || { say_no_display "$@"; echo; }
+echo "The controller's status, read with kavrelctl:"
+"$kavrelctl" status
