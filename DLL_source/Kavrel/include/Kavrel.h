@@ -26,9 +26,9 @@
  * Trace: from Connect to Disconnect the library writes a trace of every frame
  * sent and received to the process's standard output (file descriptor 1).
  *
- * Environment: KAVREL_SERIAL_PORT names the serial device (default /dev/ttyS5);
- * KAVREL_SMBIOS_TABLE names a file holding a raw SMBIOS structure table to read
- * instead of the firmware's.
+ * Environment: on Linux KAVREL_SERIAL_PORT names the serial device (default
+ * /dev/ttyS5); on Windows the port is COM6. KAVREL_SMBIOS_TABLE names a file
+ * holding a raw SMBIOS structure table to read instead of the firmware's.
  */
 #ifndef KAVREL_H
 #define KAVREL_H
