@@ -30,4 +30,5 @@ if [ "$kind" = thread ]; then
   # without address-space randomisation.
   run=(setarch "$(uname -m)" -R)
 fi
-"${run[@]}" ctest --test-dir "$dir" --output-on-failure -j2 "$@"
+# A hung test fails after five minutes instead of stalling the run.
+"${run[@]}" ctest --test-dir "$dir" --output-on-failure -j2 --timeout 300 "$@"

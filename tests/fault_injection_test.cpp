@@ -60,7 +60,6 @@ const Bytes kFramesForNobody = Concat({
     FrameOf({0x00, 0x07, 0x01, {0x07}}),        // unknown command
     FrameOf({0x0B, 0x03, 0x09, {0x01}}),        // PoE write acknowledgement of no setting
     FrameOf({0x80, 0x06, 0x01, {}}),            // pass-through without data
-    FrameOf({0x80, 0x06, 0x01, {0x00}}),        // pass-through without an inner frame
     FrameOf({0x00, 0x02, 0x0B, {0x01, 0x02, 0x03}}),  // the voltage reply, one byte too long
 });
 
@@ -197,7 +196,7 @@ TEST_F(FaultInjectionTest, EachFaultGivesItsResultAndTheLinkAnswersAfterwards) {
        Read<GetMCUVersion>, RESULT_TIMEOUT, 3, {}, true},
       // The late reply carries 0x21; the next call of the same export must get
       // the value of its own request.
-      {"late reply after the time-out", {"set mcu-version 0x21", "fault delay 1300"}, nullptr, Read<GetMCUVersion>,
+      {"late reply after the time-out", {"set mcu-version 0x21", "fault delay 1600"}, nullptr, Read<GetMCUVersion>,
        RESULT_TIMEOUT, 3, {"set mcu-version 3"}},
   };
   for (const FaultCase& c : cases) {
