@@ -50,7 +50,7 @@ double CpuSeconds() {
 // Everything the library writes to standard output while the object lives.
 class CapturedStdout {
  public:
-  CapturedStdout() : path_(::testing::TempDir() + "kavrel_trace.txt") {
+  CapturedStdout() : path_(::testing::TempDir() + "kavrel_trace." + std::to_string(getpid())) {
     fflush(stdout);
     saved_ = dup(STDOUT_FILENO);
     const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

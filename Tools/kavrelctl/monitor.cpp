@@ -24,14 +24,17 @@ struct Bit {
   const char* text;
 };
 
-const std::vector<Bit> kAlarmBits = {
+// Constant arrays without destructors: callbacks may still read them on
+// library threads while the process exits.
+constexpr Bit kAlarmBits[] = {
     {0x01, "Over voltage"}, {0x02, "Lower voltage"}, {0x04, "Over temperature"},
     {0x08, "Lower temperature"}, {0x10, "Fan error"},
 };
-const std::vector<Bit> kBatteryBits = {
+constexpr Bit kBatteryBits[] = {
     {0x01, "Low Backup Battery"}, {0x02, "Over Temperature"}, {0x04, "Under Temperature"}, {0x08, "Vin Lost"},
 };
 constexpr int kSleepKey = 0x81;
+constexpr Bit kKeyBits[] = {{kSleepKey, "Sleep Key"}};
 
 std::mutex g_printing;
 bool g_json = false;
@@ -53,7 +56,8 @@ std::string Timestamp(bool iso) {
   return std::string(stamp) + offset.substr(0, 3) + ":" + offset.substr(3);
 }
 
-std::vector<std::string> TextsOf(const std::vector<Bit>& bits, int value) {
+template <size_t N>
+std::vector<std::string> TextsOf(const Bit (&bits)[N], int value) {
   std::vector<std::string> texts;
   for (const Bit& bit : bits) {
     if ((value & bit.mask) != 0) texts.push_back(bit.text);
@@ -82,7 +86,7 @@ void PrintEvent(const char* event, const int* value, const std::vector<std::stri
   if (OutputClosed()) ::kill(::getpid(), SIGTERM);
 }
 
-void OnKey() { PrintEvent("key", nullptr, TextsOf({{kSleepKey, "Sleep Key"}}, kSleepKey)); }
+void OnKey() { PrintEvent("key", nullptr, TextsOf(kKeyBits, kSleepKey)); }
 void OnAlarm(int alarm) { PrintEvent("alarm", &alarm, TextsOf(kAlarmBits, alarm)); }
 void OnBattery(int event) { PrintEvent("battery", &event, TextsOf(kBatteryBits, event)); }
 
