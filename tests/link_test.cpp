@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "captured_stdout.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -46,36 +47,6 @@ double CpuSeconds() {
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
-
-// Everything the library writes to standard output while the object lives.
-class CapturedStdout {
- public:
-  CapturedStdout() : path_(::testing::TempDir() + "kavrel_trace." + std::to_string(getpid())) {
-    fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-  }
-  ~CapturedStdout() { Restore(); }
-  std::string Text() {
-    Restore();
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  void Restore() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-    saved_ = -1;
-  }
-  std::string path_;
-  int saved_ = -1;
-};
 
 using LinkTest = SimTest;
 
@@ -181,7 +152,7 @@ TEST_F(LinkTest, OverlongFrameIsDroppedAndTheNextReplyAccepted) {
 TEST_F(LinkTest, ConnectWithoutADeviceFailsAndCommandsReportTheClosedLink) {
   Disconnect();
   ::setenv("KAVREL_SERIAL_PORT", "/nonexistent/ttyKavrel", 1);
-  CapturedStdout out;
+  StdoutToFile out;
   EXPECT_EQ(Connect(), RESULT_NOT_CONNECTED);
   int version = 0;
   EXPECT_EQ(GetMCUVersion(&version), RESULT_NOT_CONNECTED);
@@ -254,7 +225,7 @@ TEST_F(LinkTest, HostMayExitWithoutDisconnect) {
 TEST_F(LinkTest, TraceShowsEachFrameUntilDisconnect) {
   std::string text;
   {
-    CapturedStdout out;
+    StdoutToFile out;
     int version = 0;
     ASSERT_EQ(GetMCUVersion(&version), RESULT_OK);
     Disconnect();

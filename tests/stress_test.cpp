@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "captured_stdout.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -41,41 +42,6 @@ size_t Occurrences(const std::string& text, const std::string& word) {
   for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++n;
   return n;
 }
-
-// Standard output goes to a file while the object lives: the trace of
-// thousands of frames stays out of the test log, and can be searched. The
-// file is this process's own, as other test programs may run at the same time.
-class StdoutToFile {
- public:
-  StdoutToFile() : path_(::testing::TempDir() + "kavrel_stress_trace." + std::to_string(getpid())) {
-    fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-  }
-  ~StdoutToFile() {
-    Restore();
-    unlink(path_.c_str());
-  }
-  std::string Text() {
-    Restore();
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  void Restore() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-    saved_ = -1;
-  }
-  std::string path_;
-  int saved_ = -1;
-};
 
 // ---- Eight callers -----------------------------------------------------------
 
