@@ -13,20 +13,11 @@
 #include <thread>
 
 #include "captured_stdout.h"
+#include "process_counts.h"
 #include "sim_fixture.h"
 
 namespace {
 
-int CountEntries(const char* dir) {
-  int n = 0;
-  if (DIR* d = opendir(dir)) {
-    while (readdir(d) != nullptr) ++n;
-    closedir(d);
-  }
-  return n;
-}
-
-int ThreadCount() { return CountEntries("/proc/self/task"); }
 
 int DescriptorsOpenOn(const std::string& path) {
   char real[PATH_MAX];

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "process_counts.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -79,15 +80,6 @@ void OnAlarmBlocking(int value) {
   while (g_record->block.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   --g_record->running;
   g_record->Add('a', value);
-}
-
-int ThreadCount() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (readdir(d) != nullptr) ++n;
-    closedir(d);
-  }
-  return n;
 }
 
 class NotifyTest : public SimTest {

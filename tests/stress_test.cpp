@@ -21,21 +21,11 @@
 #include <utility>
 
 #include "captured_stdout.h"
+#include "process_counts.h"
 #include "sim_fixture.h"
 
 namespace {
 
-int CountEntries(const char* dir) {
-  int n = 0;
-  if (DIR* d = opendir(dir)) {
-    while (readdir(d) != nullptr) ++n;
-    closedir(d);
-  }
-  return n;
-}
-
-int ThreadCount() { return CountEntries("/proc/self/task"); }
-int DescriptorCount() { return CountEntries("/proc/self/fd"); }
 
 size_t Occurrences(const std::string& text, const std::string& word) {
   size_t n = 0;
