@@ -4,7 +4,7 @@
 
 #include "Kavrel.h"
 #include "output.h"
-#include "results.h"
+#include "vocabulary.h"
 
 namespace kavrelctl {
 

@@ -8,61 +8,18 @@
 
 #include "Kavrel.h"
 #include "commands.h"
-#include "formats.h"
+#include "vocabulary.h"
 #include "output.h"
-#include "results.h"
 
 namespace kavrelctl {
 
 namespace {
 
-struct Register {
-  int number;
-  const char* name;
-  const char* type;  // "R" or "R/W"
-  const char* description;
-  const char* otherName;  // the register selector's spelling, where it differs
-};
-
-const Register kRegisters[] = {
-    {0, "DEVID", "R", "Device ID", nullptr},
-    {29, "THRESH_TAP", "R/W", "Tap threshold", nullptr},
-    {30, "OFSX", "R/W", "X-axis offset", nullptr},
-    {31, "OFSY", "R/W", "Y-axis offset", nullptr},
-    {32, "OFSZ", "R/W", "Z-axis offset", nullptr},
-    {33, "DUR", "R/W", "Tap duration", nullptr},
-    {34, "Latent", "R/W", "Tap latency", nullptr},
-    {35, "Window", "R/W", "Tap window", nullptr},
-    {36, "THRESH_ACT", "R/W", "Activity threshold", nullptr},
-    {37, "THRESH_INACT", "R/W", "Inactivity threshold", nullptr},
-    {38, "TIME_INACT", "R/W", "Inactivity time", nullptr},
-    {39, "ACT_INACT_CTL", "R/W", "Axis enable control for activity and inactivity detection", nullptr},
-    {40, "THRESH_FF", "R/W", "Free-fall threshold", nullptr},
-    {41, "TIME_FF", "R/W", "Free-fall time", nullptr},
-    {42, "TAP_AXES", "R/W", "Axis control for single tap/double tap", nullptr},
-    {43, "ACT_TAP_STATUS", "R", "Source of single tap/double tap", nullptr},
-    {44, "BW_RATE", "R/W", "Data rate and power mode control", nullptr},
-    {45, "POWER_CTL", "R/W", "Power-saving features control", nullptr},
-    {46, "INT_ENABLE", "R/W", "Interrupt enable control", nullptr},
-    {47, "INT_MAP", "R/W", "Interrupt mapping control", nullptr},
-    {48, "INT_SOURCE", "R", "Source of interrupts", nullptr},
-    {49, "DATA_FORMAT", "R/W", "Data format control", nullptr},
-    {50, "DATAX0", "R", "X-Axis Data 0", "DATA_X0"},
-    {51, "DATAX1", "R", "X-Axis Data 1", "DATA_X1"},
-    {52, "DATAY0", "R", "Y-Axis Data 0", "DATA_Y0"},
-    {53, "DATAY1", "R", "Y-Axis Data 1", "DATA_Y1"},
-    {54, "DATAZ0", "R", "Z-Axis Data 0", "DATA_Z0"},
-    {55, "DATAZ1", "R", "Z-Axis Data 1", "DATA_Z1"},
-    {56, "FIFO_CTL", "R/W", "FIFO control", nullptr},
-    {57, "FIFO_STATUS", "R", "FIFO status", nullptr},
-};
-constexpr int kFirstBlockRegister = 29;
-constexpr int kLastRegister = 57;
-constexpr int kBlockLength = kLastRegister - kFirstBlockRegister + 1;
+constexpr int kBlockLength = kLastGsensorRegister - kFirstGsensorBlockRegister + 1;
 constexpr int kMaxWriteLength = 64;
 
-const Register* FindRegister(int number) {
-  for (const Register& reg : kRegisters) {
+const GsensorRegister* FindRegister(int number) {
+  for (const GsensorRegister& reg : kGsensorRegisters) {
     if (reg.number == number) return &reg;
   }
   return nullptr;
@@ -79,9 +36,9 @@ bool SameName(const std::string& word, const char* name) {
 }
 
 // A register by number (decimal or 0x hexadecimal) or by name.
-const Register* ParseRegister(const std::string& word) {
-  if (const std::optional<int> number = ParseInteger(word, 0, kLastRegister, true)) return FindRegister(*number);
-  for (const Register& reg : kRegisters) {
+const GsensorRegister* ParseRegister(const std::string& word) {
+  if (const std::optional<int> number = ParseInteger(word, 0, kLastGsensorRegister, true)) return FindRegister(*number);
+  for (const GsensorRegister& reg : kGsensorRegisters) {
     if (SameName(word, reg.name) || SameName(word, reg.otherName)) return &reg;
   }
   return nullptr;
@@ -108,15 +65,15 @@ std::string HexText(int value) {
 template <typename Test>
 bool AllRegisters(int first, int count, Test test) {
   for (int number = first; number < first + count; ++number) {
-    const Register* reg = FindRegister(number);
+    const GsensorRegister* reg = FindRegister(number);
     if (reg == nullptr || !test(*reg)) return false;
   }
   return true;
 }
 
-bool Writable(const Register& reg) { return std::string(reg.type) == "R/W"; }
+bool Writable(const GsensorRegister& reg) { return std::string(reg.type) == "R/W"; }
 
-JsonObject RegisterJson(const Register& reg, int value) {
+JsonObject RegisterJson(const GsensorRegister& reg, int value) {
   return JsonObject()
       .Number("register", reg.number)
       .Text("name", reg.name)
@@ -127,11 +84,11 @@ JsonObject RegisterJson(const Register& reg, int value) {
 }
 
 int Read(Context& ctx, const Args& args) {
-  const Register* first = args.size() >= 2 && args.size() <= 3 ? ParseRegister(args[1]) : nullptr;
+  const GsensorRegister* first = args.size() >= 2 && args.size() <= 3 ? ParseRegister(args[1]) : nullptr;
   if (first == nullptr) {
     return ctx.UsageError("gsensor read: give a register (0 or 29 to 57, or its name) and an optional count");
   }
-  const int available = first->number == 0 ? 1 : kLastRegister - first->number + 1;
+  const int available = first->number == 0 ? 1 : kLastGsensorRegister - first->number + 1;
   const std::optional<int> count = args.size() == 3 ? ParseInteger(args[2], 1, available) : std::optional<int>(1);
   if (!count) {
     return ctx.UsageError("gsensor read " + args[1] + ": count must be a number from 1 to " +
@@ -145,7 +102,7 @@ int Read(Context& ctx, const Args& args) {
   std::string text;
   std::string json;
   for (int i = 0; i < *count; ++i) {
-    const Register& reg = *FindRegister(first->number + i);
+    const GsensorRegister& reg = *FindRegister(first->number + i);
     json += (i > 0 ? "," : "") + RegisterJson(reg, bytes[i]).str();
     text += *count == 1 ? HexText(bytes[i]) + "\n" : std::to_string(reg.number) + " " + reg.name + " " +
                                                          HexText(bytes[i]) + "\n";
@@ -155,7 +112,7 @@ int Read(Context& ctx, const Args& args) {
 }
 
 int Write(Context& ctx, const Args& args) {
-  const Register* first = args.size() >= 3 ? ParseRegister(args[1]) : nullptr;
+  const GsensorRegister* first = args.size() >= 3 ? ParseRegister(args[1]) : nullptr;
   const int count = static_cast<int>(args.size()) - 2;
   if (first == nullptr || count > kMaxWriteLength || !AllRegisters(first->number, count, Writable)) {
     return ctx.UsageError("gsensor write: give a read/write register (29 to 42, 44 to 47, 49 or 56, or its name) "
@@ -193,13 +150,13 @@ int Dump(Context& ctx, const Args& args) {
   unsigned char deviceId = 0;
   unsigned char block[kBlockLength] = {};
   int result = GetGsensorData(0, &deviceId, 1);
-  if (result == RESULT_OK) result = GetGsensorData(kFirstBlockRegister, block, kBlockLength);
+  if (result == RESULT_OK) result = GetGsensorData(kFirstGsensorBlockRegister, block, kBlockLength);
   if (result != RESULT_OK) return ctx.Failure("gsensor dump", result);
 
   std::string text = TableLine("Num", "Name", "Type", "Value", "Description");
   std::string json;
-  for (const Register& reg : kRegisters) {
-    const int value = reg.number == 0 ? deviceId : block[reg.number - kFirstBlockRegister];
+  for (const GsensorRegister& reg : kGsensorRegisters) {
+    const int value = reg.number == 0 ? deviceId : block[reg.number - kFirstGsensorBlockRegister];
     text += TableLine(std::to_string(reg.number), reg.name, reg.type, HexText(value), reg.description);
     if (reg.number == 0) text += TableLine("1~28", "Reserved", "", "", "Reserved; do not access");
     json += (json.empty() ? "" : ",") + RegisterJson(reg, value).str();

@@ -3,7 +3,7 @@
 #include "commands.h"
 #include "output.h"
 #include "reading.h"
-#include "results.h"
+#include "vocabulary.h"
 
 #ifndef KAVRELCTL_VERSION
 #define KAVRELCTL_VERSION "0.0"

@@ -5,7 +5,7 @@
 #include "commands.h"
 #include "output.h"
 #include "reading.h"
-#include "results.h"
+#include "vocabulary.h"
 
 namespace kavrelctl {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats.h"
+#include "vocabulary.h"
 
 namespace kavrelctl {
 

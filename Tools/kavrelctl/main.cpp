@@ -6,7 +6,7 @@
 #include "commands.h"
 #include "items.h"
 #include "output.h"
-#include "results.h"
+#include "vocabulary.h"
 
 namespace {
 

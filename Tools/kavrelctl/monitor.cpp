@@ -13,7 +13,7 @@
 #include "Kavrel.h"
 #include "commands.h"
 #include "output.h"
-#include "results.h"
+#include "vocabulary.h"
 
 namespace kavrelctl {
 

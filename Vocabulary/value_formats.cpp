@@ -1,10 +1,10 @@
-#include "formats.h"
+#include "value_formats.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 
-namespace kavrelctl {
+namespace kavrel::vocabulary {
 
 namespace {
 
@@ -133,4 +133,4 @@ const Format kPoeLink{Format::kPoeLink};
 
 }  // namespace formats
 
-}  // namespace kavrelctl
+}  // namespace kavrel::vocabulary

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kavrelctl {
+namespace kavrel::vocabulary {
 
 struct Format {
   enum Kind {
@@ -48,4 +48,4 @@ extern const Format kBatteryStatus, kCelsius, kPercent, kBatteryDelay, kSeconds,
 extern const Format kPortPower, kPoeLink;
 }  // namespace formats
 
-}  // namespace kavrelctl
+}  // namespace kavrel::vocabulary

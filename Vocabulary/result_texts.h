@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kavrelctl {
+namespace kavrel::vocabulary {
 
 enum ExitCode {
   kExitOk = 0,
@@ -23,4 +23,4 @@ std::string DescribeResult(int result);
 
 int ExitCodeOf(int result);
 
-}  // namespace kavrelctl
+}  // namespace kavrel::vocabulary

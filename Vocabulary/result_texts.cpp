@@ -1,8 +1,8 @@
-#include "results.h"
+#include "result_texts.h"
 
 #include "Kavrel.h"
 
-namespace kavrelctl {
+namespace kavrel::vocabulary {
 
 namespace {
 
@@ -51,4 +51,4 @@ int ExitCodeOf(int result) {
   return info != nullptr ? info->exitCode : kExitRefused;
 }
 
-}  // namespace kavrelctl
+}  // namespace kavrel::vocabulary
