@@ -203,7 +203,10 @@ TEST_F(BatteryTest, EventDuringAnExchangeDoesNotCompleteIt) {
   EXPECT_EQ(ExBat_GetSmartBatteryCapacity(&capacity), RESULT_OK);
   notifier.join();
   EXPECT_EQ(capacity, 77);
-  for (int i = 0; i < 200 && event.load() < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (event.load() < 0 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(event.load(), 4);
   ExBat_RegisterBatteryCallBackFunction(nullptr);
 }

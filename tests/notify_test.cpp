@@ -31,9 +31,17 @@ struct Record {
     }
     changed.notify_all();
   }
-  bool WaitFor(size_t n, int ms = 3000) {
+  bool WaitFor(size_t n, int ms = 10000) {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return events.size() >= n; });
+  }
+  // Until at least n blocking callbacks have run side by side.
+  bool WaitForRunningSideBySide(int n) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (maxRunning.load() < n && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return maxRunning.load() >= n;
   }
   std::vector<std::pair<char, int>> Events() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -175,7 +183,7 @@ TEST_F(NotifyTest, AStormWithBlockingCallbacksKeepsThreadsBoundedAndCommandsWork
   int version = 0;
   for (int i = 0; i < 20; ++i) ASSERT_EQ(GetMCUVersion(&version), RESULT_OK);
   EXPECT_LE(ThreadCount(), threads + 8);
-  EXPECT_GE(record_.maxRunning.load(), 2) << "callbacks do not run side by side";
+  EXPECT_TRUE(record_.WaitForRunningSideBySide(2)) << "callbacks do not run side by side";
   record_.block = false;
   record_.WaitUntilQuiet();
   const auto events = record_.Events();

@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "config_page_fixture.h"
@@ -40,9 +42,10 @@ const std::vector<int> kCn4Rows = {1012, 1017, 1047, 1031, 1035, 1043, 1048};
 constexpr const char* kBiosVersion = "1.07.B2";
 
 // A firmware table holding one BIOS Information structure (SMBIOS 2.0 layout)
-// whose version string is kBiosVersion, and the end of the table.
+// whose version string is kBiosVersion, and the end of the table. The file is
+// this process's own: test programs run side by side.
 std::string WriteBiosTable() {
-  const std::string path = ::testing::TempDir() + "config_tab1_bios.bin";
+  const std::string path = ::testing::TempDir() + "config_tab1_bios." + std::to_string(getpid()) + ".bin";
   std::string table = {0x00, 0x12, 0x00, 0x00, 0x01, 0x02, 0x00, 0x00, 0x03, 0x0F};
   table += std::string(8, '\0');
   for (const std::string text : {"Firmware Works", kBiosVersion, "03/14/2024"}) table += text + '\0';
@@ -60,6 +63,7 @@ class Config1Test : public PageTest<CDialogConfigTab1> {
   }
   void TearDown() override {
     PageTest::TearDown();
+    if (const char* table = getenv("KAVREL_SMBIOS_TABLE")) unlink(table);
     unsetenv("KAVREL_SMBIOS_TABLE");
     g_slotModes.reset();
   }
