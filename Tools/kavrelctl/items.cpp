@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Kavrel.h"
+#include "suggest.h"
 
 namespace kavrelctl {
 
@@ -233,16 +234,16 @@ std::vector<Item> BuildItems() {
       {"poe.port", "poe", Device::kPse, "power of a PoE port", {1, 4, "port", "port%d-power", "Port %d Power"},
        {{"power", "Power", &kPortPower}}, ReadPortPower, SwitchPort},
       {"poe.output", "poe", Device::kPse, "output power of a PoE port in watts",
-       {1, 4, "port", "port%d-output", "Port %d Output (Watt)"}, {{"output", "Output (Watt)", &kNumber}},
+       {1, 4, "port", "port%d-output", "Port %d Output (Watt)"}, {{"output", "Output (Watt)", &kNumber, &units::kWatts}},
        [](int port, int* v) { return GetPortPowerConsumption(port, v); }, nullptr},
       {"poe.link", "poe", Device::kPse, "link status of the PoE ports", kNoIndex,
        NumberedFields("port%d-link", "Port %d Link Status", &kPoeLink, 4), ReadLinks, nullptr},
       {"poe.total", "poe", Device::kPse, "total output power in watts", kNoIndex,
-       {{"total", "Total Output (W)", &kNumber}}, [](int, int* v) { return GetTotalConsumption(v); }, nullptr},
+       {{"total", "Total Output (W)", &kNumber, &units::kWatts}}, [](int, int* v) { return GetTotalConsumption(v); }, nullptr},
       {"poe.version", "poe", Device::kPse, "PSE firmware version", kNoIndex,
        {{"version", "PSE FW Version", &kNumber}}, [](int, int* v) { return GetPSEFWVersion(v); }, nullptr},
       {"poe.temperature", "poe", Device::kPse, "PSE temperature", kNoIndex,
-       {{"temperature", "PSE Temperature", &kNumber}}, [](int, int* v) { return GetPSETemperature(v); },
+       {{"temperature", "PSE Temperature", &kNumber, &units::kCelsius}}, [](int, int* v) { return GetPSETemperature(v); },
        nullptr},
   };
 }
@@ -301,16 +302,44 @@ const std::vector<Action>& Actions() {
 
 const Item* FindItem(const std::string& name) {
   for (const Item& item : Items()) {
-    if (name == item.name) return &item;
+    if (SameWord(name, item.name)) return &item;
   }
   return nullptr;
 }
 
 const Action* FindAction(const std::string& name) {
   for (const Action& action : Actions()) {
-    if (name == action.name) return &action;
+    if (SameWord(name, action.name)) return &action;
   }
   return nullptr;
 }
+
+std::vector<std::string> ItemNames(bool settable) {
+  std::vector<std::string> names;
+  for (const Item& item : Items()) {
+    if (settable ? item.set != nullptr : item.get != nullptr) names.push_back(item.name);
+  }
+  return names;
+}
+
+std::vector<std::string> FamilyNames(const std::string& family) {
+  const std::string prefix = family + ".";
+  std::vector<std::string> names;
+  const auto add = [&](const std::string& name) {
+    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name.substr(prefix.size()));
+  };
+  for (const Item& item : Items()) add(item.name);
+  for (const Action& action : Actions()) add(action.name);
+  return names;
+}
+
+const Field* FindField(const Item& item, const std::string& key) {
+  for (const Field& field : item.fields) {
+    if (SameWord(key, field.key)) return &field;
+  }
+  return nullptr;
+}
+
+const Unit* UnitOf(const Field& field) { return field.unit != nullptr ? field.unit : UnitOf(*field.format); }
 
 }  // namespace kavrelctl

@@ -1,0 +1,71 @@
+# Shared by the kavrelctl*.sh scripts (sourced, not a test of its own): a
+# simulator on a per-run pseudo-terminal link, kavrelctl runs with their
+# output captured, and checks that count failures.
+# Needs BUILD_DIR; sets WORK (a per-run directory removed on exit).
+
+SIM_BIN=$BUILD_DIR/Simulator/kavrel-sim
+CTL_BIN=$BUILD_DIR/Tools/kavrelctl/kavrelctl
+WORK=$(mktemp -d)
+PORT=$WORK/port
+failures=0
+CLEANUP_PIDS=()
+
+cleanup() {
+  local pid
+  for pid in "${CLEANUP_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  [ -n "${SIM_PID:-}" ] && kill "$SIM_PID" 2>/dev/null && wait "$SIM_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+expect_eq() {  # WHAT EXPECTED ACTUAL
+  [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+expect_match() {  # WHAT EXTENDED-REGEX TEXT
+  grep -Eq -- "$2" <<<"$3" || fail "$1: no match for /$2/ in [$3]"
+}
+
+# A raw SMBIOS table whose BIOS Information structure names the version
+# "KV-1.07", so status and bios-version can read one on any machine.
+write_smbios_table() {
+  printf '\x00\x12\x00\x00\x01\x02\x00\xf0\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00Kavrel\x00KV-1.07\x0001/02/2026\x00\x00\x7f\x04\x01\x00\x00\x00' >"$1"
+}
+
+start_sim() {
+  coproc SIM { exec "$SIM_BIN" --link "$PORT"; }
+  SIM_PID=$SIM_PID
+  read -r -t 10 -u "${SIM[0]}" SIM_PTY || { echo "FAIL: kavrel-sim did not start"; exit 1; }
+}
+
+# One control line to the simulator; its one-line reply in $SIM_REPLY.
+sim() {
+  echo "$*" >&"${SIM[1]}"
+  read -r -t 10 -u "${SIM[0]}" SIM_REPLY || fail "no reply from kavrel-sim to: $*"
+  case "$SIM_REPLY" in error:*) fail "kavrel-sim refused '$*': $SIM_REPLY" ;; esac
+}
+
+# Runs kavrelctl on the simulator's port: stdout in $OUT, stderr in $ERR, exit code in $RC.
+ctl() {
+  OUT=$("$CTL_BIN" --port "$PORT" "$@" 2>"$WORK/stderr")
+  RC=$?
+  ERR=$(<"$WORK/stderr")
+}
+
+# Prints the lines of a Python list expression over the JSON document d read
+# from $OUT; further arguments are sys.argv[1:].
+json_lines() {
+  local expression=$1
+  shift
+  python3 -c "import json,sys; d=json.loads(sys.stdin.read()); print(\"\\n\".join(map(str, $expression)))" "$@" <<<"$OUT"
+}
+
+finish() {
+  [ "$failures" -eq 0 ] && echo "$1: all checks passed"
+  [ "$failures" -eq 0 ]
+}
