@@ -1,4 +1,5 @@
 // get, set, the controller-wide actions and the battery/poe shorthands.
+#include <algorithm>
 #include <optional>
 
 #include "Kavrel.h"
@@ -261,8 +262,12 @@ int RunFamily(Context& ctx, const std::string& family, const Args& args) {
   if (item == nullptr) {
     return ctx.UsageError(family + ": unknown item \"" + args[0] + "\"" + DidYouMean(args[0], FamilyNames(family)));
   }
+  // What follows the item and its index: nothing or one of several fields
+  // reads ("battery mdo mdo1"); values set.
   const size_t indexArgs = item->index.Used() ? 1 : 0;
-  return args.size() - 1 > indexArgs ? RunSet(ctx, qualified) : RunGet(ctx, qualified);
+  const size_t rest = args.size() - 1 - std::min(args.size() - 1, indexArgs);
+  const bool namesField = rest == 1 && item->fields.size() > 1 && FindField(*item, args.back()) != nullptr;
+  return rest == 0 || namesField ? RunGet(ctx, qualified) : RunSet(ctx, qualified);
 }
 
 }  // namespace

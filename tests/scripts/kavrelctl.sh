@@ -90,15 +90,7 @@ roundtrip_cases=(
   "gsensor write POWER_CTL 0x28|gsensor read 45|28"
   "gsensor write 30 7f 80|gsensor read OFSY|80"
 )
-for case in "${roundtrip_cases[@]}"; do
-  IFS='|' read -r setting query expected <<<"$case"
-  read -ra words <<<"$setting"
-  ctl "${words[@]}"
-  expect_eq "$setting: exit code ($ERR)" 0 "$RC"
-  read -ra words <<<"$query"
-  ctl "${words[@]}"
-  expect_eq "$setting, then $query" "$expected" "$OUT"
-done
+expect_roundtrips "${roundtrip_cases[@]}"
 
 # The controller holds what was set, not only what kavrelctl reads back.
 sim get watchdog-timeout

@@ -9,6 +9,8 @@ WORK=$(mktemp -d)
 PORT=$WORK/port
 failures=0
 CLEANUP_PIDS=()
+# The system's Python, with the Debian python3-jsonschema.
+PYTHON=$(command -v /usr/bin/python3 || command -v python3)
 
 cleanup() {
   local pid
@@ -62,10 +64,66 @@ ctl() {
 json_lines() {
   local expression=$1
   shift
-  python3 -c "import json,sys; d=json.loads(sys.stdin.read()); print(\"\\n\".join(map(str, $expression)))" "$@" <<<"$OUT"
+  "$PYTHON" -c "import json,sys; d=json.loads(sys.stdin.read()); print(\"\\n\".join(map(str, $expression)))" "$@" <<<"$OUT"
+}
+
+# Each case "SETTING|QUERY|VALUE": the setting succeeds, then the query prints VALUE.
+expect_roundtrips() {
+  local case setting query expected words
+  for case in "$@"; do
+    IFS='|' read -r setting query expected <<<"$case"
+    read -ra words <<<"$setting"
+    ctl "${words[@]}"
+    expect_eq "'$setting': exit code ($ERR)" 0 "$RC"
+    read -ra words <<<"$query"
+    ctl "${words[@]}"
+    expect_eq "'$setting', then '$query'" "$expected" "$OUT"
+  done
 }
 
 finish() {
+  validate_documents
   [ "$failures" -eq 0 ] && echo "$1: all checks passed"
   [ "$failures" -eq 0 ]
+}
+
+SCHEMA=$(dirname "${BASH_SOURCE[0]}")/../../docs/kavrelctl.schema.json
+
+# Queues every line of $OUT for validation against the schema's definition
+# NAME (status, get, done, registers, registerWritten, version, biosVersion,
+# event, error) and the schema as a whole; an error document's "exit" must be
+# the exit code $RC. finish validates the queue in one go.
+expect_schema() {  # WHAT DEFINITION
+  [ -n "$OUT" ] || fail "$1: no JSON document"
+  local line
+  while IFS= read -r line; do
+    printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$RC" "$line" >>"$WORK/documents"
+  done <<<"$OUT"
+}
+
+validate_documents() {
+  [ -s "$WORK/documents" ] || return 0
+  local verdicts
+  verdicts=$("$PYTHON" - "$SCHEMA" "$WORK/documents" <<'PYTHON'
+import json, sys, jsonschema
+schema = json.load(open(sys.argv[1]))
+jsonschema.Draft7Validator.check_schema(schema)
+whole = jsonschema.Draft7Validator(schema)
+for entry in open(sys.argv[2]).read().splitlines():
+    what, definition, code, line = entry.split("\t", 3)
+    part = jsonschema.Draft7Validator(
+        {"$schema": schema["$schema"], "definitions": schema["definitions"], "$ref": "#/definitions/" + definition})
+    try:
+        document = json.loads(line)
+        part.validate(document)
+        whole.validate(document)
+        if definition == "error" and document["exit"] != int(code):
+            print("%s: exit %s in JSON, %s for the process" % (what, document["exit"], code))
+    except (ValueError, jsonschema.ValidationError) as error:
+        print("%s: not a valid '%s' document: %s in %s" % (what, definition, str(error).splitlines()[0], line[:160]))
+PYTHON
+)
+  [ -z "$verdicts" ] && return 0
+  local verdict
+  while IFS= read -r verdict; do fail "$verdict"; done <<<"$verdicts"
 }
