@@ -39,10 +39,18 @@ write_smbios_table() {
   printf '\x00\x12\x00\x00\x01\x02\x00\xf0\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00Kavrel\x00KV-1.07\x0001/02/2026\x00\x00\x7f\x04\x01\x00\x00\x00' >"$1"
 }
 
+# Starts kavrel-sim with its link at PORT (or the path given, which becomes PORT).
 start_sim() {
+  PORT=${1:-$PORT}
   coproc SIM { exec "$SIM_BIN" --link "$PORT"; }
   SIM_PID=$SIM_PID
   read -r -t 10 -u "${SIM[0]}" SIM_PTY || { echo "FAIL: kavrel-sim did not start"; exit 1; }
+}
+
+stop_sim() {
+  kill "$SIM_PID" 2>/dev/null
+  wait "$SIM_PID" 2>/dev/null
+  SIM_PID=""
 }
 
 # One control line to the simulator; its one-line reply in $SIM_REPLY.
