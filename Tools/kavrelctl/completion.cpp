@@ -88,15 +88,15 @@ _kavrelctl_after_item() {
     [[ $COMP_WORDBREAKS == *=* ]] || prefix="$field="
     local value typed=${cur#*=}
     typed=${typed,,}
-    for value in ${_kavrelctl_values[$item.${field,,}]}; do
+    for value in ${_kavrelctl_values[$item.${field,,}]-}; do
       [[ ${value,,} == "$typed"* ]] && COMPREPLY+=("$prefix$value")
     done
     return
   fi
-  local words=${_kavrelctl_read[$item]}
-  [[ $verb == set ]] && words=${_kavrelctl_write[$item]}
+  local words=${_kavrelctl_read[$item]-}
+  [[ $verb == set ]] && words=${_kavrelctl_write[$item]-}
   COMPREPLY=($(compgen -W "$words" -- "$cur"))
-  [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace
+  [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace 2>/dev/null
 }
 
 _kavrelctl() {
@@ -142,18 +142,18 @@ _kavrelctl() {
       item=${rest[0]} ;;
     battery|poe)
       if ((${#rest[@]} == 0)); then
-        COMPREPLY=($(compgen -W "${_kavrelctl_family[$command]}" -- "${cur,,}"))
+        COMPREPLY=($(compgen -W "${_kavrelctl_family[$command]-}" -- "${cur,,}"))
         return
       fi
       item=$command.${rest[0]}
       verb=get
-      [[ -n ${_kavrelctl_write[$item]} ]] && verb=set ;;
+      [[ -n ${_kavrelctl_write[$item]-} ]] && verb=set ;;
     *) return ;;
   esac
   local after=$((${#rest[@]} - 1))
-  if [[ -n ${_kavrelctl_index[$item]} ]]; then
+  if [[ -n ${_kavrelctl_index[$item]-} ]]; then
     if ((after == 0)); then
-      COMPREPLY=($(compgen -W "${_kavrelctl_index[$item]}" -- "$cur"))
+      COMPREPLY=($(compgen -W "${_kavrelctl_index[$item]-}" -- "$cur"))
       return
     fi
     ((after--))
