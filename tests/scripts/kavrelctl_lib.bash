@@ -99,7 +99,7 @@ SCHEMA=$(dirname "${BASH_SOURCE[0]}")/../../docs/kavrelctl.schema.json
 
 # Queues every line of $OUT for validation against the schema's definition
 # NAME (status, get, done, registers, registerWritten, version, biosVersion,
-# event, error) and the schema as a whole; an error document's "exit" must be
+# event, error; empty: any) and the schema as a whole; an error document's "exit" must be
 # the exit code $RC. finish validates the queue in one go.
 expect_schema() {  # WHAT DEFINITION
   [ -n "$OUT" ] || fail "$1: no JSON document"
@@ -120,7 +120,8 @@ whole = jsonschema.Draft7Validator(schema)
 for entry in open(sys.argv[2]).read().splitlines():
     what, definition, code, line = entry.split("\t", 3)
     part = jsonschema.Draft7Validator(
-        {"$schema": schema["$schema"], "definitions": schema["definitions"], "$ref": "#/definitions/" + definition})
+        {"$schema": schema["$schema"], "definitions": schema["definitions"], "$ref": "#/definitions/" + definition}
+        if definition else schema)
     try:
         document = json.loads(line)
         part.validate(document)
