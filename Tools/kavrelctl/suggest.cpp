@@ -39,10 +39,14 @@ std::vector<std::string> Closest(const std::string& word, const std::vector<std:
   const size_t allowed = std::max<size_t>(1, typed.size() / 3);
   std::vector<std::pair<size_t, std::string>> near;
   for (const std::string& name : known) {
-    const std::string candidate = Lower(name);
-    const bool begins = typed.size() >= 2 && candidate.compare(0, typed.size(), typed) == 0;
-    const size_t distance = begins ? 0 : Distance(typed, candidate);
-    if (distance <= allowed) near.emplace_back(distance, name);
+    // "mdo" is close to "battery.mdo": a family's items are compared by their
+    // own name too.
+    const std::string full = Lower(name);
+    for (const std::string& candidate : {full, full.substr(full.find('.') + 1)}) {
+      const bool begins = typed.size() >= 2 && candidate.compare(0, typed.size(), typed) == 0;
+      const size_t distance = begins ? 0 : Distance(typed, candidate);
+      if (distance <= allowed) near.emplace_back(distance, name);
+    }
   }
   std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> names;

@@ -103,6 +103,7 @@ requests_before=$SIM_REPLY
 # arguments | what the error line must say
 usage_cases=(
   "get voltge|did you mean voltage"
+  "get mdo|did you mean battery.mdo"
   "stauts|did you mean status"
   "voltage|did you mean get voltage"
   "set gps enabel|did you mean Enable"
