@@ -59,8 +59,10 @@ int RunHelp(const CLI::App& app, const Options& options, Context& ctx) {
 int Run(const CLI::App& app, const Options& options) {
   SeparateTraceFromOutput(options.trace);
   Context ctx(options.json, options.port);
-  if (options.man) return Print(ManPage(app)), kExitOk;
-  if (options.completion) return Print(BashCompletion(app)), kExitOk;
+  if (options.man || options.completion) {
+    Print(options.man ? ManPage(app) : BashCompletion(app));
+    return kExitOk;
+  }
   if (options.version) return RunVersion(ctx, {});
   if (options.command == "help") return RunHelp(app, options, ctx);
   for (const Command& command : Commands()) {

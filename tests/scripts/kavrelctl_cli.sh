@@ -159,7 +159,7 @@ expect_match "missing port: message" "no such device $WORK/no-such-port" "$ERR"
 expect_schema "missing port" error
 
 # A socket nobody listens on: the service is not running.
-python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$WORK/kavreld.sock"
+"$PYTHON" -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$WORK/kavreld.sock"
 run --port "$WORK/kavreld.sock" status --json
 expect_eq "service not running" "3 service-not-running" "$(port_error)"
 expect_match "service not running: message" "kavreld does not answer on $WORK/kavreld.sock" "$ERR"
@@ -195,12 +195,12 @@ exec {NOTES}<&-
 
 # Another program holding the device's lock, until its input ends.
 mkfifo "$WORK/holder-input"
-python3 -c 'import fcntl, sys; f = open(sys.argv[1], "rb"); fcntl.flock(f, fcntl.LOCK_EX); print("locked", flush=True); sys.stdin.read()' \
+"$PYTHON" -c 'import fcntl, sys; f = open(sys.argv[1], "rb"); fcntl.flock(f, fcntl.LOCK_EX); print("locked", flush=True); sys.stdin.read()' \
   "$SIM_PTY" <"$WORK/holder-input" >"$WORK/holder-output" &
 holder_pid=$!
 CLEANUP_PIDS+=("$holder_pid")
 exec {HOLDER}>"$WORK/holder-input"
-for _ in $(seq 100); do [ -s "$WORK/holder-output" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$WORK/holder-output" ] && break; sleep 0.1; done
 ctl get gps
 expect_eq "port locked by another program: exit code" 3 "$RC"
 expect_match "port locked by another program: message" "in use by python3 \(pid $holder_pid\)" "$ERR"
