@@ -5,10 +5,12 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -32,9 +34,41 @@ std::string ProcessName(const std::string& pid) {
   return name;
 }
 
-// "kavrelctl (pid 1234)" for the first other process with the device open,
-// or empty where /proc does not show it (another user's processes).
+std::string Holder(const std::string& pid) {
+  const std::string name = ProcessName(pid);
+  return (name.empty() ? "a process" : name) + " (pid " + pid + ")";
+}
+
+// The process holding the advisory lock on the device, as /proc/locks shows
+// it ("1: FLOCK  ADVISORY  WRITE 1234 00:19:5 0 EOF"): the library locks the
+// port it opens, so this is the program using it, even where others (a
+// terminal emulator, a simulator) keep the device open too.
+std::string LockHolderOf(const std::string& device) {
+  struct stat info {};
+  if (::stat(device.c_str(), &info) != 0) return {};
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    char type[16] = {};
+    long pid = 0;
+    unsigned major = 0;
+    unsigned minor = 0;
+    unsigned long inode = 0;
+    if (std::sscanf(line.c_str(), "%*[^:]: %15s %*s %*s %ld %x:%x:%lu", type, &pid, &major, &minor, &inode) != 5) {
+      continue;
+    }
+    if (major == ::major(info.st_dev) && minor == ::minor(info.st_dev) && inode == info.st_ino && pid != ::getpid()) {
+      return Holder(std::to_string(pid));
+    }
+  }
+  return {};
+}
+
+// "kavrelctl (pid 1234)" for the process holding the device's lock, else the
+// first other process with the device open, or empty where /proc does not
+// show it (another user's processes).
 std::string HolderOf(const std::string& device) {
+  if (std::string locker = LockHolderOf(device); !locker.empty()) return locker;
   const std::string target = Canonical(device);
   const std::string self = std::to_string(::getpid());
   DIR* proc = ::opendir("/proc");
@@ -53,7 +87,7 @@ std::string HolderOf(const std::string& device) {
       const std::string fdPath = fdDir + "/" + fd->d_name;
       const ssize_t n = ::readlink(fdPath.c_str(), link, sizeof link - 1);
       if (n > 0 && std::string(link, static_cast<size_t>(n)) == target) {
-        holder = ProcessName(pid) + " (pid " + pid + ")";
+        holder = Holder(pid);
         break;
       }
     }

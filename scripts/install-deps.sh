@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev xvfb xauth dbus python3 python3-dbusmock
   clang-14 libclang-rt-14-dev dmidecode
+  libcli11-dev nlohmann-json3-dev python3-jsonschema bash-completion man-db groff-base
 )
 # Optional: Kavrel.dll cross-built with mingw-w64 and tested under Wine (scripts/windows.sh).
 windows_packages=(g++-mingw-w64-x86-64-posix wine64)

@@ -3,24 +3,14 @@
 #include <cstdlib>
 
 #include "Kavrel.h"
-#include "output.h"
+#include "port_problem.h"
 #include "vocabulary.h"
 
 namespace kavrelctl {
 
-namespace {
-constexpr const char* kDefaultPort = "/dev/ttyS5";
-}
+Context::~Context() { Disconnect(); }
 
-Context::~Context() {
-  if (connected_) Disconnect();
-}
-
-std::string Context::PortName() const {
-  const char* fromEnvironment = std::getenv("KAVREL_SERIAL_PORT");
-  if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
-  return kDefaultPort;
-}
+std::string Context::Port() const { return port_.empty() ? ConfiguredPort() : port_; }
 
 int Context::Connect() {
   if (connected_) return kExitOk;
@@ -30,25 +20,47 @@ int Context::Connect() {
     connected_ = true;
     return kExitOk;
   }
-  return Failure("cannot open " + PortName(), result);
+  const PortDiagnosis diagnosis = DiagnosePort(Port());
+  return Report(ExitCodeOf(result), diagnosis.reason,
+                {{"result", ResultName(result)},
+                 {"code", result},
+                 {"problem", PortProblemName(diagnosis.problem)},
+                 {"port", diagnosis.path}});
+}
+
+void Context::Disconnect() {
+  if (connected_) ::Disconnect();
+  connected_ = false;
+}
+
+bool Context::PortNamed() const {
+  const char* fromEnvironment = std::getenv("KAVREL_SERIAL_PORT");
+  return !port_.empty() || (fromEnvironment != nullptr && *fromEnvironment != '\0');
+}
+
+bool Context::Reopen() {
+  Disconnect();
+  connected_ = ::Connect() == RESULT_OK;
+  return connected_;
 }
 
 int Context::UsageError(const std::string& message) const {
-  return Report(kExitUsage, message + " (see kavrelctl --help)",
-                JsonObject().Text("message", message).str());
+  return Report(kExitUsage, message + " (see kavrelctl --help)");
 }
 
 int Context::Failure(const std::string& subject, int result, const std::string& reason) const {
-  const int exitCode = ExitCodeOf(result);
   const std::string message =
       subject + ": " + (reason.empty() ? DescribeResult(result) : reason + " (" + ResultName(result) + ")");
-  return Report(exitCode, message,
-                JsonObject().Text("message", message).Text("result", ResultName(result)).Number("code", result).str());
+  return Report(ExitCodeOf(result), message, {{"result", ResultName(result)}, {"code", result}});
 }
 
-int Context::Report(int exitCode, const std::string& message, const std::string& errorJson) const {
+int Context::Report(int exitCode, const std::string& message, Json details) const {
   PrintError(message);
-  if (json_) Print(JsonObject().Raw("error", errorJson).Number("exit", exitCode).str() + "\n");
+  if (json_) {
+    Json error = {{"message", message}};
+    error.update(details);
+    PrintJson({{"error", error}, {"exit", exitCode}});
+  }
   return exitCode;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "output.h"
+
 namespace kavrelctl {
 
 using Args = std::vector<std::string>;
@@ -18,8 +20,17 @@ class Context {
 
   bool json() const { return json_; }
 
-  // Opens the link unless it is open: kExitOk, or kExitNoPort after reporting.
+  // Opens the link unless it is open: kExitOk, or kExitNoPort after naming
+  // what is wrong with the port.
   int Connect();
+  // Closes the link, so that a later Connect opens it anew.
+  void Disconnect();
+  // Closes and opens the link again, quietly: true when it is open.
+  bool Reopen();
+  // True when --port or KAVREL_SERIAL_PORT names the port.
+  bool PortNamed() const;
+  // The port the link opens: --port, else KAVREL_SERIAL_PORT, else the device.
+  std::string Port() const;
 
   // Each reports one line on standard error (and, with --json, an error
   // document on standard output) and returns the exit code.
@@ -27,11 +38,10 @@ class Context {
   // subject names what failed: "get gps", "set sim 2"; reason replaces the
   // result's usual meaning when given.
   int Failure(const std::string& subject, int result, const std::string& reason = "") const;
+  // details holds the error's members beyond "message".
+  int Report(int exitCode, const std::string& message, Json details = Json::object()) const;
 
  private:
-  std::string PortName() const;
-  int Report(int exitCode, const std::string& message, const std::string& errorJson) const;
-
   bool json_;
   std::string port_;
   bool connected_ = false;

@@ -1,7 +1,6 @@
 // gsensor read/write/dump: register-level access to the accelerometer, with
 // its register map. Registers 1 to 28 are reserved and never accessed; only
 // read/write registers are written.
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "commands.h"
 #include "vocabulary.h"
 #include "output.h"
+#include "suggest.h"
 
 namespace kavrelctl {
 
@@ -25,15 +25,7 @@ const GsensorRegister* FindRegister(int number) {
   return nullptr;
 }
 
-bool SameName(const std::string& word, const char* name) {
-  if (name == nullptr || word.size() != std::char_traits<char>::length(name)) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(word[i])) != std::toupper(static_cast<unsigned char>(name[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+bool SameName(const std::string& word, const char* name) { return name != nullptr && SameWord(word, name); }
 
 // A register by number (decimal or 0x hexadecimal) or by name.
 const GsensorRegister* ParseRegister(const std::string& word) {
@@ -73,14 +65,17 @@ bool AllRegisters(int first, int count, Test test) {
 
 bool Writable(const GsensorRegister& reg) { return std::string(reg.type) == "R/W"; }
 
-JsonObject RegisterJson(const GsensorRegister& reg, int value) {
-  return JsonObject()
-      .Number("register", reg.number)
-      .Text("name", reg.name)
-      .Text("type", reg.type)
-      .Number("value", value)
-      .Text("text", HexText(value))
-      .Text("description", reg.description);
+Json RegisterJson(const GsensorRegister& reg, int value) {
+  return {{"register", reg.number}, {"name", reg.name},       {"type", reg.type},
+          {"value", value},         {"text", HexText(value)}, {"description", reg.description}};
+}
+
+void PrintRegisters(const Context& ctx, const Json& registers, const std::string& text) {
+  if (ctx.json()) {
+    PrintJson({{"registers", registers}});
+  } else {
+    Print(text);
+  }
 }
 
 int Read(Context& ctx, const Args& args) {
@@ -100,14 +95,14 @@ int Read(Context& ctx, const Args& args) {
   if (result != RESULT_OK) return ctx.Failure("gsensor read " + args[1], result);
 
   std::string text;
-  std::string json;
+  Json json = Json::array();
   for (int i = 0; i < *count; ++i) {
     const GsensorRegister& reg = *FindRegister(first->number + i);
-    json += (i > 0 ? "," : "") + RegisterJson(reg, bytes[i]).str();
+    json.push_back(RegisterJson(reg, bytes[i]));
     text += *count == 1 ? HexText(bytes[i]) + "\n" : std::to_string(reg.number) + " " + reg.name + " " +
                                                          HexText(bytes[i]) + "\n";
   }
-  Print(ctx.json() ? JsonObject().Raw("registers", "[" + json + "]").str() + "\n" : text);
+  PrintRegisters(ctx, json, text);
   return kExitOk;
 }
 
@@ -130,7 +125,7 @@ int Write(Context& ctx, const Args& args) {
   if (const int code = ctx.Connect(); code != kExitOk) return code;
   const int result = SetGsensorData(first->number, bytes, count);
   if (result != RESULT_OK) return ctx.Failure("gsensor write " + args[1], result);
-  if (ctx.json()) Print(JsonObject().Number("register", first->number).Text("result", "RESULT_OK").str() + "\n");
+  if (ctx.json()) PrintJson({{"register", first->number}, {"result", "RESULT_OK"}});
   return kExitOk;
 }
 
@@ -154,14 +149,14 @@ int Dump(Context& ctx, const Args& args) {
   if (result != RESULT_OK) return ctx.Failure("gsensor dump", result);
 
   std::string text = TableLine("Num", "Name", "Type", "Value", "Description");
-  std::string json;
+  Json json = Json::array();
   for (const GsensorRegister& reg : kGsensorRegisters) {
     const int value = reg.number == 0 ? deviceId : block[reg.number - kFirstGsensorBlockRegister];
     text += TableLine(std::to_string(reg.number), reg.name, reg.type, HexText(value), reg.description);
     if (reg.number == 0) text += TableLine("1~28", "Reserved", "", "", "Reserved; do not access");
-    json += (json.empty() ? "" : ",") + RegisterJson(reg, value).str();
+    json.push_back(RegisterJson(reg, value));
   }
-  Print(ctx.json() ? JsonObject().Raw("registers", "[" + json + "]").str() + "\n" : text);
+  PrintRegisters(ctx, json, text);
   return kExitOk;
 }
 
@@ -175,10 +170,18 @@ const Subcommand kSubcommands[] = {{"read", Read}, {"write", Write}, {"dump", Du
 }  // namespace
 
 int RunGsensor(Context& ctx, const Args& args) {
+  std::vector<std::string> names;
   for (const Subcommand& sub : kSubcommands) {
-    if (!args.empty() && args[0] == sub.name) return sub.run(ctx, args);
+    if (!args.empty() && SameWord(args[0], sub.name)) return sub.run(ctx, args);
+    names.push_back(sub.name);
   }
-  return ctx.UsageError("gsensor: expected read, write or dump");
+  return ctx.UsageError("gsensor: expected read, write or dump" + (args.empty() ? "" : DidYouMean(args[0], names)));
+}
+
+std::vector<std::string> GsensorRegisterNames() {
+  std::vector<std::string> names;
+  for (const GsensorRegister& reg : kGsensorRegisters) names.push_back(reg.name);
+  return names;
 }
 
 }  // namespace kavrelctl

@@ -1,108 +1,23 @@
-// The manual, printed by --help: fixed text for the commands, the item and
-// action lists built from their tables.
+// The command table, and the lists each command's help shows, built from the
+// item, action, group and register tables.
 #include <algorithm>
 #include <cctype>
 
 #include "commands.h"
 #include "items.h"
-#include "output.h"
 
 namespace kavrelctl {
 
 namespace {
 
-const char* const kHead = R"(kavrelctl - command-line client of the Kavrel management controller
+int RunNamedAction(const char* name, Context& ctx, const Args& args) {
+  Args words{name};
+  words.insert(words.end(), args.begin(), args.end());
+  return RunAction(ctx, words);
+}
 
-Usage: kavrelctl [--port PATH] [--json] [--trace] COMMAND [ARGUMENTS...]
-
-Options (before the command):
-  --port PATH   serial port for this run (else $KAVREL_SERIAL_PORT, else /dev/ttyS5)
-  --json        one JSON document on standard output (monitor: one object per line)
-  --trace       show the library's frame trace on standard error (hidden otherwise)
-  -h, --help    this manual
-
-Commands:
-  status [GROUP...]              every value, group by group (all groups, or those named)
-  get ITEM [INDEX] [FIELD]       read an item; a single value prints bare, for scripts
-  set ITEM [INDEX] VALUE...      set all values of an item, in the order of its fields
-  set ITEM [INDEX] FIELD=VALUE...
-                                 set some values; the others are read first and kept
-  battery [ITEM [VALUE...]]      the battery module: its status, an item (battery.ITEM)
-                                 read, or set when values follow; "battery save"
-  poe [ITEM [PORT] [VALUE]]      the PoE ports: status, poe.ITEM read or set,
-                                 e.g. "poe port 2 off", "poe output 3"
-  gsensor read REG [COUNT]       read COUNT (default 1) registers of the G-sensor from REG
-  gsensor write REG HEX...       write one byte (FF or 0xFF) to REG and to each following one
-  gsensor dump                   the G-sensor register table with current values
-  save                           store the controller's settings in its flash
-  load-default                   return the controller's settings to their defaults
-  monitor                        print key, system alarm and battery notifications as they
-                                 come, one time-stamped line each, until interrupted
-  bios-version                   the BIOS version from the firmware's tables
-  version                        versions of kavrelctl and of the library
-  help                           this manual
-
-Values are the texts the configuration utility shows ("Enable", "SIM Card 2",
-"LED ON", "5 Mins"); letter case and blanks do not matter, so "sim card 2" and
-"SIMCard2" are accepted too. The plain number of a value works as well
-("1" for Enable). Every value is checked before anything is sent: a value out
-of range is a usage error that names the allowed values. When an item has one
-field, its value may be typed without quotes: set sim 2 SIM Card 2.
-
-G-sensor registers are given by number (decimal or 0x hexadecimal) or name
-(POWER_CTL, DATAX0 or DATA_X0 ...): 0 and 29 to 57 can be read, the read/write
-ones written; the reserved registers 1 to 28 are never accessed.
-
-Status groups: )";
-
-const char* const kTail = R"(
-Exit codes:
-  0  success
-  1  the controller refused or failed: a setting's status byte other than 1,
-     a reply of the wrong length (RESULT_FAILED)
-  2  usage error: unknown command or item, missing or bad value
-  3  no port, port busy, or the link could not start (RESULT_NOT_CONNECTED,
-     RESULT_WRITE_FAILED, RESULT_THREAD_FAILED)
-  4  no reply from the controller (RESULT_TIMEOUT)
-  5  bad reply from the battery module (RESULT_BAD_REPLY, RESULT_BAD_CHECKSUM)
-Every error prints one line on standard error naming the command, the item and
-the library's result name. status shows a failed item as "?" with its result
-and prints the rest; its exit code is that of the first failure. Once a
-controller (main board, PoE, battery module) does not answer, status does not
-ask it again and marks its remaining items "not asked".
-
-JSON (--json), one document on standard output:
-  status    {"GROUP": {"KEY": {"value": N, "text": "..."} | {"error": "RESULT_...",
-            "code": N[, "skipped": true]}, ...}, ...}; identity has
-            "bios-version": {"text": "..."}
-  get       {"item": "NAME"[, "index": N], "values": {"KEY": {"value": N, "text": "..."}}}
-  set, save, load-default, battery save
-            {"item" | "action": "NAME"[, "index": N], "result": "RESULT_OK"}
-  gsensor   {"registers": [{"register": N, "name": "...", "type": "R/W", "value": N,
-            "text": "0A", "description": "..."}]}   (write: {"register": N, "result": ...})
-  monitor   one object per line: {"time": "2024-05-01T08:05:03.123+02:00",
-            "event": "key" | "alarm" | "battery"[, "value": N], "texts": ["Fan error"]}
-  version   {"kavrelctl": "1.0", "library": "1.0"}; bios-version {"bios-version": "..."}
-  errors    {"error": {"message": "...", "result": "RESULT_TIMEOUT", "code": -4}, "exit": 4}
-Numbers are the library's values (millivolts, seconds, codes); "text" is the
-value as the configuration utility shows it. Plain text output may change
-between versions; the JSON documents keep their shape.
-
-Environment:
-  KAVREL_SERIAL_PORT   serial device of the controller (default /dev/ttyS5)
-  KAVREL_SMBIOS_TABLE  file with a raw SMBIOS table to read the BIOS version from
-
-Examples:
-  kavrelctl status
-  kavrelctl --json status battery poe
-  kavrelctl get voltage                 12.3 V
-  kavrelctl set wwan wwan2=Disable
-  kavrelctl set delay Enable Disable "5 Mins" "10 sec"
-  kavrelctl set sim 2 "SIM Card 2"
-  kavrelctl poe port 2 off
-  kavrelctl gsensor write POWER_CTL 0x08
-  kavrelctl --json monitor
-)";
+int RunSave(Context& ctx, const Args& args) { return RunNamedAction("save", ctx, args); }
+int RunLoadDefault(Context& ctx, const Args& args) { return RunNamedAction("load-default", ctx, args); }
 
 std::string Padded(std::string text, size_t width) {
   text.resize(std::max(text.size() + 1, width), ' ');
@@ -127,8 +42,8 @@ std::string FieldLines(const Item& item) {
   return lines;
 }
 
-std::string ItemLine(const Item& item) {
-  std::string name = item.name;
+std::string ItemLine(const Item& item, const std::string& shownName) {
+  std::string name = shownName;
   if (item.index.Used()) {
     std::string indexName = item.index.name;
     for (char& c : indexName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -143,21 +58,77 @@ std::string ItemLine(const Item& item) {
   return "  " + Padded(name, 26) + summary + " (" + access + ")\n" + FieldLines(item);
 }
 
-}  // namespace
-
-std::string Manual() {
-  std::string manual = kHead;
-  for (const Group& group : Groups()) manual += std::string(group.id) + " ";
-  manual += "\n\nItems (NAME [INDEX], what it is, then its fields and, for settings, their values):\n";
-  for (const Item& item : Items()) manual += ItemLine(item);
-  manual += "\nActions:\n";
-  for (const Action& action : Actions()) manual += "  " + Padded(action.name, 26) + action.summary + "\n";
-  return manual + kTail;
+// Items whose name starts with prefix, shown without it ("battery." for the
+// battery command, "" for get and set).
+std::string ItemList(const std::string& prefix, bool settableOnly) {
+  std::string list;
+  for (const Item& item : Items()) {
+    const std::string name = item.name;
+    if (name.compare(0, prefix.size(), prefix) != 0 || (settableOnly && item.set == nullptr)) continue;
+    list += ItemLine(item, name.substr(prefix.size()));
+  }
+  for (const Action& action : Actions()) {
+    const std::string name = action.name;
+    if (!prefix.empty() && name.compare(0, prefix.size(), prefix) == 0) {
+      list += "  " + Padded(name.substr(prefix.size()), 26) + action.summary + "\n";
+    }
+  }
+  return list;
 }
 
-int RunHelp(Context&, const Args&) {
-  Print(Manual());
-  return 0;
+}  // namespace
+
+const char* const kValuesHelp =
+    "Values are the texts the configuration utility shows (\"Enable\", \"SIM Card 2\", \"5 Mins\"), in any\n"
+    "letter case and with or without blanks, or their numbers; a two-state value also as on/off,\n"
+    "true/false or yes/no.\n";
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"status", "[GROUP...]", "every value, group by group (all groups, or those named)", RunStatus},
+      {"get", "ITEM [INDEX] [FIELD]", "read an item; a single value prints bare", RunGet},
+      {"set", "ITEM [INDEX] VALUE...|FIELD=VALUE...",
+       "set an item: all its values in field order, or FIELD=VALUE for some (the others are kept)", RunSet},
+      {"battery", "[ITEM [VALUE...]]", "the battery module: its status, an item read, or set when values follow",
+       RunBattery},
+      {"poe", "[ITEM [PORT] [VALUE]]", "the PoE ports: their status, an item read, or set when a value follows",
+       RunPoe},
+      {"gsensor", "read REG [COUNT]|write REG HEX...|dump", "the G-sensor's registers", RunGsensor},
+      {"save", "", "store the controller's settings in its flash", RunSave},
+      {"load-default", "", "return the controller's settings to their defaults", RunLoadDefault},
+      {"monitor", "",
+       "print key, system alarm and battery notifications as they come, until interrupted or the device goes away",
+       RunMonitor},
+      {"bios-version", "", "the BIOS version from the firmware's tables", RunBiosVersion},
+      {"version", "", "versions of kavrelctl and of the library", RunVersion},
+      {"help", "[COMMAND]", "the help of kavrelctl or of a command", nullptr},
+  };
+  return commands;
+}
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const Command& command : Commands()) names.push_back(command.name);
+  return names;
+}
+
+std::string CommandDetails(const std::string& command) {
+  if (command == "get") return "Items (NAME [INDEX], what it is, its fields):\n" + ItemList("", false);
+  if (command == "set") return "Items (NAME [INDEX], what it is, its fields and values):\n" + ItemList("", true) + kValuesHelp;
+  if (command == "battery") return "Items:\n" + ItemList("battery.", false) + kValuesHelp;
+  if (command == "poe") return "Items:\n" + ItemList("poe.", false) + kValuesHelp;
+  if (command == "status") {
+    std::string groups = "Groups:";
+    for (const Group& group : Groups()) groups += std::string(" ") + group.id;
+    return groups + "\n";
+  }
+  if (command == "gsensor") {
+    std::string names;
+    for (const std::string& name : GsensorRegisterNames()) names += " " + name;
+    return "Registers by number (decimal or 0x hexadecimal) or name:" + names +
+           "\nRegisters 1 to 28 are reserved and never accessed; only read/write registers are written.\n";
+  }
+  return "";
 }
 
 }  // namespace kavrelctl

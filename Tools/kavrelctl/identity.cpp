@@ -13,22 +13,29 @@ namespace kavrelctl {
 
 int RunBiosVersion(Context& ctx, const Args& args) {
   if (!args.empty()) return ctx.UsageError("bios-version takes no arguments");
-  const std::optional<std::string> version = ReadBiosVersion();
-  if (!version) return ctx.Failure("bios-version", RESULT_FAILED, "the firmware's tables could not be read");
-  Print(ctx.json() ? JsonObject().Text("bios-version", *version).str() + "\n" : *version + "\n");
+  const BiosVersion bios = ReadBiosVersion();
+  if (!bios.version) return ctx.Failure("bios-version", RESULT_FAILED, bios.reason);
+  if (ctx.json()) {
+    PrintJson({{"bios-version", *bios.version}});
+  } else {
+    Print(*bios.version + "\n");
+  }
   return kExitOk;
+}
+
+std::string LibraryVersion() {
+  int major = 0;
+  int minor = 0;
+  Get_DLL_Version(&major, &minor);
+  return std::to_string(major) + "." + std::to_string(minor);
 }
 
 int RunVersion(Context& ctx, const Args& args) {
   if (!args.empty()) return ctx.UsageError("version takes no arguments");
-  int major = 0;
-  int minor = 0;
-  Get_DLL_Version(&major, &minor);
-  const std::string library = std::to_string(major) + "." + std::to_string(minor);
   if (ctx.json()) {
-    Print(JsonObject().Text("kavrelctl", KAVRELCTL_VERSION).Text("library", library).str() + "\n");
+    PrintJson({{"kavrelctl", KAVRELCTL_VERSION}, {"library", LibraryVersion()}});
   } else {
-    Print(std::string("kavrelctl ") + KAVRELCTL_VERSION + "\nDLL ver : " + library + "\n");
+    Print(std::string("kavrelctl ") + KAVRELCTL_VERSION + "\nDLL ver : " + LibraryVersion() + "\n");
   }
   return kExitOk;
 }

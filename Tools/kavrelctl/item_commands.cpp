@@ -1,10 +1,12 @@
 // get, set, the controller-wide actions and the battery/poe shorthands.
+#include <algorithm>
 #include <optional>
 
 #include "Kavrel.h"
 #include "commands.h"
 #include "output.h"
 #include "reading.h"
+#include "suggest.h"
 #include "vocabulary.h"
 
 namespace kavrelctl {
@@ -26,7 +28,8 @@ std::optional<Target> ResolveTarget(Context& ctx, const char* verb, const Args& 
   }
   Target target{FindItem(args[0]), 0, 1, std::string(verb) + " " + args[0]};
   if (target.item == nullptr) {
-    *exitCode = ctx.UsageError(std::string(verb) + ": unknown item \"" + args[0] + "\"");
+    *exitCode = ctx.UsageError(std::string(verb) + ": unknown item \"" + args[0] + "\"" +
+                               DidYouMean(args[0], ItemNames(std::string(verb) == "set")));
     return std::nullopt;
   }
   const Index& index = target.item->index;
@@ -45,38 +48,42 @@ std::optional<Target> ResolveTarget(Context& ctx, const char* verb, const Args& 
   return target;
 }
 
-const Field* FindField(const Item& item, const std::string& key) {
-  for (const Field& field : item.fields) {
-    if (field.key == key) return &field;
-  }
-  return nullptr;
-}
-
 std::string FieldKeys(const Item& item) {
   std::string keys;
   for (const Field& field : item.fields) keys += (keys.empty() ? "" : " ") + field.key;
   return keys;
 }
 
-JsonObject ItemJson(const Target& target) {
-  JsonObject json;
-  json.Text("item", target.item->name);
-  if (target.item->index.Used()) json.Number("index", target.index);
+std::vector<std::string> FieldNames(const Item& item) {
+  std::vector<std::string> keys;
+  for (const Field& field : item.fields) keys.push_back(field.key);
+  return keys;
+}
+
+Json ItemJson(const Target& target) {
+  Json json = {{"item", target.item->name}};
+  if (target.item->index.Used()) json["index"] = target.index;
   return json;
 }
 
 void PrintReading(const Context& ctx, const Target& target, const Reading& reading, const Field* only) {
   const Item& item = *target.item;
-  JsonObject values;
+  Json values = Json::object();
   std::string text;
   for (size_t i = 0; i < item.fields.size(); ++i) {
     const Field& field = item.fields[i];
     if (only != nullptr && only != &field) continue;
     const std::string rendered = Render(*field.format, reading.values[i]);
-    values.Raw(field.key, ValueJson(*field.format, reading.values[i]));
+    values[field.key] = ValueJson(field, reading.values[i]);
     text += (only != nullptr || item.fields.size() == 1) ? rendered + "\n" : field.key + ": " + rendered + "\n";
   }
-  Print(ctx.json() ? ItemJson(target).Raw("values", values.str()).str() + "\n" : text);
+  if (!ctx.json()) {
+    Print(text);
+    return;
+  }
+  Json document = ItemJson(target);
+  document["values"] = values;
+  PrintJson(document);
 }
 
 // The values a set command gives: all of them in field order, or FIELD=VALUE
@@ -89,10 +96,10 @@ struct Assignment {
 
 std::optional<int> ParseValue(Context& ctx, const Target& target, const Field& field, const std::string& word,
                               int* exitCode) {
-  const std::optional<int> value = Parse(*field.format, word);
+  const std::optional<int> value = ParseTyped(*field.format, word);
   if (!value) {
     *exitCode = ctx.UsageError(target.subject + ": bad value \"" + word + "\" for " + field.key + ": expected " +
-                               Allowed(*field.format));
+                               Allowed(*field.format) + DidYouMean(word, TypedChoices(*field.format)));
   }
   return value;
 }
@@ -105,7 +112,7 @@ std::optional<Assignment> ParseNamedValues(Context& ctx, const Target& target, c
     const Field* field = equals == std::string::npos ? nullptr : FindField(item, word.substr(0, equals));
     if (field == nullptr) {
       *exitCode = ctx.UsageError(target.subject + ": \"" + word + "\" is not FIELD=VALUE with a field of " +
-                                 FieldKeys(item));
+                                 FieldKeys(item) + DidYouMean(word.substr(0, equals), FieldNames(item)));
       return std::nullopt;
     }
     const size_t i = static_cast<size_t>(field - item.fields.data());
@@ -123,6 +130,18 @@ std::optional<Assignment> ParseNamedValues(Context& ctx, const Target& target, c
   return assignment;
 }
 
+// "kavrelctl set wifi wifi=Disable": the first field given the value typed,
+// or its first allowed one.
+std::string NamedExample(const Target& target, const Args& words) {
+  const Field& field = target.item->fields.front();
+  std::string value = words.size() == 1 && ParseTyped(*field.format, words[0]) ? words[0] : "";
+  if (value.empty()) {
+    const std::vector<std::string> choices = TypedChoices(*field.format);
+    value = choices.empty() ? std::to_string(field.format->lo) : choices.front();
+  }
+  return "kavrelctl " + target.subject + " " + field.key + "=" + value;
+}
+
 std::optional<Assignment> ParsePositionalValues(Context& ctx, const Target& target, Args words, int* exitCode) {
   const Item& item = *target.item;
   if (item.fields.size() == 1 && words.size() > 1) {
@@ -133,7 +152,8 @@ std::optional<Assignment> ParsePositionalValues(Context& ctx, const Target& targ
   }
   if (words.size() != item.fields.size()) {
     *exitCode = ctx.UsageError(target.subject + ": give " + std::to_string(item.fields.size()) + " values (" +
-                               FieldKeys(item) + "), or FIELD=VALUE for some of them");
+                               FieldKeys(item) + ") in order, or name the ones to change as FIELD=VALUE, e.g. " +
+                               NamedExample(target, words));
     return std::nullopt;
   }
   Assignment assignment;
@@ -174,8 +194,9 @@ int FillFromController(Context& ctx, const Target& target, Assignment& assignmen
   return kExitOk;
 }
 
-int ReportDone(const Context& ctx, JsonObject json) {
-  if (ctx.json()) Print(json.Text("result", "RESULT_OK").str() + "\n");
+int ReportDone(const Context& ctx, Json json) {
+  json["result"] = "RESULT_OK";
+  if (ctx.json()) PrintJson(json);
   return kExitOk;
 }
 
@@ -191,7 +212,8 @@ int RunGet(Context& ctx, const Args& args) {
   if (target->next < args.size()) {
     only = FindField(item, args[target->next]);
     if (only == nullptr || target->next + 1 < args.size()) {
-      return ctx.UsageError(target->subject + ": expected at most one field of " + FieldKeys(item));
+      return ctx.UsageError(target->subject + ": expected at most one field of " + FieldKeys(item) +
+                            DidYouMean(args[target->next], FieldNames(item)));
     }
   }
   if (const int code = ctx.Connect(); code != kExitOk) return code;
@@ -225,7 +247,7 @@ int RunAction(Context& ctx, const Args& args) {
   if (const int code = ctx.Connect(); code != kExitOk) return code;
   const int result = action->run();
   if (result != RESULT_OK) return ctx.Failure(action->name, result);
-  return ReportDone(ctx, JsonObject().Text("action", action->name));
+  return ReportDone(ctx, {{"action", action->name}});
 }
 
 namespace {
@@ -237,9 +259,15 @@ int RunFamily(Context& ctx, const std::string& family, const Args& args) {
   qualified[0] = family + "." + args[0];
   if (FindAction(qualified[0]) != nullptr) return RunAction(ctx, qualified);
   const Item* item = FindItem(qualified[0]);
-  if (item == nullptr) return ctx.UsageError(family + ": unknown item \"" + args[0] + "\"");
+  if (item == nullptr) {
+    return ctx.UsageError(family + ": unknown item \"" + args[0] + "\"" + DidYouMean(args[0], FamilyNames(family)));
+  }
+  // What follows the item and its index: nothing or one of several fields
+  // reads ("battery mdo mdo1"); values set.
   const size_t indexArgs = item->index.Used() ? 1 : 0;
-  return args.size() - 1 > indexArgs ? RunSet(ctx, qualified) : RunGet(ctx, qualified);
+  const size_t rest = args.size() - 1 - std::min(args.size() - 1, indexArgs);
+  const bool namesField = rest == 1 && item->fields.size() > 1 && FindField(*item, args.back()) != nullptr;
+  return rest == 0 || namesField ? RunGet(ctx, qualified) : RunSet(ctx, qualified);
 }
 
 }  // namespace

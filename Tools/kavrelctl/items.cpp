@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Kavrel.h"
+#include "suggest.h"
 
 namespace kavrelctl {
 
@@ -76,7 +77,7 @@ std::vector<Item> BuildItems() {
        {{"bl-version", "MCU BL", &kNumber}}, [](int, int* v) { return GetBLVersion(v); }, nullptr},
       {"ignition", "identity", Device::kMainBoard, "ignition line", kNoIndex,
        {{"ignition", "Ignition", &kIgnition}}, [](int, int* v) { return GetIgnitionStatus(v); }, nullptr},
-      {"voltage", "identity", Device::kMainBoard, "input voltage (value in millivolts)", kNoIndex,
+      {"voltage", "identity", Device::kMainBoard, "input voltage", kNoIndex,
        {{"voltage", "Input Voltage", &kMillivolts}}, [](int, int* v) { return GetSupplyVoltage(v); }, nullptr},
       {"frequency", "identity", Device::kMainBoard, "input frequency", kNoIndex,
        {{"frequency", "Frequency-In", &kHertz}}, [](int, int* v) { return GetInputFrequency(v); }, nullptr},
@@ -188,7 +189,7 @@ std::vector<Item> BuildItems() {
        {{"bl-version", "BL Version", &kNumber}}, [](int, int* v) { return ExBat_GetBLVersion(v); }, nullptr},
       {"battery.ignition", "battery", Device::kBattery, "ignition as the module sees it", kNoIndex,
        {{"ignition", "Ignition", &kIgnition}}, [](int, int* v) { return ExBat_GetIgnitionStatus(v); }, nullptr},
-      {"battery.voltage", "battery", Device::kBattery, "module input voltage (value in millivolts)", kNoIndex,
+      {"battery.voltage", "battery", Device::kBattery, "module input voltage", kNoIndex,
        {{"voltage", "Input Voltage", &kMillivolts}}, [](int, int* v) { return ExBat_GetSupplyVoltage(v); },
        nullptr},
       {"battery.threshold", "battery", Device::kBattery, "threshold setting: high/low for 12 V and 24 V", kNoIndex,
@@ -204,7 +205,7 @@ std::vector<Item> BuildItems() {
       {"battery.status", "battery", Device::kBattery, "backup battery status", kNoIndex,
        {{"status", "Status", &kBatteryStatus}}, [](int, int* v) { return ExBat_GetBackupBatteryStatus(v); },
        nullptr},
-      {"battery.battery-voltage", "battery", Device::kBattery, "smart battery voltage (value in millivolts)",
+      {"battery.battery-voltage", "battery", Device::kBattery, "smart battery voltage",
        kNoIndex, {{"battery-voltage", "Voltage", &kMillivolts}},
        [](int, int* v) { return ExBat_GetSmartBatteryVoltage(v); }, nullptr},
       {"battery.temperature", "battery", Device::kBattery, "smart battery temperature", kNoIndex,
@@ -219,7 +220,7 @@ std::vector<Item> BuildItems() {
       {"battery.smart-status", "battery", Device::kBattery, "smart battery status word", kNoIndex,
        {{"smart-status", "Smart Battery Status", &kNumber}},
        [](int, int* v) { return ExBat_GetSmartBatteryStatus(v); }, nullptr},
-      {"battery.thresholds", "battery", Device::kBattery, "smart battery thresholds (values in millivolts)",
+      {"battery.thresholds", "battery", Device::kBattery, "smart battery thresholds",
        kNoIndex, {{"threshold1", "Threshold 1", &kMillivolts}, {"threshold2", "Threshold 2", &kMillivolts}},
        [](int, int* v) { return ExBat_GetThresholdSetting(&v[0], &v[1]); }, nullptr},
       {"battery.delay", "battery", Device::kBattery, "shutdown delay time", kNoIndex,
@@ -233,16 +234,16 @@ std::vector<Item> BuildItems() {
       {"poe.port", "poe", Device::kPse, "power of a PoE port", {1, 4, "port", "port%d-power", "Port %d Power"},
        {{"power", "Power", &kPortPower}}, ReadPortPower, SwitchPort},
       {"poe.output", "poe", Device::kPse, "output power of a PoE port in watts",
-       {1, 4, "port", "port%d-output", "Port %d Output (Watt)"}, {{"output", "Output (Watt)", &kNumber}},
+       {1, 4, "port", "port%d-output", "Port %d Output (Watt)"}, {{"output", "Output (Watt)", &kNumber, &units::kWatts}},
        [](int port, int* v) { return GetPortPowerConsumption(port, v); }, nullptr},
       {"poe.link", "poe", Device::kPse, "link status of the PoE ports", kNoIndex,
        NumberedFields("port%d-link", "Port %d Link Status", &kPoeLink, 4), ReadLinks, nullptr},
       {"poe.total", "poe", Device::kPse, "total output power in watts", kNoIndex,
-       {{"total", "Total Output (W)", &kNumber}}, [](int, int* v) { return GetTotalConsumption(v); }, nullptr},
+       {{"total", "Total Output (W)", &kNumber, &units::kWatts}}, [](int, int* v) { return GetTotalConsumption(v); }, nullptr},
       {"poe.version", "poe", Device::kPse, "PSE firmware version", kNoIndex,
        {{"version", "PSE FW Version", &kNumber}}, [](int, int* v) { return GetPSEFWVersion(v); }, nullptr},
       {"poe.temperature", "poe", Device::kPse, "PSE temperature", kNoIndex,
-       {{"temperature", "PSE Temperature", &kNumber}}, [](int, int* v) { return GetPSETemperature(v); },
+       {{"temperature", "PSE Temperature", &kNumber, &units::kCelsius}}, [](int, int* v) { return GetPSETemperature(v); },
        nullptr},
   };
 }
@@ -301,16 +302,44 @@ const std::vector<Action>& Actions() {
 
 const Item* FindItem(const std::string& name) {
   for (const Item& item : Items()) {
-    if (name == item.name) return &item;
+    if (SameWord(name, item.name)) return &item;
   }
   return nullptr;
 }
 
 const Action* FindAction(const std::string& name) {
   for (const Action& action : Actions()) {
-    if (name == action.name) return &action;
+    if (SameWord(name, action.name)) return &action;
   }
   return nullptr;
 }
+
+std::vector<std::string> ItemNames(bool settable) {
+  std::vector<std::string> names;
+  for (const Item& item : Items()) {
+    if (settable ? item.set != nullptr : item.get != nullptr) names.push_back(item.name);
+  }
+  return names;
+}
+
+std::vector<std::string> FamilyNames(const std::string& family) {
+  const std::string prefix = family + ".";
+  std::vector<std::string> names;
+  const auto add = [&](const std::string& name) {
+    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name.substr(prefix.size()));
+  };
+  for (const Item& item : Items()) add(item.name);
+  for (const Action& action : Actions()) add(action.name);
+  return names;
+}
+
+const Field* FindField(const Item& item, const std::string& key) {
+  for (const Field& field : item.fields) {
+    if (SameWord(key, field.key)) return &field;
+  }
+  return nullptr;
+}
+
+const Unit* UnitOf(const Field& field) { return field.unit != nullptr ? field.unit : UnitOf(*field.format); }
 
 }  // namespace kavrelctl

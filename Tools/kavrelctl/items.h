@@ -19,7 +19,11 @@ struct Field {
   std::string key;    // JSON key, and the name in "set ITEM FIELD=VALUE"
   std::string label;  // as the page labels the value
   const Format* format;
+  const Unit* unit = nullptr;  // null: the format's own unit, if it has one
 };
+
+// The unit a field's values carry, or null.
+const Unit* UnitOf(const Field& field);
 
 // Items that take a module or port number before their values.
 struct Index {
@@ -65,8 +69,15 @@ const std::vector<Item>& Items();
 const std::vector<Group>& Groups();
 const std::vector<Action>& Actions();
 
+// By name in any letter case.
 const Item* FindItem(const std::string& name);
 const Action* FindAction(const std::string& name);
+const Field* FindField(const Item& item, const std::string& key);
+
+// Names of the items that can be set (settable) or read, for suggestions.
+std::vector<std::string> ItemNames(bool settable);
+// Names of a family's items and actions without the family: "mdo", "save".
+std::vector<std::string> FamilyNames(const std::string& family);
 
 // A key or label pattern with its "%d" filled in.
 std::string Numbered(const char* pattern, int number);

@@ -1,77 +1,74 @@
 // kavrelctl: the command line over the Kavrel library.
 #include <signal.h>
 
+#include <cstring>
 #include <string>
 
+#include "cli.h"
 #include "commands.h"
 #include "items.h"
 #include "output.h"
+#include "suggest.h"
 #include "vocabulary.h"
 
 namespace {
 
 using namespace kavrelctl;
 
-struct Options {
-  bool json = false;
-  bool trace = false;
-  bool help = false;
-  std::string port;
-  Args command;  // the command word and its arguments
-  std::string error;
-};
-
-Options ParseOptions(int argc, char** argv) {
-  Options options;
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string word = argv[i];
-    if (word == "--json") {
-      options.json = true;
-    } else if (word == "--trace") {
-      options.trace = true;
-    } else if (word == "-h" || word == "--help") {
-      options.help = true;
-    } else if (word == "--port") {
-      if (i + 1 == argc) {
-        options.error = "--port needs a path";
-        return options;
-      }
-      options.port = argv[++i];
-    } else if (word.rfind("--port=", 0) == 0) {
-      options.port = word.substr(7);
-    } else if (!word.empty() && word[0] == '-') {
-      options.error = "unknown option \"" + word + "\"";
-      return options;
-    } else {
-      break;
-    }
+// Whether -j/--json was typed, for reporting a parse error in JSON.
+bool JsonWanted(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-j") == 0 || std::strcmp(argv[i], "--json") == 0) return true;
   }
-  options.command.assign(argv + i, argv + argc);
-  for (const std::string& word : options.command) options.help = options.help || word == "--help";
-  return options;
+  return false;
 }
 
-struct Command {
-  const char* name;
-  int (*run)(Context&, const Args&);
-};
-
-const Command kCommands[] = {
-    {"status", RunStatus},   {"get", RunGet},         {"set", RunSet},
-    {"battery", RunBattery}, {"poe", RunPoe},         {"gsensor", RunGsensor},
-    {"monitor", RunMonitor}, {"bios-version", RunBiosVersion}, {"version", RunVersion},
-    {"help", RunHelp},
-};
-
-int Run(Context& ctx, const Args& words) {
-  if (words.empty()) return ctx.UsageError("name a command");
-  const Args args(words.begin() + 1, words.end());
-  for (const Command& command : kCommands) {
-    if (words[0] == command.name) return command.run(ctx, args);
+std::vector<std::string> OptionNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_group().empty()) continue;
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
   }
-  if (FindAction(words[0]) != nullptr && words[0].find('.') == std::string::npos) return RunAction(ctx, words);
-  return ctx.UsageError("unknown command \"" + words[0] + "\"");
+  return names;
+}
+
+// An unknown option or command, with the names it may have meant: an item
+// typed as a command suggests get.
+std::string UnexpectedWordMessage(const CLI::App& app, const std::string& word) {
+  if (!word.empty() && word[0] == '-') return "unknown option \"" + word + "\"" + DidYouMean(word, OptionNames(app));
+  if (FindItem(word) != nullptr) return "unknown command \"" + word + "\" (did you mean get " + word + "?)";
+  return "unknown command \"" + word + "\"" + DidYouMean(word, CommandNames());
+}
+
+int ParseFailure(const CLI::App& app, const CLI::ParseError& error, bool json) {
+  const Context reporter(json, "");
+  const std::vector<std::string> extras = app.remaining();
+  if (!extras.empty()) return reporter.UsageError(UnexpectedWordMessage(app, extras.front()));
+  return reporter.UsageError(error.what());
+}
+
+int RunHelp(const CLI::App& app, const Options& options, Context& ctx) {
+  const std::string command = options.args.empty() ? "" : options.args.front();
+  if (options.args.size() > 1) return ctx.UsageError("help takes at most one command");
+  const std::string text = HelpText(app, command);
+  if (text.empty()) return ctx.UsageError(UnexpectedWordMessage(app, command));
+  Print(text);
+  return kExitOk;
+}
+
+int Run(const CLI::App& app, const Options& options) {
+  SeparateTraceFromOutput(options.trace);
+  Context ctx(options.json, options.port);
+  if (options.man || options.completion) {
+    Print(options.man ? ManPage(app) : BashCompletion(app));
+    return kExitOk;
+  }
+  if (options.version) return RunVersion(ctx, {});
+  if (options.command == "help") return RunHelp(app, options, ctx);
+  for (const Command& command : Commands()) {
+    if (options.command == command.name) return command.run(ctx, options.args);
+  }
+  return ctx.UsageError("name a command");
 }
 
 }  // namespace
@@ -80,10 +77,15 @@ int main(int argc, char** argv) {
   // A reader that goes away (kavrelctl status | head -1) must not kill the
   // process in the middle of a transaction.
   ::signal(SIGPIPE, SIG_IGN);
-  const Options options = ParseOptions(argc, argv);
-  SeparateTraceFromOutput(options.trace);
-  Context ctx(options.json, options.port);
-  if (!options.error.empty()) return ctx.UsageError(options.error);
-  if (options.help) return RunHelp(ctx, {});
-  return Run(ctx, options.command);
+  Options options;
+  const std::unique_ptr<CLI::App> app = BuildParser(options);
+  try {
+    app->parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    Print(app->get_subcommands().empty() ? app->help() : app->get_subcommands().front()->help());
+    return kExitOk;
+  } catch (const CLI::ParseError& error) {
+    return ParseFailure(*app, error, JsonWanted(argc, argv) || options.json);
+  }
+  return Run(*app, options);
 }

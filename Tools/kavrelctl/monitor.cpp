@@ -2,6 +2,7 @@
 // alarm, battery module event), time-stamped, until interrupted.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,22 +37,24 @@ constexpr Bit kBatteryBits[] = {
 constexpr int kSleepKey = 0x81;
 constexpr Bit kKeyBits[] = {{kSleepKey, "Sleep Key"}};
 
+// How often the link is probed: a hang-up shows as a failing query.
+constexpr long kProbeIntervalNs = 500L * 1000 * 1000;
+
 std::mutex g_printing;
 bool g_json = false;
 
-// "2024-05-01 08:05:03.123" for text, "2024-05-01T08:05:03.123+02:00" for JSON.
-std::string Timestamp(bool iso) {
+// "2024-05-01T08:05:03.123+02:00": local time with its offset.
+std::string Timestamp() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
   localtime_r(&now.tv_sec, &local);
   char seconds[32];
   char zone[8];
-  std::strftime(seconds, sizeof seconds, iso ? "%Y-%m-%dT%H:%M:%S" : "%Y-%m-%d %H:%M:%S", &local);
+  std::strftime(seconds, sizeof seconds, "%Y-%m-%dT%H:%M:%S", &local);
   std::strftime(zone, sizeof zone, "%z", &local);
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%s.%03ld", seconds, now.tv_nsec / 1000000);
-  if (!iso) return stamp;
   const std::string offset = zone;
   return std::string(stamp) + offset.substr(0, 3) + ":" + offset.substr(3);
 }
@@ -68,12 +71,12 @@ std::vector<std::string> TextsOf(const Bit (&bits)[N], int value) {
 void PrintEvent(const char* event, const int* value, const std::vector<std::string>& texts) {
   const std::lock_guard<std::mutex> lock(g_printing);
   if (g_json) {
-    JsonObject json;
-    json.Text("time", Timestamp(true)).Text("event", event);
-    if (value != nullptr) json.Number("value", *value);
-    Print(json.Raw("texts", JsonStrings(texts)).str() + "\n");
+    Json json = {{"time", Timestamp()}, {"event", event}};
+    if (value != nullptr) json["value"] = *value;
+    json["texts"] = texts;
+    PrintJson(json);
   } else {
-    std::string line = Timestamp(false) + " " + event;
+    std::string line = Timestamp() + " " + event;
     if (value != nullptr) {
       char hex[8];
       std::snprintf(hex, sizeof hex, " 0x%02X", *value & 0xFF);
@@ -90,6 +93,38 @@ void OnKey() { PrintEvent("key", nullptr, TextsOf(kKeyBits, kSleepKey)); }
 void OnAlarm(int alarm) { PrintEvent("alarm", &alarm, TextsOf(kAlarmBits, alarm)); }
 void OnBattery(int event) { PrintEvent("battery", &event, TextsOf(kBatteryBits, event)); }
 
+void RegisterCallbacks(bool on) {
+  RegisterKeyCallBackFunction(on ? OnKey : nullptr);
+  RegisterSystemAlarmCallBackFunction(on ? OnAlarm : nullptr);
+  ExBat_RegisterBatteryCallBackFunction(on ? OnBattery : nullptr);
+}
+
+bool IsSocket(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// The library reaches the controller through kavreld: the port is its socket,
+// or no port is named and the service's socket is there.
+bool ThroughService(const Context& ctx) {
+  return IsSocket(ctx.Port()) || (!ctx.PortNamed() && IsSocket(kServiceSocket));
+}
+
+// A failed write or a link marked lost: the device or the service is gone. A
+// time-out only means the controller did not answer this once.
+bool LinkGone(int result) { return result == RESULT_WRITE_FAILED || result == RESULT_NOT_CONNECTED; }
+
+bool ProbeLink() {
+  int version = 0;
+  return !LinkGone(GetMCUVersion(&version));
+}
+
+// Waits for a stop signal for one probe interval: true when one came.
+bool StopRequested(const sigset_t& stop) {
+  const timespec interval{0, kProbeIntervalNs};
+  return sigtimedwait(&stop, nullptr, &interval) > 0;
+}
+
 }  // namespace
 
 int RunMonitor(Context& ctx, const Args& args) {
@@ -102,17 +137,31 @@ int RunMonitor(Context& ctx, const Args& args) {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
   g_json = ctx.json();
-  RegisterKeyCallBackFunction(OnKey);
-  RegisterSystemAlarmCallBackFunction(OnAlarm);
-  ExBat_RegisterBatteryCallBackFunction(OnBattery);
+  RegisterCallbacks(true);
   if (const int code = ctx.Connect(); code != kExitOk) return code;
+  const bool service = ThroughService(ctx);
   PrintError("monitoring; interrupt to stop");
 
-  int received = 0;
-  sigwait(&stop, &received);
-  RegisterKeyCallBackFunction(nullptr);
-  RegisterSystemAlarmCallBackFunction(nullptr);
-  ExBat_RegisterBatteryCallBackFunction(nullptr);
+  bool serviceLost = false;
+  while (!StopRequested(stop)) {
+    if (serviceLost ? ctx.Reopen() : ProbeLink()) {
+      if (serviceLost) PrintEvent("service-back", nullptr, {"the service on " + ctx.Port() + " answers again"});
+      serviceLost = false;
+      continue;
+    }
+    if (!service) {
+      RegisterCallbacks(false);
+      const std::lock_guard<std::mutex> lock(g_printing);
+      return ctx.Report(kExitNoPort, "monitor: the device on " + ctx.Port() + " went away (hang-up)",
+                        {{"result", ResultName(RESULT_NOT_CONNECTED)},
+                         {"code", RESULT_NOT_CONNECTED},
+                         {"problem", "device-gone"},
+                         {"port", ctx.Port()}});
+    }
+    if (!serviceLost) PrintEvent("service-lost", nullptr, {"the service on " + ctx.Port() + " dropped; reconnecting"});
+    serviceLost = true;
+  }
+  RegisterCallbacks(false);
   return kExitOk;
 }
 

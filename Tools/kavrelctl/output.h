@@ -3,10 +3,13 @@
 // standard error.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
 
 namespace kavrelctl {
+
+// JSON documents keep their members in the order they were added.
+using Json = nlohmann::ordered_json;
 
 // Keeps the real standard output for Print and points descriptor 1 elsewhere.
 // Call once, before any library call.
@@ -17,23 +20,11 @@ void SeparateTraceFromOutput(bool showTrace);
 void Print(const std::string& text);
 bool OutputClosed();
 
+// One JSON document on one line. Bytes that are not UTF-8 (a firmware string
+// in another encoding) become U+FFFD.
+void PrintJson(const Json& document);
+
 // "kavrelctl: TEXT" on standard error.
 void PrintError(const std::string& text);
-
-// Building blocks of JSON documents.
-std::string JsonString(const std::string& text);
-std::string JsonStrings(const std::vector<std::string>& texts);
-
-class JsonObject {
- public:
-  JsonObject& Raw(const std::string& key, const std::string& json);
-  JsonObject& Text(const std::string& key, const std::string& text);
-  JsonObject& Number(const std::string& key, long number);
-  bool Empty() const { return members_.empty(); }
-  std::string str() const;
-
- private:
-  std::string members_;
-};
 
 }  // namespace kavrelctl

@@ -1,19 +1,33 @@
 #include "reading.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "Kavrel.h"
-#include "output.h"
 #include "vocabulary.h"
 
 namespace kavrelctl {
 
 namespace {
 constexpr int kBiosVersionSize = 256;
-}
+constexpr const char* kFirmwareTable = "/sys/firmware/dmi/tables/DMI";
 
-std::optional<std::string> ReadBiosVersion() {
+// Why the table could not be read: the file the library reads is missing or
+// only root may read it.
+std::string UnreadableTableReason() {
+  const char* override = std::getenv("KAVREL_SMBIOS_TABLE");
+  const std::string table = override != nullptr && *override != '\0' ? override : kFirmwareTable;
+  if (::access(table.c_str(), F_OK) != 0) return "the firmware's table " + table + " does not exist";
+  if (::access(table.c_str(), R_OK) != 0) return "the firmware's table " + table + " is readable by root only";
+  return "the firmware's table " + table + " holds no BIOS version";
+}
+}  // namespace
+
+BiosVersion ReadBiosVersion() {
   char version[kBiosVersionSize] = {};
-  if (Get_BIOS_Version(version, kBiosVersionSize) == 0) return std::nullopt;
-  return std::string(version);
+  if (Get_BIOS_Version(version, kBiosVersionSize) == 0) return {std::nullopt, UnreadableTableReason()};
+  return {std::string(version), ""};
 }
 
 Reading ReadItem(const Item& item, int index) {
@@ -22,15 +36,24 @@ Reading ReadItem(const Item& item, int index) {
   return reading;
 }
 
-std::string ValueJson(const Format& format, int value) {
-  return JsonObject().Number("value", value).Text("text", Render(format, value)).str();
+Json ValueJson(const Field& field, int raw) {
+  Json json;
+  const Unit* unit = UnitOf(field);
+  if (unit != nullptr && unit->divisor != 1) {
+    json["value"] = InUnit(*unit, raw);
+  } else {
+    json["value"] = raw;
+  }
+  if (unit != nullptr) json["unit"] = unit->symbol;
+  json["raw"] = raw;
+  json["text"] = Render(*field.format, raw);
+  return json;
 }
 
-std::string ErrorJson(const Reading& reading) {
-  JsonObject error;
-  error.Text("error", ResultName(reading.result)).Number("code", reading.result);
-  if (reading.skipped) error.Raw("skipped", "true");
-  return error.str();
+Json ErrorJson(const Reading& reading) {
+  Json error = {{"error", ResultName(reading.result)}, {"code", reading.result}};
+  if (reading.skipped) error["skipped"] = true;
+  return error;
 }
 
 std::string ErrorText(const Reading& reading) {

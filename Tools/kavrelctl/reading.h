@@ -5,6 +5,7 @@
 #include <string>
 
 #include "items.h"
+#include "output.h"
 
 namespace kavrelctl {
 
@@ -16,13 +17,18 @@ struct Reading {
 
 Reading ReadItem(const Item& item, int index);
 
-// The BIOS version from the firmware's tables; nothing when they cannot be read.
-std::optional<std::string> ReadBiosVersion();
+// The BIOS version from the firmware's tables, or the reason it cannot be read.
+struct BiosVersion {
+  std::optional<std::string> version;
+  std::string reason;
+};
+BiosVersion ReadBiosVersion();
 
-// {"value": 5, "text": "KRL4N05"}
-std::string ValueJson(const Format& format, int value);
+// {"value": 24.5, "unit": "V", "raw": 24500, "text": "24.5 V"}; a value
+// without a unit has "value" equal to "raw" and no "unit".
+Json ValueJson(const Field& field, int raw);
 // {"error": "RESULT_TIMEOUT", "code": -4}, with "skipped": true when not asked.
-std::string ErrorJson(const Reading& reading);
+Json ErrorJson(const Reading& reading);
 // "?  (RESULT_TIMEOUT)", the page's failure mark and the reason.
 std::string ErrorText(const Reading& reading);
 

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "output.h"
 #include "reading.h"
+#include "suggest.h"
 #include "vocabulary.h"
 
 namespace kavrelctl {
@@ -20,14 +21,14 @@ class StatusReport {
   explicit StatusReport(bool json) : json_(json) {}
 
   void BeginGroup(const Group& group) {
-    groupJson_ = JsonObject();
+    groupJson_ = Json::object();
     if (!json_) Print(std::string(group.title) + "\n");
   }
   void EndGroup(const Group& group) {
-    if (json_) document_.Raw(group.id, groupJson_.str());
+    if (json_) document_[group.id] = groupJson_;
   }
-  void Value(const std::string& key, const std::string& label, const std::string& text, const std::string& json) {
-    groupJson_.Raw(key, json);
+  void Value(const std::string& key, const std::string& label, const std::string& text, Json json) {
+    groupJson_[key] = std::move(json);
     if (!json_) {
       std::string line = "  " + label;
       line.resize(std::max(line.size(), kLabelWidth + 2), ' ');
@@ -35,13 +36,13 @@ class StatusReport {
     }
   }
   void Finish() {
-    if (json_) Print(document_.str() + "\n");
+    if (json_) PrintJson(document_);
   }
 
  private:
   bool json_;
-  JsonObject document_;
-  JsonObject groupJson_;
+  Json document_ = Json::object();
+  Json groupJson_;
 };
 
 class StatusRun {
@@ -68,13 +69,21 @@ class StatusRun {
   }
 
  private:
+  // A BIOS version that cannot be read fails status as it fails bios-version.
   void BiosVersion() {
-    const std::optional<std::string> version = ReadBiosVersion();
-    const std::string text = version.value_or("unknown");
-    JsonObject json;
-    json.Text("text", text);
-    if (!version) json.Text("error", ResultName(RESULT_FAILED)).Number("code", RESULT_FAILED);
-    report_.Value("bios-version", "BIOS Version", text, json.str());
+    const kavrelctl::BiosVersion bios = ReadBiosVersion();
+    if (bios.version) {
+      report_.Value("bios-version", "BIOS Version", *bios.version, {{"text", *bios.version}});
+      return;
+    }
+    const Reading failed{RESULT_FAILED};
+    NoteFailure("bios-version", failed.result, bios.reason + " (" + ResultName(failed.result) + ")");
+    report_.Value("bios-version", "BIOS Version", ErrorText(failed), ErrorJson(failed));
+  }
+
+  void NoteFailure(const std::string& subject, int result, const std::string& description) {
+    PrintError("status: " + subject + ": " + description);
+    if (firstFailure_ == kExitOk) firstFailure_ = ExitCodeOf(result);
   }
 
   Reading Read(const Item& item, int index) {
@@ -87,8 +96,7 @@ class StatusRun {
     if (reading.result == RESULT_TIMEOUT) silent_.insert(item.device);
     if (reading.result != RESULT_OK) {
       const std::string subject = item.index.Used() ? std::string(item.name) + " " + std::to_string(index) : item.name;
-      PrintError("status: " + subject + ": " + DescribeResult(reading.result));
-      if (firstFailure_ == kExitOk) firstFailure_ = ExitCodeOf(reading.result);
+      NoteFailure(subject, reading.result, DescribeResult(reading.result));
     }
     return reading;
   }
@@ -101,7 +109,7 @@ class StatusRun {
       const std::string label = item.index.Used() ? item.index.Label(index) : field.label;
       if (reading.result == RESULT_OK) {
         const int value = reading.values[i];
-        report_.Value(key, label, Render(*field.format, value), ValueJson(*field.format, value));
+        report_.Value(key, label, Render(*field.format, value), ValueJson(field, value));
       } else {
         report_.Value(key, label, ErrorText(reading), ErrorJson(reading));
       }
@@ -115,7 +123,7 @@ class StatusRun {
 
 const Group* FindGroup(const std::string& id) {
   for (const Group& group : Groups()) {
-    if (id == group.id) return &group;
+    if (SameWord(id, group.id)) return &group;
   }
   return nullptr;
 }
@@ -126,7 +134,11 @@ int RunStatus(Context& ctx, const Args& args) {
   std::vector<const Group*> groups;
   for (const std::string& id : args) {
     const Group* group = FindGroup(id);
-    if (group == nullptr) return ctx.UsageError("status: unknown group \"" + id + "\"");
+    if (group == nullptr) {
+      std::vector<std::string> ids;
+      for (const kavrelctl::Group& known : Groups()) ids.push_back(known.id);
+      return ctx.UsageError("status: unknown group \"" + id + "\"" + DidYouMean(id, ids));
+    }
     groups.push_back(group);
   }
   if (groups.empty()) {

@@ -6,54 +6,11 @@
 set -u
 
 BUILD_DIR=${1:?usage: kavrelctl.sh BUILD_DIR}
-SIM_BIN=$BUILD_DIR/Simulator/kavrel-sim
-CTL_BIN=$BUILD_DIR/Tools/kavrelctl/kavrelctl
-WORK=$(mktemp -d)
-PORT=$WORK/port
-failures=0
 MONITOR_PID=""
-
-cleanup() {
-  [ -n "$MONITOR_PID" ] && kill "$MONITOR_PID" 2>/dev/null
-  [ -n "${SIM_PID:-}" ] && kill "$SIM_PID" 2>/dev/null && wait "$SIM_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-expect_eq() {  # WHAT EXPECTED ACTUAL
-  [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
-}
-
-coproc SIM { exec "$SIM_BIN" --link "$PORT"; }
-SIM_PID=$SIM_PID
-read -r -t 10 -u "${SIM[0]}" SIM_PTY || { echo "FAIL: kavrel-sim did not start"; exit 1; }
-
-# One control line to the simulator; its one-line reply in $SIM_REPLY.
-sim() {
-  echo "$*" >&"${SIM[1]}"
-  read -r -t 10 -u "${SIM[0]}" SIM_REPLY || fail "no reply from kavrel-sim to: $*"
-  case "$SIM_REPLY" in error:*) fail "kavrel-sim refused '$*': $SIM_REPLY" ;; esac
-}
-
-# Runs kavrelctl on the simulator's port: stdout in $OUT, stderr in $ERR, exit code in $RC.
-ctl() {
-  OUT=$("$CTL_BIN" --port "$PORT" "$@" 2>"$WORK/stderr")
-  RC=$?
-  ERR=$(<"$WORK/stderr")
-}
-
-# Prints the lines of a Python list expression over the JSON document d read
-# from $OUT; further arguments are sys.argv[1:].
-json_lines() {
-  local expression=$1
-  shift
-  python3 -c "import json,sys; d=json.loads(sys.stdin.read()); print(\"\\n\".join(map(str, $expression)))" "$@" <<<"$OUT"
-}
+source "$(dirname "$0")/kavrelctl_lib.bash"
+write_smbios_table "$WORK/smbios"
+export KAVREL_SMBIOS_TABLE=$WORK/smbios
+start_sim
 
 # ---- status: simulator values as the pages show them ------------------------
 # simulator item and value | status label | text | JSON group.key | JSON value
@@ -101,7 +58,7 @@ done
 expect_eq "status --json" "$expected" "$(json_lines '[" ".join(d),
   "groups without values: %s" % [g for g in d if not d[g]],
   "failed fields: %s" % [g + "." + k for g in d for k in d[g] if "error" in d[g][k] and k != "bios-version"]]
-  + ["%s %s|%s" % (p, d[p.split(".")[0]][p.split(".")[1]]["value"], d[p.split(".")[0]][p.split(".")[1]]["text"])
+  + ["%s %s|%s" % (p, d[p.split(".")[0]][p.split(".")[1]]["raw"], d[p.split(".")[0]][p.split(".")[1]]["text"])
      for p in sys.argv[1].split()]' "$paths")"
 
 # ---- get and set round trips, every family ----------------------------------
@@ -133,15 +90,7 @@ roundtrip_cases=(
   "gsensor write POWER_CTL 0x28|gsensor read 45|28"
   "gsensor write 30 7f 80|gsensor read OFSY|80"
 )
-for case in "${roundtrip_cases[@]}"; do
-  IFS='|' read -r setting query expected <<<"$case"
-  read -ra words <<<"$setting"
-  ctl "${words[@]}"
-  expect_eq "$setting: exit code ($ERR)" 0 "$RC"
-  read -ra words <<<"$query"
-  ctl "${words[@]}"
-  expect_eq "$setting, then $query" "$expected" "$OUT"
-done
+expect_roundtrips "${roundtrip_cases[@]}"
 
 # The controller holds what was set, not only what kavrelctl reads back.
 sim get watchdog-timeout
@@ -161,7 +110,7 @@ done
 
 ctl --json get voltage
 expect_eq "get --json voltage" "voltage 24500 24.5 V" \
-  "$(json_lines '["%s %d %s" % (d["item"], d["values"]["voltage"]["value"], d["values"]["voltage"]["text"])]')"
+  "$(json_lines '["%s %d %s" % (d["item"], d["values"]["voltage"]["raw"], d["values"]["voltage"]["text"])]')"
 ctl --json gsensor dump
 expect_eq "gsensor dump --json: registers" "30 45 40 28" \
   "$(json_lines '["%d %d %d %s" % (len(d["registers"]), d["registers"][17]["register"], d["registers"][17]["value"], d["registers"][17]["text"])]')"
@@ -250,7 +199,7 @@ sim battery attach
 
 "$CTL_BIN" --port "$WORK/no-such-port" get gps 2>"$WORK/stderr"
 expect_eq "missing port: exit code" 3 "$?"
-grep -q "RESULT_NOT_CONNECTED" "$WORK/stderr" || fail "missing port: no RESULT_NOT_CONNECTED in the error line"
+grep -q "no such device" "$WORK/stderr" || fail "missing port: the error line does not say no such device"
 
 # ---- monitor -----------------------------------------------------------------
 # Starts kavrelctl monitor in the background, its output in FIFOs, and waits
@@ -260,6 +209,7 @@ start_monitor() {
   mkfifo "$WORK/events" "$WORK/notes"
   timeout 30 "$CTL_BIN" --port "$PORT" "$@" monitor >"$WORK/events" 2>"$WORK/notes" &
   MONITOR_PID=$!
+  CLEANUP_PIDS+=("$MONITOR_PID")
   exec {EVENTS}<"$WORK/events" {NOTES}<"$WORK/notes"
   read -r -t 10 -u "$NOTES" note || fail "monitor did not start"
 }
@@ -281,7 +231,7 @@ sim notify battery 5
 events=""
 for _ in 1 2 3; do
   read -r -t 10 -u "$EVENTS" line || fail "monitor: fewer than three events"
-  events+="${line#* * }"$'\n'
+  events+="${line#* }"$'\n'
 done
 expect_eq "monitor events" $'alarm 0x11 Over voltage, Fan error\nbattery 0x05 Low Backup Battery, Under Temperature\nkey Sleep Key' \
   "$(sort <<<"${events%$'\n'}")"
@@ -294,5 +244,4 @@ expect_eq "monitor --json event" "alarm 12 Over temperature/Lower temperature T"
   "$(json_lines '["%s %d %s %s" % (d["event"], d["value"], "/".join(d["texts"]), d["time"][10])]')"
 stop_monitor
 
-[ "$failures" -eq 0 ] && echo "kavrelctl: all checks passed"
-[ "$failures" -eq 0 ]
+finish kavrelctl

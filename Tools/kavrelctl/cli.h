@@ -1,0 +1,34 @@
+// The command line as CLI11 knows it, built from the command table: options
+// anywhere, -h/--help for each command. The manual page and the shell
+// completion are written from the same parser and tables.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
+#include "context.h"
+
+namespace kavrelctl {
+
+struct Options {
+  bool json = false;
+  bool trace = false;
+  bool version = false;
+  bool man = false;
+  bool completion = false;
+  std::string port;
+  std::string command;  // as the command table names it
+  Args args;
+};
+
+std::unique_ptr<CLI::App> BuildParser(Options& options);
+
+// The help of the tool, or of one of its commands.
+std::string HelpText(const CLI::App& app, const std::string& command);
+
+// kavrelctl.1 in roff, and the bash completion script.
+std::string ManPage(const CLI::App& app);
+std::string BashCompletion(const CLI::App& app);
+
+}  // namespace kavrelctl
