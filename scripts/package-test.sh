@@ -119,8 +119,8 @@ port=$work/tty
 unit=/lib/systemd/system/kavreld.service
 if [ -e "$unit" ]; then
   step "kavreld by the command line of $unit"
-  # ExecStart with the simulator's line and sockets of this run; User= and
-  # Environment= as the unit gives them.
+  # ExecStart with the simulator's line and sockets of this run; User=,
+  # Group=, SupplementaryGroups= and Environment= as the unit gives them.
   mkdir "$work/run"
   mapfile -t service < <(python3 - "$unit" "$work/tty" "$work/run" <<'EOF'
 import shlex, sys
@@ -138,23 +138,28 @@ for option, value in (("--device", device), ("--socket", run + "/kavreld.sock"),
         command[command.index(option) + 1] = value
     else:
         command += [option, value]
-print(keys.get("User", [""])[-1])
-print(" ".join(v for env in keys.get("Environment", []) for v in shlex.split(env)))
-print("\n".join(command))
+last = lambda key: keys.get(key, [""])[-1]
+print(last("User"))
+print(last("Group"))
+print(last("SupplementaryGroups"))
+environment = [v for env in keys.get("Environment", []) for v in shlex.split(env)]
+print("\n".join(["env"] + environment + command))
 EOF
   )
-  user=${service[0]} environment=${service[1]}
-  command=("${service[@]:2}")
+  [ ${#service[@]} -gt 4 ] || fail "no ExecStart= in $unit"
+  user=${service[0]} group=${service[1]} supplementary=${service[2]}
+  command=("${service[@]:3}")
   as_user=()
   if [ -n "$user" ]; then
     id "$user" >/dev/null || fail "the unit's user $user was not created"
+    group=${group:-$(id -gn "$user")}
+    groups=$(for g in $(id -Gn "$user") $supplementary; do getent group "$g" | cut -d: -f3; done | paste -sd,)
     chown "$user" "$work/run"
     chmod 666 "$(readlink -f "$work/tty")"
-    as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups)
+    as_user=(setpriv --reuid="$user" --regid="$group" --groups="$groups")
   fi
   echo "${as_user[*]} ${command[*]}"
-  # shellcheck disable=SC2086  # Environment= is a list of words
-  env $environment "${as_user[@]}" "${command[@]}" 2>"$work/kavreld.log" &
+  "${as_user[@]}" "${command[@]}" 2>"$work/kavreld.log" &
   service_pid=$!
   wait_for 20 test -S "$work/run/kavreld.sock" || { cat "$work/kavreld.log"; fail "kavreld did not open its socket"; }
   port=$work/run/kavreld.sock
