@@ -16,7 +16,7 @@ packages=(
 # Optional: Kavrel.dll cross-built with mingw-w64 and tested under Wine (scripts/windows.sh).
 windows_packages=(g++-mingw-w64-x86-64-posix wine64)
 # Optional: the Debian packages built, checked and installed (scripts/package-test.sh).
-package_packages=(dpkg-dev debhelper lintian fakeroot appstream desktop-file-utils man-db bash-completion ccache)
+package_packages=(dpkg-dev debhelper lintian appstream desktop-file-utils man-db bash-completion ccache)
 case "${1:-}" in
   windows) packages+=("${windows_packages[@]}") ;;
   package) packages+=("${package_packages[@]}") ;;
