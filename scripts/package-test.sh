@@ -195,7 +195,7 @@ purge
 installed=0
 left=()
 while read -r path; do
-  if [ -d "$path" ] && [ ! -L "$path" ]; then
+  if [ -d "$path" ]; then  # shared folders (and /lib, a link to one) stay
     [[ ${path,,} != *kavrel* ]] || left+=("$path")
   elif [ -e "$path" ] || [ -L "$path" ]; then
     left+=("$path")
