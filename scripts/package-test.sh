@@ -72,9 +72,22 @@ for p in "${packages[@]}"; do
 done
 debs=()
 for p in "${packages[@]}"; do debs+=("$work/${p}_${version}_$(dpkg --print-architecture).deb"); done
+{ getent passwd | sed 's/:.*//; s/^/u /'; getent group | sed 's/:.*//; s/^/g /'; } >"$work/accounts-before"
 installed=1
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${debs[@]}" >/dev/null
 dpkg -L "${packages[@]}" | sort -u >"$work/installed.txt"
+# The users and groups the sysusers entries created now: a purge keeps them,
+# as Debian does; this script removes them at the end to leave the machine as
+# it found it.
+new_accounts=()
+for entry in $(grep '^/usr/lib/sysusers.d/.*\.conf$' "$work/installed.txt" || true); do
+  while read -r type name _; do
+    [[ $type == [ug] ]] || continue
+    grep -qx "$type $name" "$work/accounts-before" || new_accounts+=("$type $name")
+    # A user comes with a group of its name.
+    [ "$type" = g ] || grep -qx "g $name" "$work/accounts-before" || new_accounts+=("g $name")
+  done <"$entry"
+done
 grep -c . "$work/installed.txt" | sed 's/$/ paths installed/'
 
 step "the installed files"
@@ -205,5 +218,15 @@ while read -r path; do
 done <"$work/installed.txt"
 mapfile -t -O ${#left[@]} left < <(find /etc /var/lib/systemd -name '*kavrel*' 2>/dev/null)
 [ ${#left[@]} -eq 0 ] || fail "left behind after purge: ${left[*]}"
-getent group kavrel >/dev/null && echo "the kavrel group stays, as system groups do after a purge"
+for type in u g; do  # users first: a group may be a user's primary one
+  for account in "${new_accounts[@]}"; do
+    [ "${account% *}" = "$type" ] || continue
+    name=${account#* }
+    if [ "$type" = u ]; then
+      $sudo userdel "$name"
+    elif getent group "$name" >/dev/null; then
+      $sudo groupdel "$name"
+    fi
+  done
+done
 step "done"
