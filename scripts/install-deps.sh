@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when missing.
-# usage: install-deps.sh [windows]   (windows: also the Windows cross build and Wine)
+# usage: install-deps.sh [windows|package]
+#   windows: also the Windows cross build and Wine
+#   package: also what building, checking and installing the Debian packages
+#            needs (scripts/package-test.sh), with the build dependencies of
+#            debian/control
 set -euo pipefail
 
 packages=(
@@ -12,18 +16,29 @@ packages=(
 )
 # Optional: Kavrel.dll cross-built with mingw-w64 and tested under Wine (scripts/windows.sh).
 windows_packages=(g++-mingw-w64-x86-64-posix wine64)
-if [ "${1:-}" = windows ]; then
-  packages+=("${windows_packages[@]}")
-fi
+# Optional: the Debian packages built, checked and installed (scripts/package-test.sh).
+package_packages=(dpkg-dev debhelper lintian appstream desktop-file-utils man-db bash-completion ccache)
+case "${1:-}" in
+  windows) packages+=("${windows_packages[@]}") ;;
+  package) packages+=("${package_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+updated=0
+apt_install() {
+  [ "$updated" -eq 1 ] || { $sudo apt-get update -qq; updated=1; }
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get "$@" -y -qq --no-install-recommends >/dev/null
+}
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  apt_install install "${missing[@]}"
+fi
+if [ "${1:-}" = package ] && ! (cd "$(dirname "$0")/.." && dpkg-checkbuilddeps 2>/dev/null); then
+  echo "Installing the build dependencies of debian/control"
+  apt_install build-dep "$(cd "$(dirname "$0")/.." && pwd)"
+fi

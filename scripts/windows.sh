@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds Kavrel.dll for Windows with mingw-w64 into build-win/, checks its
 # export table, and runs its tests under Wine against the native simulator
-# (built into build-linux-win/). Installs the packages it needs when missing.
+# (built into build-linux-win/). Then makes the distribution zip the way a user
+# would (the top-level build with the toolchain file, cpack -G ZIP, in
+# build-win-dist/) and checks its contents. Installs the packages it needs when
+# missing.
 # usage: windows.sh [--if-installed] [CTEST ARGS...]
 #   --if-installed: when mingw-w64 or Wine is missing, say so and succeed
 #                   instead of installing them
@@ -30,6 +33,22 @@ cmake -S tests/windows -B build-win -G Ninja \
 cmake --build build-win -j2
 
 bash tests/windows/check_exports.sh x86_64-w64-mingw32-objdump build-win/bin/Kavrel.dll DLL_source/Kavrel/Kavrel.map
+
+cmake -S . -B build-win-dist -G Ninja --toolchain "$PWD/cmake/toolchains/x86_64-w64-mingw32.cmake" >/dev/null
+cmake --build build-win-dist -j2
+(cd build-win-dist && cpack -G ZIP >/dev/null)
+zip=$(ls build-win-dist/Kavrel-*-win64.zip)
+contents=$(python3 -m zipfile -l "$zip")
+for file in bin/Kavrel.dll lib/Kavrel.lib lib/Kavrel.def include/Kavrel.h README.txt; do
+  grep -q "/$file " <<<"$contents" || { echo "$contents"; echo "windows.sh: $zip has no $file" >&2; exit 1; }
+done
+# A customer's program builds from the unpacked zip alone.
+rm -rf build-win-dist/unpacked
+python3 -m zipfile -e "$zip" build-win-dist/unpacked
+dist=$(ls -d build-win-dist/unpacked/Kavrel-*)
+x86_64-w64-mingw32-gcc-posix -Wall -Wextra -Werror -I "$dist/include" tests/package/consumer.c \
+  "$dist/lib/Kavrel.lib" -o build-win-dist/consumer.exe
+echo "$zip: Kavrel.dll, its import library, Kavrel.def, Kavrel.h and README.txt; a program links against them"
 # The tests stop the prefix's wineserver when they end; so does an interrupted run.
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" build-win/CMakeCache.txt; }
 stop_wine() { WINEPREFIX=$(cache_value KAVREL_WINE_PREFIX) bash tests/windows/wine_prefix.sh stop "$(cache_value KAVREL_WINE64)"; }

@@ -8,8 +8,9 @@
 
 namespace {
 
-constexpr int kDllMajorVersion = 1;
-constexpr int kDllMinorVersion = 0;
+// The project's version, given by the build.
+constexpr int kDllMajorVersion = KAVREL_VERSION_MAJOR;
+constexpr int kDllMinorVersion = KAVREL_VERSION_MINOR;
 
 }  // namespace
 
