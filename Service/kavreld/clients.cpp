@@ -83,6 +83,10 @@ void Clients::Add(int fd, bool readOnly) {
         {fields[0], fields[1]});
     return;  // the destructor closes the connection
   }
+  // The kernel holds no more for a client than kavreld would: one that does
+  // not read reaches the output limit soon.
+  const int sendBuffer = static_cast<int>(limits_.outputLimit);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
   if (sd_event_add_io(loop_, &client->io, fd, EPOLLIN, OnIo, client.get()) < 0) {
     Log(LOG_WARNING, "cannot watch " + Describe(*client) + "; closing it");
     return;
@@ -201,7 +205,11 @@ void Clients::HandleRequest(Client& client, const Received& request) {
   arbiter_.Submit(id, request, info.timeoutMs, [this, id](const Reply& reply) {
     Client* owner = Find(id);
     if (owner == nullptr) return;
-    if (reply.outcome == Outcome::kReply) SendTo(*owner, FrameOf(reply.packet->bytes, reply.packet->length));
+    if (reply.outcome == Outcome::kReply) {
+      SendTo(*owner, FrameOf(reply.packet->bytes, reply.packet->length));
+    } else {
+      Log(LOG_DEBUG, "a request of " + Describe(*owner) + " got no reply: " + OutcomeName(reply.outcome));
+    }
     if ((owner = Find(id)) != nullptr && owner->paused) {
       DecodeInput(*owner);
       if ((owner = Find(id)) != nullptr) UpdateEvents(*owner);
