@@ -222,7 +222,8 @@ void ServiceTest::SetUp() {
   for (char& c : test) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
   }
-  std::string name = "/tmp/kavreld-" + test + "-XXXXXX";
+  // Socket paths must stay short: the name is only a hint, mkdtemp makes it unique.
+  std::string name = "/tmp/kavreld-" + test.substr(0, 24) + "-XXXXXX";
   ASSERT_NE(::mkdtemp(name.data()), nullptr) << std::strerror(errno);
   dir_ = name;
   std::string error;
