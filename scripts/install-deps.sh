@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsystemd-dev libcli11-dev systemd
   qt6-base-dev xvfb xauth dbus python3 python3-dbusmock
   clang-14 libclang-rt-14-dev dmidecode
 )

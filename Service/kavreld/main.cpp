@@ -1,0 +1,52 @@
+// kavreld: owns the controller's serial line and shares it among every program
+// through Unix sockets.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+
+#include "config.h"
+#include "service.h"
+
+namespace {
+
+struct CommandLine {
+  std::string device, socket, readOnlySocket, config = kavreld::kDefaultConfigFile;
+  bool debug = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine line;
+  CLI::App app{
+      "kavreld: owns the Kavrel controller's serial line and serves every program that uses the Kavrel library\n"
+      "through a control socket and a read-only socket. Runs in the foreground and logs to standard error."};
+  app.set_version_flag("--version", std::string("kavreld ") + KAVRELD_VERSION);
+  CLI::Option* device = app.add_option("--device", line.device,
+                                       "The controller's serial device (default: KAVREL_SERIAL_PORT, else /dev/ttyS5)");
+  CLI::Option* socket =
+      app.add_option("--socket", line.socket, "The control socket (default: /run/kavrel/kavreld.sock)");
+  CLI::Option* readOnly = app.add_option("--read-only-socket", line.readOnlySocket,
+                                         "The read-only socket (default: /run/kavrel/kavreld-ro.sock)");
+  CLI::Option* config =
+      app.add_option("--config", line.config, "The configuration file (default: /etc/kavrel/kavreld.conf)");
+  CLI::Option* debug = app.add_flag("--debug", line.debug, "Log every client's connection and more");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+
+  kavreld::Settings settings;
+  settings.configFile = line.config;
+  settings.configRequired = config->count() > 0;
+  settings.overrides = [=](kavreld::Config& c) {
+    if (device->count() > 0) c.device = line.device;
+    if (socket->count() > 0) c.socket = line.socket;
+    if (readOnly->count() > 0) c.readOnlySocket = line.readOnlySocket;
+    if (debug->count() > 0) c.debug = true;
+  };
+  kavreld::Service service(std::move(settings));
+  return service.Run();
+}
