@@ -9,6 +9,7 @@ packages=(
   libsystemd-dev libcli11-dev systemd
   qt6-base-dev xvfb xauth dbus python3 python3-dbusmock
   clang-14 libclang-rt-14-dev dmidecode
+  libmosquitto-dev prometheus-cpp-dev nlohmann-json3-dev mosquitto prometheus curl
 )
 # Optional: Kavrel.dll cross-built with mingw-w64 and tested under Wine (scripts/windows.sh).
 windows_packages=(g++-mingw-w64-x86-64-posix wine64)

@@ -143,9 +143,12 @@ bool LoadConfigFile(const std::string& path, bool required, Config* config, std:
     for (const Key& k : keys) {
       if (k.name == name) key = &k;
     }
-    if (key == nullptr) return *error = where + "unknown key '" + name + "'", false;
     std::string problem;
-    if (!key->set(next, value, &problem)) return *error = where + name + " " + problem, false;
+    bool known = true;
+    const bool ok = key != nullptr ? key->set(next, value, &problem)
+                                   : telemetry::ApplyKey(next.telemetry, name, value, &known, &problem);
+    if (!known) return *error = where + "unknown key '" + name + "'", false;
+    if (!ok) return *error = where + (key != nullptr ? name + " " : "") + problem, false;
   }
   *config = std::move(next);
   return true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "telemetry/options.h"
+
 namespace kavreld {
 
 constexpr const char* kDefaultConfigFile = "/etc/kavrel/kavreld.conf";
@@ -31,6 +33,7 @@ struct Config {
   // By event key ("sleep-key", "alarm-fan-error", "battery-vin-lost", ...);
   // an event without an entry is logged.
   std::map<std::string, EventAction> actions;
+  telemetry::Options telemetry;  // poll, metrics, mqtt, host-id, mqtt-..., poll-GROUP
 
   Config();
 };

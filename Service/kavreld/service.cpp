@@ -15,6 +15,7 @@ Service::~Service() {
   listeners_.reset();
   clients_.reset();
   arbiter_.reset();
+  telemetry_.reset();
   device_.reset();
   sd_event_unref(loop_);
 }
@@ -71,6 +72,11 @@ int Service::Run() {
     Log(LOG_ERR, error);
     return 1;
   }
+  telemetry_ = TelemetryBridge::Start(loop_, *arbiter_, config_.telemetry, [this] { return clients_->Count(); }, &error);
+  if (!telemetry_) {
+    Log(LOG_ERR, error);
+    return 1;
+  }
   device_->Start();
   sd_notify(0, "READY=1\nSTATUS=Serving the controller");
   const int result = sd_event_loop(loop_);
@@ -102,6 +108,7 @@ void Service::Reload() {
       next.readOnlySocket = config_.readOnlySocket;
       next.group = config_.group;
     }
+    next.telemetry = config_.telemetry;  // the telemetry's settings change when kavreld restarts
     Apply(next);
     config_ = std::move(next);
     Log(LOG_INFO, "configuration reread");

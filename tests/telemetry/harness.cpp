@@ -134,9 +134,12 @@ int Process::Stop(int signal) {
 }
 
 Broker::Broker(const TempDir& dir) : dir_(dir), port_(FreePort()) {
+  // Started as root, mosquitto would switch to its own user, which cannot
+  // save sessions in this directory.
+  const std::string user = geteuid() == 0 ? "user root\n" : "";
   dir_.Write("mosquitto.conf", "listener " + std::to_string(port_) +
                                    " 127.0.0.1\nallow_anonymous true\npersistence true\npersistence_location " +
-                                   dir_.path() + "/\n");
+                                   dir_.path() + "/\n" + user);
   Start();
 }
 

@@ -15,7 +15,7 @@
 
 using kavreld::telemetry::DecodeReply;
 using kavreld::telemetry::PollGroups;
-using kavreld::telemetry::RequestFrame;
+using kavreld::telemetry::RequestPacket;
 using kavreld::telemetry::ValueRequest;
 using kavreld::telemetry::Value;
 using telemetry_test::RunUntil;
@@ -122,7 +122,7 @@ class PollPlanTest : public ::testing::Test {
   int Poll(const ValueRequest& request, std::vector<Value>* values) {
     if (!line_) line_ = std::make_unique<SimLine>(loop_, sim_.SlavePath(), [](const kavrel::Packet&) {});
     int result = 1000;
-    line_->SubmitLowPriority(RequestFrame(request), kavreld::telemetry::ReplyTimeoutMs(request),
+    line_->SubmitLowPriority(RequestPacket(request), kavreld::telemetry::ReplyTimeoutMs(request),
                              [&](int r, const kavrel::Packet* reply) {
                                result = r;
                                if (r == RESULT_OK) result = DecodeReply(request, *reply, values);
@@ -151,7 +151,7 @@ TEST_F(PollPlanTest, FramesAndValuesAreTheLibrarys) {
   for (const auto& group : PollGroups()) {
     for (const ValueRequest& request : group.requests) {
       SCOPED_TRACE(group.name + " request " + std::to_string(n));
-      EXPECT_EQ(RequestFrame(request), frames[n]);
+      EXPECT_EQ(telemetry_test::FrameOf(RequestPacket(request)), frames[n]);
       std::vector<Value> values;
       ASSERT_EQ(Poll(request, &values), RESULT_OK);
       ASSERT_EQ(values.size(), expected[n].size());

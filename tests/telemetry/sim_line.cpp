@@ -8,8 +8,16 @@
 #include <stdexcept>
 
 #include "Kavrel.h"
+#include "frame.h"
 
 namespace telemetry_test {
+
+std::vector<uint8_t> FrameOf(std::vector<uint8_t> packet) {
+  packet.push_back(kavrel::Crc8(packet.data(), packet.size()));
+  std::vector<uint8_t> frame(kavrel::MaxFrameSize(packet.size()));
+  frame.resize(kavrel::EncodeFrame(frame.data(), packet.data(), packet.size()));
+  return frame;
+}
 
 namespace {
 bool IsNotification(const kavrel::Packet& p) {
@@ -40,9 +48,9 @@ SimLine::~SimLine() {
   sd_event_unref(loop_);
 }
 
-void SimLine::SubmitLowPriority(std::vector<uint8_t> frame, int timeoutMs, Done done) {
+void SimLine::SubmitLowPriority(const std::vector<uint8_t>& packet, int timeoutMs, Done done) {
   ++submitted_;
-  queue_.push_back({std::move(frame), timeoutMs, std::move(done)});
+  queue_.push_back({FrameOf(packet), timeoutMs, std::move(done)});
   if (!busy_) SendNext();
 }
 

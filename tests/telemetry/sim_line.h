@@ -23,7 +23,7 @@ class SimLine : public kavreld::telemetry::LineAccess {
   SimLine(sd_event* loop, const std::string& devicePath, Notification onNotification);
   ~SimLine() override;
 
-  void SubmitLowPriority(std::vector<uint8_t> frame, int timeoutMs, Done done) override;
+  void SubmitLowPriority(const std::vector<uint8_t>& packet, int timeoutMs, Done done) override;
   size_t submitted() const { return submitted_; }
 
  private:
@@ -47,6 +47,9 @@ class SimLine : public kavreld::telemetry::LineAccess {
   bool busy_ = false;
   size_t submitted_ = 0;
 };
+
+// The frame of a packet given without its checksum.
+std::vector<uint8_t> FrameOf(std::vector<uint8_t> packet);
 
 // Runs the loop until the check holds or the limit passes.
 bool RunUntil(sd_event* loop, const std::function<bool()>& done, std::chrono::milliseconds limit);

@@ -20,27 +20,26 @@ namespace kavreld::telemetry {
 
 class Metrics : public Sink, public prometheus::Collectable {
  public:
-  explicit Metrics(std::string version);
+  Metrics();
 
   void OnGroup(const GroupResult& result) override;
   void OnTarget(Target target, bool up) override;
   void OnEvent(const Event& event) override;
 
-  // From the arbiter: one finished transaction (any client's or the poller's),
-  // and the number of connected clients.
-  void OnTransaction(int result);
+  // From the arbiter: one finished transaction (any client's or the poller's)
+  // by its outcome ("reply", "timeout", ...), and the number of connected clients.
+  void OnTransaction(const std::string& outcome, bool timedOut);
   void OnClients(int count);
 
   std::vector<prometheus::MetricFamily> Collect() const override;
 
  private:
   mutable std::mutex mutex_;
-  const std::string version_;
   std::map<std::string, std::vector<Value>> groups_;  // latest values by group name
   std::array<int, kTargetCount> targets_;             // -1 unknown, 0 down, 1 up
   std::map<std::string, double> notifications_;       // by kind
   std::map<std::pair<std::string, std::string>, double> events_;  // by kind and text
-  std::map<std::string, double> transactions_;        // by result name
+  std::map<std::string, double> transactions_;        // by outcome
   double timeouts_ = 0;
   int clients_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "mqtt_messages.h"
 
+#include <cmath>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,13 @@ using nlohmann::json;
 std::string Prefix(const std::string& hostId) { return "kavrel/" + hostId + "/"; }
 
 // A labelled reading (a port, an axis) becomes one member of an object.
+// Whole numbers as integers: 1, not 1.0.
+json Number(double value) {
+  constexpr double kExact = 1e15;
+  if (std::floor(value) == value && std::fabs(value) < kExact) return static_cast<int64_t>(value);
+  return value;
+}
+
 template <typename T>
 void Put(json& object, const Reading& reading, const T& value) {
   if (reading.label == nullptr) {
@@ -40,7 +48,7 @@ Message StateMessage(const std::string& hostId, const GroupResult& result) {
   json values = json::object();
   json texts = json::object();
   for (const Value& value : result.values) {
-    Put(values, *value.reading, value.number);
+    Put(values, *value.reading, Number(value.number));
     Put(texts, *value.reading, value.text);
   }
   const json payload = {{"time", Rfc3339(result.time)}, {"up", result.up}, {"values", values}, {"texts", texts}};
@@ -48,11 +56,11 @@ Message StateMessage(const std::string& hostId, const GroupResult& result) {
 }
 
 Message EventMessage(const std::string& hostId, const Event& event) {
-  const char* kind = kavrel::vocabulary::EventKindName(event.kind);
+  const char* kind = EventKindName(event.kind);
   const json payload = {{"time", Rfc3339(event.time)},
                         {"kind", kind},
                         {"value", event.value},
-                        {"texts", kavrel::vocabulary::EventTexts(event.kind, event.value)}};
+                        {"texts", EventTexts(event.kind, event.value)}};
   return {Prefix(hostId) + "event/" + kind, payload.dump(), false};
 }
 

@@ -1,11 +1,12 @@
 #include "mqtt_publisher.h"
 
 #include <mosquitto.h>
-#include <systemd/sd-daemon.h>
+#include <syslog.h>
 
-#include <cstdio>
 #include <fstream>
 
+#include "exposition.h"
+#include "log.h"
 #include "signal_guard.h"
 
 namespace kavreld::telemetry {
@@ -32,19 +33,13 @@ struct LibraryUse {
   LibraryUse() { mosquitto_lib_init(); }
 };
 
-prometheus::ClientMetric Number(double value, bool counter) {
-  prometheus::ClientMetric metric;
-  if (counter) {
-    metric.counter.value = value;
-  } else {
-    metric.gauge.value = value;
-  }
-  return metric;
-}
-
 }  // namespace
 
 MqttPublisher::MqttPublisher(const MqttOptions& options) : options_(options) {}
+
+std::string MqttPublisher::Broker() const {
+  return options_.broker.host + ":" + std::to_string(options_.broker.port);
+}
 
 std::shared_ptr<MqttPublisher> MqttPublisher::Start(const MqttOptions& options, std::string* error) {
   static LibraryUse library;
@@ -78,11 +73,11 @@ bool MqttPublisher::Configure(std::string* error) {
   if (!options_.passwordFile.empty() || !options_.username.empty()) {
     std::string password;
     if (!options_.passwordFile.empty() && !ReadPassword(options_.passwordFile, &password)) {
-      *error = "MQTT: cannot read mqtt_password_file " + options_.passwordFile;
+      *error = "MQTT: cannot read mqtt-password-file " + options_.passwordFile;
       return false;
     }
     if (options_.username.empty()) {
-      *error = "MQTT: mqtt_password_file needs mqtt_username as well";
+      *error = "MQTT: mqtt-password-file needs mqtt-username as well";
       return false;
     }
     mosquitto_username_pw_set(mosq_, options_.username.c_str(), OrNull(password));
@@ -92,7 +87,7 @@ bool MqttPublisher::Configure(std::string* error) {
     const int rc = mosquitto_tls_set(mosq_, OrNull(options_.caFile), noCa ? kSystemCaPath : OrNull(options_.caPath),
                                      OrNull(options_.certFile), OrNull(options_.keyFile), nullptr);
     if (rc != MOSQ_ERR_SUCCESS) {
-      *error = std::string("MQTT TLS: ") + mosquitto_strerror(rc) + " (check mqtt_ca_file, mqtt_cert_file, mqtt_key_file)";
+      *error = std::string("MQTT TLS: ") + mosquitto_strerror(rc) + " (check mqtt-ca-file, mqtt-cert-file, mqtt-key-file)";
       return false;
     }
   }
@@ -120,8 +115,8 @@ void MqttPublisher::Run() {
     connected_ = false;
     if (stopping_) return;
     if (!served && !reported_) {
-      std::fprintf(stderr, SD_WARNING "telemetry: MQTT broker %s:%d not reachable; retrying with back-off up to %d s\n",
-                   options_.broker.host.c_str(), options_.broker.port, options_.reconnectMaxSeconds);
+      Log(LOG_WARNING, "telemetry: MQTT broker " + Broker() + " not reachable; retrying with back-off up to " +
+                           std::to_string(options_.reconnectMaxSeconds) + " s");
       reported_ = true;
     }
     wake_.wait_for(lock, std::chrono::seconds(backoffSeconds_), [this] { return stopping_; });
@@ -154,8 +149,7 @@ bool MqttPublisher::ConnectAndServe() {
 void MqttPublisher::OnConnect(int rc) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (rc != 0) {
-    std::fprintf(stderr, SD_ERR "telemetry: MQTT broker %s:%d refused the connection: %s\n",
-                 options_.broker.host.c_str(), options_.broker.port, mosquitto_connack_string(rc));
+    Log(LOG_ERR, "telemetry: MQTT broker " + Broker() + " refused the connection: " + mosquitto_connack_string(rc));
     reported_ = true;
     return;
   }
@@ -163,8 +157,7 @@ void MqttPublisher::OnConnect(int rc) {
     mosquitto_disconnect(mosq_);
     return;
   }
-  std::fprintf(stderr, SD_NOTICE "telemetry: connected to MQTT broker %s:%d\n", options_.broker.host.c_str(),
-               options_.broker.port);
+  Log(LOG_NOTICE, "telemetry: connected to MQTT broker " + Broker());
   connected_ = true;
   reported_ = false;
   backoffSeconds_ = 1;
@@ -176,8 +169,7 @@ void MqttPublisher::OnDisconnect(int rc) {
   std::lock_guard<std::mutex> lock(mutex_);
   connected_ = false;
   if (rc != 0 && !stopping_) {
-    std::fprintf(stderr, SD_WARNING "telemetry: lost the MQTT broker %s:%d; events are kept until it returns\n",
-                 options_.broker.host.c_str(), options_.broker.port);
+    Log(LOG_WARNING, "telemetry: lost the MQTT broker " + Broker() + "; events are kept until it returns");
     reported_ = true;
   }
 }
@@ -226,14 +218,14 @@ std::vector<prometheus::MetricFamily> MqttPublisher::Collect() const {
   std::lock_guard<std::mutex> lock(mutex_);
   using prometheus::MetricType;
   return {
-      {"kavrel_mqtt_connected", "Whether the MQTT broker is connected.", MetricType::Gauge,
-       {Number(connected_ ? 1 : 0, false)}},
-      {"kavrel_mqtt_events_queued", "Events waiting for the MQTT broker.", MetricType::Gauge,
-       {Number(static_cast<double>(events_.size()), false)}},
-      {"kavrel_mqtt_events_dropped_total", "Events dropped while the MQTT broker was unreachable (queue full).",
-       MetricType::Counter, {Number(dropped_, true)}},
-      {"kavrel_mqtt_messages_published_total", "Messages handed to the MQTT broker.", MetricType::Counter,
-       {Number(published_, true)}},
+      Family("kavrel_mqtt_connected", "Whether the MQTT broker is connected.", MetricType::Gauge,
+             {Sample(connected_ ? 1 : 0)}),
+      Family("kavrel_mqtt_events_queued", "Events waiting for the MQTT broker.", MetricType::Gauge,
+             {Sample(static_cast<double>(events_.size()))}),
+      Family("kavrel_mqtt_events_dropped_total", "Events dropped while the MQTT broker was unreachable (queue full).",
+             MetricType::Counter, {CounterSample(dropped_)}),
+      Family("kavrel_mqtt_messages_published_total", "Messages handed to the MQTT broker.", MetricType::Counter,
+             {CounterSample(published_)}),
   };
 }
 

@@ -54,6 +54,7 @@ class MqttPublisher : public Sink, public prometheus::Collectable {
   void FlushLocked();
   void OnConnect(int rc);
   void OnDisconnect(int rc);
+  std::string Broker() const;  // host:port, for log lines
 
   const MqttOptions options_;
   mosquitto* mosq_ = nullptr;

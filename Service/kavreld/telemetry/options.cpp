@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kMaxSeconds = 86400;
 constexpr int kMaxQueue = 1000000;
-constexpr const char* kGroupPrefix = "poll_";
+constexpr const char* kGroupPrefix = "poll-";
 constexpr size_t kGroupPrefixLength = 5;
 
 bool Seconds(const std::string& key, const std::string& value, int lo, int* out, std::string* error) {
@@ -56,10 +56,10 @@ struct StringOption {
   StringKey field;
 };
 constexpr StringOption kStringOptions[] = {
-    {"host_id", &MqttOptions::hostId},         {"mqtt_username", &MqttOptions::username},
-    {"mqtt_password_file", &MqttOptions::passwordFile}, {"mqtt_ca_file", &MqttOptions::caFile},
-    {"mqtt_ca_path", &MqttOptions::caPath},    {"mqtt_cert_file", &MqttOptions::certFile},
-    {"mqtt_key_file", &MqttOptions::keyFile},
+    {"host-id", &MqttOptions::hostId},         {"mqtt-username", &MqttOptions::username},
+    {"mqtt-password-file", &MqttOptions::passwordFile}, {"mqtt-ca-file", &MqttOptions::caFile},
+    {"mqtt-ca-path", &MqttOptions::caPath},    {"mqtt-cert-file", &MqttOptions::certFile},
+    {"mqtt-key-file", &MqttOptions::keyFile},
 };
 
 }  // namespace
@@ -67,7 +67,7 @@ constexpr StringOption kStringOptions[] = {
 bool ApplyKey(Options& options, const std::string& key, const std::string& value, bool* known, std::string* error) {
   *known = true;
   if (key == "poll") return Seconds(key, value, 1, &options.schedule.defaultSeconds, error);
-  if (key == "poll_down_retry") return Seconds(key, value, 1, &options.schedule.downRetrySeconds, error);
+  if (key == "poll-down-retry") return Seconds(key, value, 1, &options.schedule.downRetrySeconds, error);
   if (key.rfind(kGroupPrefix, 0) == 0 && IsGroup(key.substr(kGroupPrefixLength))) {
     return Seconds(key, value, 0, &options.schedule.groupSeconds[key.substr(kGroupPrefixLength)], error);
   }
@@ -79,11 +79,11 @@ bool ApplyKey(Options& options, const std::string& key, const std::string& value
     options.mqttUrl = value;
     return true;
   }
-  if (key == "mqtt_keepalive") return Seconds(key, value, 5, &options.mqtt.keepaliveSeconds, error);
-  if (key == "mqtt_reconnect_max") return Seconds(key, value, 1, &options.mqtt.reconnectMaxSeconds, error);
-  if (key == "mqtt_queue") {
+  if (key == "mqtt-keepalive") return Seconds(key, value, 5, &options.mqtt.keepaliveSeconds, error);
+  if (key == "mqtt-reconnect-max") return Seconds(key, value, 1, &options.mqtt.reconnectMaxSeconds, error);
+  if (key == "mqtt-queue") {
     const auto limit = kavrel::vocabulary::ParseInteger(value, 1, kMaxQueue);
-    if (!limit) *error = "mqtt_queue needs a number of events from 1 to " + std::to_string(kMaxQueue);
+    if (!limit) *error = "mqtt-queue needs a number of events from 1 to " + std::to_string(kMaxQueue);
     if (limit) options.mqtt.queueLimit = static_cast<size_t>(*limit);
     return limit.has_value();
   }
@@ -111,7 +111,7 @@ std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url, std::string*
   }
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
   if (rest.find('@') != std::string::npos) {
-    *error = "--mqtt: put the user name in mqtt_username and the password in mqtt_password_file, not in the URL";
+    *error = "--mqtt: put the user name in mqtt-username and the password in mqtt-password-file, not in the URL";
     return std::nullopt;
   }
   address.port = address.tls ? 8883 : 1883;
@@ -155,7 +155,7 @@ bool Finish(Options& options, std::string* error) {
     return false;
   }
   if (!options.mqtt.passwordFile.empty() && access(options.mqtt.passwordFile.c_str(), R_OK) != 0) {
-    *error = "mqtt_password_file " + options.mqtt.passwordFile + " cannot be read by this user";
+    *error = "mqtt-password-file " + options.mqtt.passwordFile + " cannot be read by this user";
     return false;
   }
   return true;

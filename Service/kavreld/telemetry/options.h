@@ -36,14 +36,14 @@ struct Options {
   MqttOptions mqtt;
 };
 
-// Applies one configuration key (the flags' names without dashes, plus the
+// Applies one configuration key (each flag's name without its dashes, and the
 // keys below). Returns false with *error set for a bad value; *known is false
 // when the key is not a telemetry key.
-//   poll = SECONDS                 poll_GROUP = SECONDS (0: off)
-//   poll_down_retry = SECONDS      metrics = HOST:PORT
-//   mqtt = URL                     host_id = ID
-//   mqtt_username, mqtt_password_file, mqtt_ca_file, mqtt_ca_path,
-//   mqtt_cert_file, mqtt_key_file, mqtt_queue, mqtt_keepalive, mqtt_reconnect_max
+//   poll = SECONDS                 poll-GROUP = SECONDS (0: off)
+//   poll-down-retry = SECONDS      metrics = HOST:PORT
+//   mqtt = URL                     host-id = ID
+//   mqtt-username, mqtt-password-file, mqtt-ca-file, mqtt-ca-path,
+//   mqtt-cert-file, mqtt-key-file, mqtt-queue, mqtt-keepalive, mqtt-reconnect-max
 bool ApplyKey(Options& options, const std::string& key, const std::string& value, bool* known, std::string* error);
 
 // Final checks and defaults: the broker URL, the host id (the machine id or the

@@ -17,6 +17,7 @@ constexpr uint8_t kSmartBattery = DEVICE_BATTERY;
 constexpr size_t kInnerData = 4;  // F1, device, command, address, then the data
 constexpr size_t kInnerOverhead = 6;
 constexpr size_t kMaxInnerReply = 128;
+constexpr size_t kMaxRequest = 16;  // header, length and a framed battery module read
 
 constexpr double kMilli = 1000;  // divisors to base units
 constexpr double kPercent = 100;
@@ -193,9 +194,11 @@ int PollSchedule::SecondsOf(const Group& group) const {
   return group.enabledByDefault ? defaultSeconds : 0;
 }
 
-std::vector<uint8_t> RequestFrame(const ValueRequest& request) {
+std::vector<uint8_t> RequestPacket(const ValueRequest& request) {
   const kavrel::Route& route = kavrel::kRoutes[request.slot];
-  std::vector<uint8_t> packet = {route.device, route.command, route.address};
+  std::vector<uint8_t> packet;
+  packet.reserve(kMaxRequest);
+  packet.insert(packet.end(), {route.device, route.command, route.address});
   if (request.target == Target::kBattery) {
     // The module's packet, checksummed and framed, behind the length the frame
     // takes once escaped in the outer frame.
@@ -210,10 +213,7 @@ std::vector<uint8_t> RequestFrame(const ValueRequest& request) {
   } else {
     packet.insert(packet.end(), request.data.begin(), request.data.end());
   }
-  packet.push_back(kavrel::Crc8(packet.data(), packet.size()));
-  std::vector<uint8_t> frame(kavrel::MaxFrameSize(packet.size()));
-  frame.resize(kavrel::EncodeFrame(frame.data(), packet.data(), packet.size()));
-  return frame;
+  return packet;
 }
 
 int DecodeReply(const ValueRequest& request, const kavrel::Packet& reply, std::vector<Value>* values) {

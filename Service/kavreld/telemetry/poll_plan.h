@@ -78,8 +78,8 @@ struct Value {
   std::string text;
 };
 
-// Request frame as written to the device (F1 ... F2).
-std::vector<uint8_t> RequestFrame(const ValueRequest& request);
+// The request packet without its checksum: device, command, address, data.
+std::vector<uint8_t> RequestPacket(const ValueRequest& request);
 
 // Checks a reply packet for the request and decodes its readings. Returns RESULT_OK and the values, or
 // the result the library would have returned (RESULT_FAILED for a reply of the

@@ -1,11 +1,12 @@
 #include "poller.h"
 
-#include <systemd/sd-daemon.h>
+#include <syslog.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 #include "Kavrel.h"
+#include "log.h"
 
 namespace kavreld::telemetry {
 
@@ -15,7 +16,7 @@ constexpr uint64_t kUsecPerSecond = 1000000;
 constexpr uint64_t kMaxAccuracyUsec = 250000;
 
 bool NoAnswer(Target target, int result) {
-  if (result == RESULT_TIMEOUT || result == RESULT_WRITE_FAILED || result == RESULT_NOT_CONNECTED) return true;
+  if (result == RESULT_TIMEOUT || result == RESULT_WRITE_FAILED) return true;
   // The main board answers for an absent battery module with an empty reply.
   return target == Target::kBattery && result != RESULT_OK;
 }
@@ -113,7 +114,7 @@ void Poller::SendNext() {
     return;
   }
   busy_ = true;
-  line_.SubmitLowPriority(RequestFrame(request), ReplyTimeoutMs(request),
+  line_.SubmitLowPriority(RequestPacket(request), ReplyTimeoutMs(request),
                           [this](int result, const kavrel::Packet* reply) { OnReply(result, reply); });
 }
 
@@ -121,7 +122,9 @@ void Poller::OnReply(int result, const kavrel::Packet* reply) {
   busy_ = false;
   const ValueRequest& request = current_.run->group->requests[current_.next];
   if (result == RESULT_OK && reply != nullptr) result = DecodeReply(request, *reply, &current_.result.values);
-  if (NoAnswer(request.target, result)) {
+  if (result == RESULT_NOT_CONNECTED) {
+    FinishGroup(false);  // the service is stopping: no verdict on the controller
+  } else if (NoAnswer(request.target, result)) {
     MarkTarget(request.target, false, Now());
     FinishGroup(false);
   } else {
@@ -143,10 +146,10 @@ void Poller::MarkTarget(Target target, bool up, uint64_t now) {
   sink_.OnTarget(target, up);
   if (first && up) return;
   if (up) {
-    std::fprintf(stderr, SD_NOTICE "telemetry: %s answers again\n", TargetName(target));
+    Log(LOG_NOTICE, std::string("telemetry: ") + TargetName(target) + " answers again");
   } else {
-    std::fprintf(stderr, SD_WARNING "telemetry: %s does not answer; asking again every %llu s\n",
-                 TargetName(target), static_cast<unsigned long long>(retryUsec_ / kUsecPerSecond));
+    Log(LOG_WARNING, std::string("telemetry: ") + TargetName(target) + " does not answer; asking again every " +
+                         std::to_string(retryUsec_ / kUsecPerSecond) + " s");
   }
 }
 

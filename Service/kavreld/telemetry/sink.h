@@ -22,7 +22,7 @@ struct GroupResult {
 };
 
 struct Event {
-  kavrel::vocabulary::EventKind kind;
+  EventKind kind;
   int value;
   WallClock::time_point time;
 };

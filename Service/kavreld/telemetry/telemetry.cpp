@@ -1,15 +1,17 @@
 #include "telemetry.h"
 
-#include <systemd/sd-daemon.h>
+#include <syslog.h>
 
-#include <cstdio>
 #include <cstring>
+
+#include "log.h"
 
 namespace kavreld::telemetry {
 
 std::unique_ptr<Telemetry> Telemetry::Start(sd_event* loop, LineAccess& line, const Options& options,
-                                            const std::string& version, std::string* error) {
+                                            std::function<size_t()> clientCount, std::string* error) {
   std::unique_ptr<Telemetry> telemetry(new Telemetry);
+  telemetry->clientCount_ = std::move(clientCount);
   if (options.metricsAddress.empty() && options.mqttUrl.empty()) return telemetry;
 
   if (!options.mqttUrl.empty()) {
@@ -18,14 +20,14 @@ std::unique_ptr<Telemetry> Telemetry::Start(sd_event* loop, LineAccess& line, co
     telemetry->sinks_.push_back(telemetry->mqtt_.get());
   }
   if (!options.metricsAddress.empty()) {
-    telemetry->metrics_ = std::make_shared<Metrics>(version);
+    telemetry->metrics_ = std::make_shared<Metrics>();
     std::vector<std::shared_ptr<prometheus::Collectable>> collectables = {telemetry->metrics_};
     if (telemetry->mqtt_) collectables.push_back(telemetry->mqtt_);
     telemetry->server_ = MetricsServer::Start(options.metricsAddress, collectables, error);
     if (!telemetry->server_) return nullptr;
     telemetry->sinks_.push_back(telemetry->metrics_.get());
-    std::fprintf(stderr, SD_INFO "telemetry: metrics on %s (port %d)\n", options.metricsAddress.c_str(),
-                 telemetry->server_->Port());
+    Log(LOG_INFO, "telemetry: metrics on " + options.metricsAddress + " (port " +
+                      std::to_string(telemetry->server_->Port()) + ")");
   }
 
   telemetry->poller_ = std::make_unique<Poller>(loop, line, options.schedule, static_cast<Sink&>(*telemetry));
@@ -40,21 +42,20 @@ std::unique_ptr<Telemetry> Telemetry::Start(sd_event* loop, LineAccess& line, co
 // The poller stops before the publishers it feeds.
 Telemetry::~Telemetry() { poller_.reset(); }
 
-void Telemetry::OnNotification(kavrel::vocabulary::EventKind kind, int value) {
+void Telemetry::OnNotification(EventKind kind, int value) {
   OnEvent({kind, value, WallClock::now()});
 }
 
-void Telemetry::OnTransaction(int result) {
-  if (metrics_) metrics_->OnTransaction(result);
-}
-
-void Telemetry::OnClients(int count) {
-  if (metrics_) metrics_->OnClients(count);
+void Telemetry::OnTransaction(const std::string& outcome, bool timedOut) {
+  if (!metrics_) return;
+  metrics_->OnTransaction(outcome, timedOut);
+  metrics_->OnClients(static_cast<int>(clientCount_()));
 }
 
 int Telemetry::MetricsPort() const { return server_ ? server_->Port() : 0; }
 
 void Telemetry::OnGroup(const GroupResult& result) {
+  if (metrics_) metrics_->OnClients(static_cast<int>(clientCount_()));
   for (Sink* sink : sinks_) sink->OnGroup(result);
 }
 

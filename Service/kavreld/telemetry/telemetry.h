@@ -5,6 +5,7 @@
 
 #include <systemd/sd-event.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,14 +24,14 @@ class Telemetry : private Sink {
  public:
   // Null with *error when a part cannot start. With neither --metrics nor
   // --mqtt nothing is started and nothing is polled.
+  // clientCount is asked on the loop's thread after each transaction and poll.
   static std::unique_ptr<Telemetry> Start(sd_event* loop, LineAccess& line, const Options& options,
-                                          const std::string& version, std::string* error);
+                                          std::function<size_t()> clientCount, std::string* error);
   ~Telemetry() override;
 
   // From the arbiter's hooks.
-  void OnNotification(kavrel::vocabulary::EventKind kind, int value);
-  void OnTransaction(int result);
-  void OnClients(int count);
+  void OnNotification(EventKind kind, int value);
+  void OnTransaction(const std::string& outcome, bool timedOut);
 
   // The port /metrics listens on, 0 when off.
   int MetricsPort() const;
@@ -44,6 +45,7 @@ class Telemetry : private Sink {
   std::shared_ptr<Metrics> metrics_;
   std::unique_ptr<MetricsServer> server_;
   std::shared_ptr<MqttPublisher> mqtt_;
+  std::function<size_t()> clientCount_;
   std::vector<Sink*> sinks_;
   std::unique_ptr<Poller> poller_;
 };
