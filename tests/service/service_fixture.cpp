@@ -234,9 +234,10 @@ void ServiceTest::SetUp() {
 }
 
 void ServiceTest::StartKavreld() {
+  WriteFile(Path("kavreld.log"), "");
   kavreld_ = Child({KAVRELD_BIN, "--device", DeviceLink(), "--socket", ControlSocket(), "--read-only-socket",
                     ReadOnlySocket(), "--config", Path("kavreld.conf"), "--debug"},
-                   {}, Path("kavreld.log"));
+                   kavreldEnvironment_, Path("kavreld.log"));
   stopped_ = false;
   // No probing connections: the tests count clients from 1.
   ASSERT_TRUE(WaitForLog("listening on " + ReadOnlySocket(), kStartTimeoutMs)) << Log();

@@ -119,6 +119,7 @@ class ServiceTest : public ::testing::Test {
                      const std::string& socket = "");
 
   kavrel::sim::Simulator sim_;
+  std::vector<std::string> kavreldEnvironment_;  // added to kavreld's environment
   Child kavreld_;
   std::string dir_;
   bool stopped_ = false;
