@@ -94,6 +94,9 @@ class ServiceTest : public ::testing::Test {
 
   // The configuration file kavreld starts with; tests override it.
   virtual std::string ConfigText() const { return ""; }
+  // False: the test starts kavreld itself.
+  virtual bool StartsKavreld() const { return true; }
+  std::vector<std::string> KavreldArguments() const;
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   std::string ControlSocket() const { return Path("kavreld.sock"); }
