@@ -6,7 +6,6 @@
 // Checked: only requests some reply would be routed to reach the line, the
 // read-only socket never lets a setting through, and one transaction is on
 // the line at a time.
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -89,8 +88,7 @@ void RunUntilIdle(sd_event* loop) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  static const bool quiet = (kavreld::SetDebugLogging(false), ::dup2(::open("/dev/null", O_WRONLY), 2), true);
-  (void)quiet;
+  kavreld::SetLogLevel(LOG_ERR);
   const bool readOnly = (data[0] & 1) != 0;
   sd_event* loop = nullptr;
   if (sd_event_new(&loop) < 0) return 0;
