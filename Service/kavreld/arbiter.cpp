@@ -56,6 +56,9 @@ bool Arbiter::Submit(ClientId client, const Received& request, int timeoutMs, Co
   const uint64_t timeout = static_cast<uint64_t>(timeoutMs) * kUsecPerMs;
   Enqueue({client, Bytes(request.bytes, request.bytes + request.length), timeoutMs, now, now + timeout, 0,
            std::move(done)});
+  // An idle line takes the request at once rather than on the next turn of the
+  // loop; only a request that cannot be sent completes inside this call.
+  if (!inFlight_ && !draining_) StartNext();
   return true;
 }
 

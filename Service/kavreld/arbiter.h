@@ -79,7 +79,8 @@ class Arbiter {
   Arbiter& operator=(const Arbiter&) = delete;
 
   // A client's request packet (checksum included). False when the client's
-  // queue is full; the caller keeps the request until QueueHasRoom.
+  // queue is full; the caller keeps the request until QueueHasRoom. done may
+  // run inside this call when the device is down.
   bool Submit(ClientId client, const Received& request, int timeoutMs, Completion done);
   bool QueueHasRoom(ClientId client) const;
   // Forgets the client's waiting requests; a transaction of its on the line

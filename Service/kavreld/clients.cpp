@@ -158,6 +158,7 @@ void Clients::ReadInput(Client& client) {
 // waits, and nothing more is read from the client meanwhile.
 void Clients::DecodeInput(Client& client) {
   const ClientId id = client.id;
+  client.paused = false;  // a completion inside this loop must not decode again
   while (client.decoded < client.input.size()) {
     if (!arbiter_.QueueHasRoom(id)) {
       client.paused = true;
@@ -177,7 +178,6 @@ void Clients::DecodeInput(Client& client) {
   if (!client.reader.InFrame()) client.trace.clear();
   client.input.clear();
   client.decoded = 0;
-  client.paused = false;
 }
 
 void Clients::HandleRequest(Client& client, const Received& request) {

@@ -1,5 +1,6 @@
 #include "listeners.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -73,6 +74,8 @@ bool Listeners::Add(const std::string& path, bool readOnly, mode_t mode, gid_t g
   for (auto it = passed_.begin(); it != passed_.end(); ++it) {
     if (sd_is_socket_unix(*it, SOCK_STREAM, 1, path.c_str(), 0) > 0) {
       socket.fd = *it;
+      // systemd passes blocking sockets; accepting runs until nothing waits.
+      ::fcntl(socket.fd, F_SETFL, ::fcntl(socket.fd, F_GETFL) | O_NONBLOCK);
       passed_.erase(it);
       break;
     }

@@ -13,7 +13,7 @@ namespace kavreld {
 
 namespace {
 
-bool g_debug = false;
+int g_level = LOG_INFO;
 
 // systemd sets JOURNAL_STREAM to the device and inode of the stream it
 // connected; only when standard error is that stream do we talk to the journal.
@@ -62,10 +62,10 @@ void ToStderr(int priority, const std::string& message, std::initializer_list<Lo
 
 }  // namespace
 
-void SetDebugLogging(bool enabled) { g_debug = enabled; }
+void SetLogLevel(int level) { g_level = level; }
 
 void Log(int priority, const std::string& message, std::initializer_list<LogField> fields) {
-  if (priority >= LOG_DEBUG && !g_debug) return;
+  if (priority > g_level) return;
   if (StderrIsJournal()) {
     ToJournal(priority, message, fields);
   } else {

@@ -16,7 +16,8 @@ struct LogField {
 
 void Log(int priority, const std::string& message, std::initializer_list<LogField> fields = {});
 
-// Debug entries are dropped unless enabled.
-void SetDebugLogging(bool enabled);
+// Entries less urgent than the level (a syslog priority) are dropped; the
+// default is LOG_INFO.
+void SetLogLevel(int level);
 
 }  // namespace kavreld

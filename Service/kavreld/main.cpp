@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    return app.exit(e) == 0 ? 0 : 2;  // --help and --version, or a usage error
   }
   const auto applyTelemetry = [&](kavreld::telemetry::Options& options, std::string* error) {
     for (const auto& [key, option] : line.telemetry) {

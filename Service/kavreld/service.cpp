@@ -32,7 +32,7 @@ bool Service::LoadConfig(Config* config, std::string* error) const {
 }
 
 void Service::Apply(const Config& config) {
-  SetDebugLogging(config.debug);
+  SetLogLevel(config.debug ? LOG_DEBUG : LOG_INFO);
   clients_->SetLimits({config.maxClients, config.clientOutputLimit});
   arbiter_->queueLimit = config.clientQueue;
   events_->SetActions(config.actions);

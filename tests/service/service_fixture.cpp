@@ -230,13 +230,21 @@ void ServiceTest::SetUp() {
   ASSERT_TRUE(sim_.Start(&error)) << error;
   LinkDevice();
   WriteFile(Path("kavreld.conf"), ConfigText());
-  StartKavreld();
+  if (StartsKavreld()) {
+    StartKavreld();
+  } else {
+    stopped_ = true;
+  }
+}
+
+std::vector<std::string> ServiceTest::KavreldArguments() const {
+  return {KAVRELD_BIN, "--device", DeviceLink(), "--socket", ControlSocket(), "--read-only-socket",
+          ReadOnlySocket(), "--config", Path("kavreld.conf"), "--debug"};
 }
 
 void ServiceTest::StartKavreld() {
-  kavreld_ = Child({KAVRELD_BIN, "--device", DeviceLink(), "--socket", ControlSocket(), "--read-only-socket",
-                    ReadOnlySocket(), "--config", Path("kavreld.conf"), "--debug"},
-                   {}, Path("kavreld.log"));
+  WriteFile(Path("kavreld.log"), "");
+  kavreld_ = Child(KavreldArguments(), kavreldEnvironment_, Path("kavreld.log"));
   stopped_ = false;
   // No probing connections: the tests count clients from 1.
   ASSERT_TRUE(WaitForLog("listening on " + ReadOnlySocket(), kStartTimeoutMs)) << Log();

@@ -94,6 +94,9 @@ class ServiceTest : public ::testing::Test {
 
   // The configuration file kavreld starts with; tests override it.
   virtual std::string ConfigText() const { return ""; }
+  // False: the test starts kavreld itself.
+  virtual bool StartsKavreld() const { return true; }
+  std::vector<std::string> KavreldArguments() const;
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   std::string ControlSocket() const { return Path("kavreld.sock"); }
@@ -119,6 +122,7 @@ class ServiceTest : public ::testing::Test {
                      const std::string& socket = "");
 
   kavrel::sim::Simulator sim_;
+  std::vector<std::string> kavreldEnvironment_;  // added to kavreld's environment
   Child kavreld_;
   std::string dir_;
   bool stopped_ = false;

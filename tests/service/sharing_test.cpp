@@ -1,8 +1,11 @@
 // Many programs on one controller: no failure, no cross-talk, fair turns, and
 // no client ever gets a reply meant for another.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Kavrel.h"
+#include "frame.h"
 #include "service_fixture.h"
 
 namespace kavreld_test {
@@ -69,6 +72,48 @@ TEST_F(SharingTest, AReplyAfterTheTimeOutReachesNobody) {
   ASSERT_TRUE(sim_.WaitForRequests(2, 5000));
   EXPECT_FALSE(late.ReadPacket(2500));
   EXPECT_FALSE(next.ReadPacket(100));
+}
+
+TEST_F(SharingTest, TheBatteryModuleHasItsLongerTimeOut) {
+  Sim("fault delay 1400 count 2");
+  RawClient client(ControlSocket());
+  client.SendPacket(BatteryRequest(0x00, COMMAND_READ, 0x01));
+  const auto reply = client.ReadPacket(5000);
+  ASSERT_TRUE(reply) << Log();
+  EXPECT_EQ(reply->at(0), DEVICE_PASSTHROUGH);
+  client.SendPacket(ReadRequest(1));  // the main board's 1000 ms are over first
+  EXPECT_FALSE(client.ReadPacket(3000));
+}
+
+TEST_F(SharingTest, ABatteryEventDuringABatteryRequestIsANotificationNotItsReply) {
+  // The module's event (value 8) comes on the line just before its reply.
+  Bytes event = {DEVICE_PASSTHROUGH, COMMAND_PASSTHROUGH, 0x01, 0x00, 0xF1, DEVICE_BATTERY, COMMAND_NOTIFY, 0x01, 0x08};
+  event.push_back(kavrel::Crc8(event.data() + 5, 4));
+  event.push_back(0xF2);
+  event.push_back(kavrel::Crc8(event.data(), event.size()));
+  Bytes frame(kavrel::MaxFrameSize(event.size()));
+  frame.resize(kavrel::EncodeFrame(frame.data(), event.data(), event.size()));
+  std::string hex;
+  for (const uint8_t byte : frame) {
+    char text[4];
+    std::snprintf(text, sizeof text, " %02X", byte);
+    hex += text;
+  }
+  Sim("fault garbage" + hex);
+
+  RawClient requester(ControlSocket());
+  RawClient other(ReadOnlySocket());
+  requester.SendPacket(BatteryRequest(0x00, COMMAND_READ, 0x01));
+  const auto first = requester.ReadPacket(5000);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, event);
+  const auto reply = requester.ReadPacket(5000);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(Bytes(reply->begin() + 4, reply->begin() + 8), (Bytes{0xF1, 0x00, 0x02, 0x01}));  // the module's answer
+  const auto seen = other.ReadPacket(5000);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(*seen, event);
+  EXPECT_FALSE(other.ReadPacket(300));  // the reply went to the requester alone
 }
 
 TEST_F(SharingTest, TheLibrarySeesATimeOutWhenTheControllerIsSilent) {
