@@ -179,12 +179,15 @@ void MqttPublisher::Publish(const Message& message) {
                                    message.payload.data(), kQos, message.retain);
   if (rc == MOSQ_ERR_SUCCESS) {
     published_ += 1;
+  } else if (rc == MOSQ_ERR_NO_CONN) {
+    connected_ = false;  // kept; the connection thread notices the loss
   } else {
-    connected_ = false;
+    Log(LOG_ERR, "telemetry: MQTT cannot publish on " + message.topic + ": " + mosquitto_strerror(rc));
   }
 }
 
-// Queued events in their order, then the latest state of each group.
+// Queued events in their order, then the latest state of each group. A
+// message the broker refuses outright is dropped, not retried forever.
 void MqttPublisher::FlushLocked() {
   while (connected_ && !events_.empty()) {
     Publish(events_.front());
@@ -197,6 +200,11 @@ void MqttPublisher::FlushLocked() {
 }
 
 void MqttPublisher::OnGroup(const GroupResult& result) {
+  // A silent controller's group is reported down once, not at every poll.
+  bool& reportedDown = reportedDown_[result.group->name];
+  const bool repeat = !result.up && reportedDown;
+  reportedDown = !result.up;
+  if (repeat) return;
   Message message = StateMessage(options_.hostId, result);
   std::lock_guard<std::mutex> lock(mutex_);
   states_[message.topic] = std::move(message);

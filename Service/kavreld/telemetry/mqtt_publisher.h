@@ -68,6 +68,7 @@ class MqttPublisher : public Sink, public prometheus::Collectable {
   int backoffSeconds_ = 1;        // connection thread only
   std::deque<Message> events_;
   std::map<std::string, Message> states_;  // latest by topic
+  std::map<std::string, bool> reportedDown_;  // by group; the loop's thread only
   double dropped_ = 0;
   double published_ = 0;
 };
