@@ -1,5 +1,6 @@
 #include "device.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,13 @@ void Device::Start() {
 }
 
 bool Device::TryOpen(std::string* why) {
+  // The library would connect to a socket: kavreld must not become a client,
+  // least of all its own.
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
+    *why = "it is a socket, not the controller's device";
+    return false;
+  }
   kavrel::platform::PortHandle port = kavrel::platform::kInvalidPort;
   if (const int error = kavrel::platform::OpenPortAt(path_.c_str(), &port); error != 0) {
     *why = std::strerror(error);

@@ -85,7 +85,9 @@ bool Listeners::Add(const std::string& path, bool readOnly, mode_t mode, gid_t g
     if (!FillAddress(path, &address, error) || !RemoveStaleSocket(path, address, error)) return false;
     socket.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (socket.fd < 0 || ::bind(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      *error = "cannot create the socket " + path + ": " + std::strerror(errno);
+      const int failure = errno;
+      *error = "cannot create the socket " + path + ": " + std::strerror(failure) +
+               (failure == ENOENT ? " (create its directory; under systemd, RuntimeDirectory=kavrel does)" : "");
       if (socket.fd >= 0) ::close(socket.fd);
       return false;
     }
