@@ -156,10 +156,13 @@ TEST_F(TelemetryTest, OrderlyStopLeavesStatusOffline) {
 }
 
 TEST_F(TelemetryTest, SilentControllerIsDownAndAskedOnlyNowAndThen) {
+  auto subscriber = Subscribe();
   EXPECT_TRUE(MetricsShow("kavrel_up", 1)) << Metrics();
   Sim("fault silent always");
   ASSERT_TRUE(MetricsShow("kavrel_up", 0)) << Metrics();
   EXPECT_FALSE(SampleValue(Metrics(), "kavrel_input_voltage_volts").has_value()) << Metrics();
+  EXPECT_GE(SampleValue(Metrics(), "kavrel_timeouts_total").value_or(0), 1) << Metrics();
+  EXPECT_GE(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"timeout\"}").value_or(0), 1);
 
   // Polling as usual would send 16 requests every second; down, one probe
   // every kRetrySeconds.
@@ -169,10 +172,28 @@ TEST_F(TelemetryTest, SilentControllerIsDownAndAskedOnlyNowAndThen) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_LE(static_cast<double>(sim_.RequestCount() - before), seconds / kRetrySeconds + 2) << seconds << " s";
   EXPECT_TRUE(WaitForLog("does not answer; asking again every 3 s")) << Log();
+  // Down is published once, not at every poll.
+  const auto down = [&] {
+    size_t n = 0;
+    for (const MqttMessage& m : subscriber->On(Topic("state/power"))) n += Payload(m)["up"] == false ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(down(), 1u);
 
   Sim("fault clear");
   EXPECT_TRUE(MetricsShow("kavrel_up", 1)) << Metrics();
   EXPECT_TRUE(MetricsShow("kavrel_input_voltage_volts", 12.3)) << Metrics();
+}
+
+TEST_F(TelemetryTest, ConnectedClientsAndServedRequestsAreCounted) {
+  kavreld_test::RawClient client(ControlSocket());
+  ASSERT_TRUE(client.connected());
+  client.SendPacket(kavreld_test::ReadRequest(0x0B));
+  ASSERT_TRUE(client.ReadPacket(10000).has_value());
+  EXPECT_TRUE(MetricsShow("kavrel_clients", 1)) << Metrics();
+  EXPECT_GE(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"reply\"}").value_or(0), 1);
+  client.Close();
+  EXPECT_TRUE(MetricsShow("kavrel_clients", 0)) << Metrics();
 }
 
 TEST_F(TelemetryTest, MissingBatteryModuleStopsOnlyItsGroup) {
