@@ -78,5 +78,6 @@ std::vector<Row> MeasureDisconnect(const Settings& settings);
 std::vector<Row> MeasureTraceCost(const Settings& settings);
 std::vector<Row> MeasureNotificationLatency(const Settings& settings);
 std::vector<Row> MeasureUtility(const Settings& settings);
+std::vector<Row> MeasureService(const Settings& settings);
 
 }  // namespace kavrel::bench

@@ -58,6 +58,9 @@ const Measure kMeasures[] = {
     {"trace", MeasureTraceCost},
     {"notification", MeasureNotificationLatency},
     {"utility", MeasureUtility},
+#ifdef KAVRELD_BIN
+    {"service", MeasureService},
+#endif
 };
 
 }  // namespace

@@ -10,9 +10,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsystemd-dev libcli11-dev systemd
   qt6-base-dev xvfb xauth dbus python3 python3-dbusmock
   clang-14 libclang-rt-14-dev dmidecode
-  libcli11-dev nlohmann-json3-dev python3-jsonschema bash-completion man-db groff-base
+  nlohmann-json3-dev python3-jsonschema bash-completion man-db groff-base
+  libmosquitto-dev prometheus-cpp-dev mosquitto prometheus curl
 )
 # Optional: Kavrel.dll cross-built with mingw-w64 and tested under Wine (scripts/windows.sh).
 windows_packages=(g++-mingw-w64-x86-64-posix wine64)

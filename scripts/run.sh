@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds Kavrel_Utility and runs it.
+# Builds Kavrel_Utility and runs it through kavreld, the service that shares the
+# controller, so that kavrelctl and other programs can run beside the window.
 #
 #   scripts/run.sh            against kavrel-sim on a pseudo-terminal; the
-#                             simulator stops when the window closes
+#                             simulator and kavreld stop when the window closes
 #   KAVREL_SERIAL_PORT=/dev/ttyUSB0 scripts/run.sh
 #                             against the controller on that device
 #   scripts/run.sh --real     against the controller on /dev/ttyS5
@@ -12,9 +13,11 @@
 #                             simulator, lines typed on standard input go to
 #                             it (notify key, notify alarm 3, notify battery 8)
 #
-# A real controller needs read and write access to its device: on Debian,
-# membership of the dialout group (sudo adduser "$USER" dialout, then log in
-# again). The library's trace of every frame goes to this terminal.
+# kavreld owns the device and listens on sockets in a temporary directory; the
+# script prints the command that runs kavrelctl beside the window, and the
+# log of kavreld goes to this terminal. A real controller needs read and write
+# access to its device: on Debian, membership of the dialout group
+# (sudo adduser "$USER" dialout, then log in again).
 #
 # Without a display ($DISPLAY and $WAYLAND_DISPLAY unset) the window cannot
 # open: the script says how to run it under xvfb-run and prints the
@@ -29,6 +32,7 @@ build=${KAVREL_BUILD_DIR:-build}
 utility=$build/SampleCode/Kavrel_Utility/Kavrel_Utility
 simulator=$build/Simulator/kavrel-sim
 kavrelctl=$build/Tools/kavrelctl/kavrelctl
+kavreld=$build/Service/kavreld/kavreld
 
 use_real=0
 mode=window
@@ -45,7 +49,7 @@ done
 scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DKAVREL_BUILD_UTILITY=ON >/dev/null
 cmake --build "$build" --target Kavrel_Utility kavrel-sim
-cmake --build "$build" --target kavrelctl
+cmake --build "$build" --target kavrelctl kavreld
 
 have_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 
@@ -65,51 +69,72 @@ say_no_display() {
   echo "To run it on a virtual display:  xvfb-run -a scripts/run.sh $*"
 }
 
-# A real controller: the user named its device, or asked for the default one.
-if [ -n "${KAVREL_SERIAL_PORT:-}" ] || [ "$use_real" -eq 1 ]; then
-  export KAVREL_SERIAL_PORT="${KAVREL_SERIAL_PORT:-$real_port}"
-  check_device "$KAVREL_SERIAL_PORT"
-  case "$mode" in
-    status) exec "$kavrelctl" status ;;
-    monitor) exec "$kavrelctl" monitor ;;
-  esac
-  have_display || { say_no_display "$@"; exit 1; }
-  exec "$utility"
-fi
+# Waits up to 5 s until the command succeeds, as long as the process lives.
+wait_for() {  # PID NAME COMMAND...
+  local pid=$1 name=$2
+  shift 2
+  for _ in $(seq 100); do
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "run.sh: $name did not start" >&2
+  return 1
+}
 
-# The simulator, kept alive by a control pipe that this script holds open.
 work=$(mktemp -d)
-mkfifo "$work/control"
-exec 3<>"$work/control"
-"$simulator" --link "$work/tty" <&3 >"$work/simulator.out" 2>&1 &
-simulator_pid=$!
-stop_simulator() {
-  kill "$simulator_pid" 2>/dev/null || true
-  wait "$simulator_pid" 2>/dev/null || true
+simulator_pid=
+kavreld_pid=
+stop_all() {
+  [ -z "$kavreld_pid" ] || { kill "$kavreld_pid" 2>/dev/null || true; wait "$kavreld_pid" 2>/dev/null || true; }
+  [ -z "$simulator_pid" ] || { kill "$simulator_pid" 2>/dev/null || true; wait "$simulator_pid" 2>/dev/null || true; }
   exec 3>&-
   rm -rf "$work"
 }
-trap stop_simulator EXIT
+trap stop_all EXIT
 
-for _ in $(seq 100); do
-  [ -e "$work/tty" ] && break
-  kill -0 "$simulator_pid" 2>/dev/null || { cat "$work/simulator.out" >&2; exit 1; }
-  sleep 0.05
-done
-[ -e "$work/tty" ] || { echo "run.sh: the simulator did not start" >&2; exit 1; }
-export KAVREL_SERIAL_PORT="$work/tty"
-echo "Simulated controller on $KAVREL_SERIAL_PORT"
+# The device: the user's, the default one, or the simulator's, kept alive by a
+# control pipe that this script holds open.
+if [ -n "${KAVREL_SERIAL_PORT:-}" ] || [ "$use_real" -eq 1 ]; then
+  device="${KAVREL_SERIAL_PORT:-$real_port}"
+  check_device "$device"
+else
+  mkfifo "$work/control"
+  exec 3<>"$work/control"
+  "$simulator" --link "$work/tty" <&3 >"$work/simulator.out" 2>&1 &
+  simulator_pid=$!
+  wait_for "$simulator_pid" "the simulator" test -e "$work/tty" || { cat "$work/simulator.out" >&2; exit 1; }
+  device="$work/tty"
+  echo "Simulated controller on $device"
+fi
+
+# kavreld owns the device; every program reaches it through the socket.
+socket="$work/kavreld.sock"
+"$kavreld" --device "$device" --socket "$socket" --read-only-socket "$work/kavreld-ro.sock" --config /dev/null &
+kavreld_pid=$!
+wait_for "$kavreld_pid" kavreld test -S "$work/kavreld-ro.sock" || exit 1
+export KAVREL_SERIAL_PORT="$socket"
+echo
+echo "kavreld shares the controller on $socket. Beside the window, in another terminal:"
+echo "  KAVREL_SERIAL_PORT=$socket $kavrelctl status"
+echo "  KAVREL_SERIAL_PORT=$socket $kavrelctl monitor"
+echo "  KAVREL_SERIAL_PORT=$work/kavreld-ro.sock $kavrelctl get voltage   (read-only socket)"
+echo
 
 if [ "$mode" = monitor ]; then
   "$kavrelctl" monitor &
   monitor_pid=$!
-  sleep 0.5  # until the monitor holds the port
-  echo "Waiting for notifications. Type simulator commands to send some (notify key,"
-  echo "notify alarm 3, notify battery 8; 'help' lists them all); end with Ctrl-D."
-  while IFS= read -r line; do
-    printf '%s\n' "$line" >&3
-  done
-  sleep 0.5
+  if [ -n "$simulator_pid" ]; then
+    echo "Waiting for notifications. Type simulator commands to send some (notify key,"
+    echo "notify alarm 3, notify battery 8; 'help' lists them all); end with Ctrl-D."
+    while IFS= read -r line; do
+      printf '%s\n' "$line" >&3
+    done
+  else
+    echo "Waiting for notifications; end with Ctrl-D."
+    while IFS= read -r _; do :; done
+  fi
+  sleep 0.5  # the last notifications reach the monitor
   kill -TERM "$monitor_pid" 2>/dev/null || true
   wait "$monitor_pid" 2>/dev/null || true
   exit 0

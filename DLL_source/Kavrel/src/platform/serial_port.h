@@ -15,9 +15,15 @@ enum class PortStep { kNone, kGetState, kSetState, kGetTimeouts, kSetTimeouts };
 
 // Opens the controller's port for exclusive use: no other handle, in this or any
 // other process, may open it while we hold it. The port is named by the
-// KAVREL_SERIAL_PORT environment variable, else the platform's default.
+// KAVREL_SERIAL_PORT environment variable; unset, the service's socket is tried
+// first and the platform's default device after it when nothing answers there.
 // Returns 0 and sets *port, or the system error code.
 int OpenPort(PortHandle* port);
+
+// Opens the port at path: a serial device as above, or, when path names a
+// Unix socket, a connection to the service that shares the controller (no
+// line settings, no lock). Returns 0 and sets *port, or the system error code.
+int OpenPortAt(const char* path, PortHandle* port);
 
 // The port number for the trace ("Connect to COM6.").
 constexpr int kPortNumber = 6;

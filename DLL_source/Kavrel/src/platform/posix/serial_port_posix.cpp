@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/posix/unix_socket.h"
 #include "platform/serial_port.h"
 
 namespace kavrel::platform {
@@ -22,10 +23,14 @@ namespace {
 constexpr const char* kDefaultPort = "/dev/ttyS5";
 constexpr int kTimeCriticalPriority = 15;
 
-const char* PortName() {
+const char* ConfiguredPortName() {
   const char* name = std::getenv("KAVREL_SERIAL_PORT");
-  return name != nullptr && *name != '\0' ? name : kDefaultPort;
+  return name != nullptr && *name != '\0' ? name : nullptr;
 }
+
+// Nothing answers there: no socket file, or nobody listening on it. A socket
+// closed to us (permission) is the answer itself: the service holds the device.
+bool NobodyAnswers(int error) { return error == ENOENT || error == ECONNREFUSED || error == ENOTDIR; }
 
 int Fd(PortHandle port) { return static_cast<int>(port); }
 
@@ -38,7 +43,19 @@ int FailAndClose(int fd) {
 }  // namespace
 
 int OpenPort(PortHandle* port) {
-  const int fd = ::open(PortName(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (const char* configured = ConfiguredPortName()) return OpenPortAt(configured, port);
+  const int error = OpenPortAt(kServiceSocket, port);
+  return NobodyAnswers(error) ? OpenPortAt(kDefaultPort, port) : error;
+}
+
+int OpenPortAt(const char* path, PortHandle* port) {
+  if (NamesUnixSocket(path)) {
+    int fd = -1;
+    const int error = ConnectUnixSocket(path, &fd);
+    if (error == 0) *port = fd;
+    return error;
+  }
+  const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   // TIOCEXCL keeps other opens out, but root may still open the device: the
   // advisory lock also holds between cooperating processes running as root.
@@ -49,6 +66,7 @@ int OpenPort(PortHandle* port) {
 }
 
 PortStep ConfigurePort(PortHandle port, int* error) {
+  if (IsUnixSocket(Fd(port))) return PortStep::kNone;  // the service owns the line settings
   termios tio{};
   if (::tcgetattr(Fd(port), &tio) != 0) {
     *error = errno;
@@ -74,7 +92,10 @@ PortStep ConfigurePort(PortHandle port, int* error) {
   return PortStep::kNone;
 }
 
-int PurgePort(PortHandle port) { return ::tcflush(Fd(port), TCIOFLUSH) == 0 ? 0 : errno; }
+int PurgePort(PortHandle port) {
+  if (IsUnixSocket(Fd(port))) return 0;
+  return ::tcflush(Fd(port), TCIOFLUSH) == 0 ? 0 : errno;
+}
 
 void ClosePort(PortHandle port) {
   if (port != kInvalidPort) ::close(Fd(port));
@@ -84,7 +105,7 @@ int WritePort(PortHandle port, const uint8_t* data, size_t len, int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (len > 0) {
-    const ssize_t n = ::write(Fd(port), data, len);
+    const ssize_t n = WriteNoSignal(Fd(port), data, len);
     if (n > 0) {
       data += n;
       len -= static_cast<size_t>(n);

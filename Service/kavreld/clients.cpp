@@ -1,0 +1,262 @@
+#include "clients.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "log.h"
+
+namespace kavreld {
+
+namespace {
+constexpr size_t kReadBlock = 4096;
+}  // namespace
+
+struct Clients::Client {
+  Clients* owner;
+  ClientId id;
+  int fd;
+  bool readOnly;
+  ucred peer{};
+  sd_event_source* io = nullptr;
+  kavrel::FrameReader reader;
+  std::string trace;  // the frame reader's trace text, not kept
+  Bytes input;        // read, not yet decoded
+  size_t decoded = 0;
+  Bytes output;       // waiting for the client to read
+  bool paused = false;
+  bool garbageLogged = false;
+  bool unroutableLogged = false;
+
+  ~Client() {
+    sd_event_source_disable_unref(io);
+    ::close(fd);
+  }
+};
+
+Clients::Clients(sd_event* loop, Arbiter& arbiter) : loop_(loop), arbiter_(arbiter) {
+  sd_event_add_defer(loop_, &bury_, OnBury, this);
+  sd_event_source_set_enabled(bury_, SD_EVENT_OFF);
+}
+
+Clients::~Clients() {
+  clients_.clear();
+  closed_.clear();
+  sd_event_source_disable_unref(bury_);
+}
+
+std::string Clients::Describe(const Client& client) const {
+  return "client " + std::to_string(client.id) + " (pid " + std::to_string(client.peer.pid) + ", uid " +
+         std::to_string(client.peer.uid) + (client.readOnly ? ", read-only socket)" : ")");
+}
+
+void Clients::AcceptFrom(int listenFd, bool readOnly) {
+  for (;;) {
+    const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != ECONNABORTED) {
+        Log(LOG_WARNING, std::string("accepting a client failed: ") + std::strerror(errno));
+      }
+      return;
+    }
+    Add(fd, readOnly);
+  }
+}
+
+void Clients::Add(int fd, bool readOnly) {
+  auto client = std::make_unique<Client>();
+  client->owner = this;
+  client->id = nextId_++;
+  client->fd = fd;
+  client->readOnly = readOnly;
+  socklen_t length = sizeof client->peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &client->peer, &length) != 0) client->peer = {-1, 0, 0};
+  const LogField fields[] = {{"KAVREL_CLIENT_PID", std::to_string(client->peer.pid)},
+                             {"KAVREL_CLIENT_UID", std::to_string(client->peer.uid)}};
+  if (clients_.size() >= limits_.maxClients) {
+    Log(LOG_WARNING,
+        "refusing " + Describe(*client) + ": " + std::to_string(clients_.size()) +
+            " clients connected, the most max-clients allows",
+        {fields[0], fields[1]});
+    return;  // the destructor closes the connection
+  }
+  // The kernel holds no more for a client than kavreld would: one that does
+  // not read reaches the output limit soon.
+  const int sendBuffer = static_cast<int>(limits_.outputLimit);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+  if (sd_event_add_io(loop_, &client->io, fd, EPOLLIN, OnIo, client.get()) < 0) {
+    Log(LOG_WARNING, "cannot watch " + Describe(*client) + "; closing it");
+    return;
+  }
+  Log(LOG_DEBUG, Describe(*client) + " connected", {fields[0], fields[1]});
+  clients_.emplace(client->id, std::move(client));
+}
+
+Clients::Client* Clients::Find(ClientId id) {
+  const auto it = clients_.find(id);
+  return it == clients_.end() ? nullptr : it->second.get();
+}
+
+void Clients::Close(Client& client, const std::string& why, int priority) {
+  Log(priority, Describe(client) + " " + why,
+      {{"KAVREL_CLIENT_PID", std::to_string(client.peer.pid)}, {"KAVREL_CLIENT_UID", std::to_string(client.peer.uid)}});
+  const auto it = clients_.find(client.id);
+  if (it == clients_.end()) return;
+  arbiter_.ForgetClient(client.id);
+  client.io = sd_event_source_disable_unref(client.io);
+  closed_.push_back(std::move(it->second));
+  clients_.erase(it);
+  sd_event_source_set_enabled(bury_, SD_EVENT_ONESHOT);
+}
+
+int Clients::OnBury(sd_event_source*, void* self) {
+  static_cast<Clients*>(self)->closed_.clear();
+  return 0;
+}
+
+void Clients::CloseAll() {
+  for (auto& [id, client] : clients_) {
+    arbiter_.ForgetClient(id);
+    FlushOutput(*client);
+  }
+  clients_.clear();
+  closed_.clear();
+}
+
+int Clients::OnIo(sd_event_source*, int, uint32_t revents, void* userdata) {
+  auto* client = static_cast<Client*>(userdata);
+  Clients* self = client->owner;
+  const ClientId id = client->id;
+  if ((revents & EPOLLOUT) && !self->FlushOutput(*client)) return 0;
+  if (revents & EPOLLIN) {
+    self->ReadInput(*client);
+  } else if (revents & (EPOLLHUP | EPOLLERR)) {
+    self->Close(*client, "hung up", LOG_DEBUG);
+  }
+  if (Client* still = self->Find(id)) self->UpdateEvents(*still);
+  return 0;
+}
+
+void Clients::ReadInput(Client& client) {
+  if (client.paused) return;
+  uint8_t block[kReadBlock];
+  const ssize_t n = ::read(client.fd, block, sizeof block);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n <= 0) {
+    Close(client, n == 0 ? "disconnected" : std::string("read failed: ") + std::strerror(errno), LOG_DEBUG);
+    return;
+  }
+  client.input.assign(block, block + n);
+  client.decoded = 0;
+  DecodeInput(client);
+}
+
+// Cuts frames out of what was read until the client's queue is full; the rest
+// waits, and nothing more is read from the client meanwhile.
+void Clients::DecodeInput(Client& client) {
+  const ClientId id = client.id;
+  client.paused = false;  // a completion inside this loop must not decode again
+  while (client.decoded < client.input.size()) {
+    if (!arbiter_.QueueHasRoom(id)) {
+      client.paused = true;
+      return;
+    }
+    const auto result = client.reader.Feed(client.input[client.decoded++], client.trace);
+    if (result == kavrel::FrameReader::kMore) continue;
+    client.trace.clear();
+    if (result == kavrel::FrameReader::kPacket) {
+      HandleRequest(client, {client.reader.packet(), client.reader.bytes(), client.reader.length()});
+      if (Find(id) == nullptr) return;
+    } else if (!client.garbageLogged) {
+      Log(LOG_NOTICE, Describe(client) + " sent a malformed frame; dropping such frames");
+      client.garbageLogged = true;
+    }
+  }
+  if (!client.reader.InFrame()) client.trace.clear();
+  client.input.clear();
+  client.decoded = 0;
+}
+
+void Clients::HandleRequest(Client& client, const Received& request) {
+  const RequestInfo info = ClassifyRequest(request);
+  if (info.kind == RequestKind::kUnroutable) {
+    if (!client.unroutableLogged) {
+      Log(LOG_NOTICE, Describe(client) + " sent a request no controller answers; dropping such requests");
+      client.unroutableLogged = true;
+    }
+    return;
+  }
+  if (client.readOnly && info.kind == RequestKind::kSetting) {
+    char header[32];
+    std::snprintf(header, sizeof header, "%02x %02x %02x", request.packet.byDevice, request.packet.byCommand,
+                  request.packet.byAddress);
+    Log(LOG_NOTICE, "refused a setting (" + std::string(header) + ") from " + Describe(client),
+        {{"KAVREL_CLIENT_PID", std::to_string(client.peer.pid)},
+         {"KAVREL_CLIENT_UID", std::to_string(client.peer.uid)},
+         {"KAVREL_REQUEST", header}});
+    arbiter_.RecordRefusal(client.id, request);
+    SendTo(client, RefusalFrame(request));
+    return;
+  }
+  const ClientId id = client.id;
+  arbiter_.Submit(id, request, info.timeoutMs, [this, id](const Reply& reply) {
+    Client* owner = Find(id);
+    if (owner == nullptr) return;
+    if (reply.outcome == Outcome::kReply) {
+      SendTo(*owner, FrameOf(reply.packet->bytes, reply.packet->length));
+    } else {
+      Log(LOG_DEBUG, "a request of " + Describe(*owner) + " got no reply: " + OutcomeName(reply.outcome));
+    }
+    if ((owner = Find(id)) != nullptr && owner->paused) {
+      DecodeInput(*owner);
+      if ((owner = Find(id)) != nullptr) UpdateEvents(*owner);
+    }
+  });
+}
+
+void Clients::SendTo(Client& client, const Bytes& frame) {
+  if (client.output.size() + frame.size() > limits_.outputLimit) {
+    Close(client, "does not read what it is sent (" + std::to_string(client.output.size()) + " bytes waiting); disconnected",
+          LOG_WARNING);
+    return;
+  }
+  const bool wasEmpty = client.output.empty();
+  client.output.insert(client.output.end(), frame.begin(), frame.end());
+  if (wasEmpty && FlushOutput(client)) UpdateEvents(client);
+}
+
+bool Clients::FlushOutput(Client& client) {
+  while (!client.output.empty()) {
+    const ssize_t n = ::send(client.fd, client.output.data(), client.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      client.output.erase(client.output.begin(), client.output.begin() + n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    Close(client, n < 0 ? std::string("write failed: ") + std::strerror(errno) : "write failed", LOG_DEBUG);
+    return false;
+  }
+  return true;
+}
+
+void Clients::UpdateEvents(Client& client) {
+  uint32_t events = client.paused ? 0u : static_cast<uint32_t>(EPOLLIN);
+  if (!client.output.empty()) events |= EPOLLOUT;
+  sd_event_source_set_io_events(client.io, events);
+}
+
+void Clients::OnNotification(const Notification&, const Received& packet) {
+  const Bytes frame = FrameOf(packet.bytes, packet.length);
+  std::vector<ClientId> ids;
+  ids.reserve(clients_.size());
+  for (const auto& entry : clients_) ids.push_back(entry.first);
+  for (const ClientId id : ids) {
+    if (Client* client = Find(id)) SendTo(*client, frame);
+  }
+}
+
+}  // namespace kavreld

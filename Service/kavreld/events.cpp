@@ -1,0 +1,204 @@
+#include "events.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "event_bits.h"
+#include "log.h"
+
+namespace kavreld {
+
+namespace {
+
+using kavrel::vocabulary::EventBit;
+
+std::string Hex(uint8_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02x", value);
+  return text;
+}
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+struct Family {
+  EventSource source;
+  const char* name;    // KAVREL_EVENT_SOURCE
+  const char* prefix;  // of the event keys
+  const EventBit* bits;
+  size_t count;
+};
+
+const Family kFamilies[] = {
+    {EventSource::kSystemAlarm, "alarm", "alarm-", kavrel::vocabulary::kSystemAlarmBits,
+     std::size(kavrel::vocabulary::kSystemAlarmBits)},
+    {EventSource::kBatteryAlarm, "battery", "battery-", kavrel::vocabulary::kBatteryAlarmBits,
+     std::size(kavrel::vocabulary::kBatteryAlarmBits)},
+};
+
+constexpr const char* kLogindService = "org.freedesktop.login1";
+constexpr const char* kLogindPath = "/org/freedesktop/login1";
+constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
+
+}  // namespace
+
+EventActions::EventActions(sd_event* loop) : loop_(loop) {}
+
+EventActions::~EventActions() { sd_bus_flush_close_unref(bus_); }
+
+void EventActions::OnNotification(const Notification& n, const Received&) {
+  if (n.source == EventSource::kKey) {
+    const EventBit& key = kavrel::vocabulary::kSleepKey;
+    if (n.value == key.mask) {
+      Handle({key.name, "key", n.value, key.mask, key.text});
+    } else {
+      Log(LOG_DEBUG, "key notification " + Hex(n.value) + " ignored");
+    }
+    return;
+  }
+  for (const Family& family : kFamilies) {
+    if (family.source != n.source) continue;
+    bool any = false;
+    for (size_t i = 0; i < family.count; ++i) {
+      const EventBit& bit = family.bits[i];
+      if ((n.value & bit.mask) == 0) continue;
+      any = true;
+      Handle({std::string(family.prefix) + bit.name, family.name, n.value, bit.mask, bit.text});
+    }
+    if (!any) {
+      Log(LOG_INFO, std::string(family.name) + " notification " + Hex(n.value) + " without a known bit",
+          {{"KAVREL_EVENT_SOURCE", family.name}, {"KAVREL_EVENT_VALUE", std::to_string(n.value)}});
+    }
+  }
+}
+
+void EventActions::Handle(const Event& event) {
+  const auto it = actions_.find(event.key);
+  const EventAction action = it == actions_.end() ? EventAction{} : it->second;
+  static const char* const kActionNames[] = {"log", "suspend", "poweroff", "run"};
+  Log(event.mask == kavrel::vocabulary::kSleepKeyValue ? LOG_NOTICE : LOG_WARNING,
+      std::string("event: ") + event.text + " (" + event.source + " " + Hex(event.value) + ")",
+      {{"KAVREL_EVENT", event.key},
+       {"KAVREL_EVENT_SOURCE", event.source},
+       {"KAVREL_EVENT_VALUE", std::to_string(event.value)},
+       {"KAVREL_EVENT_TEXT", event.text},
+       {"KAVREL_EVENT_ACTION", kActionNames[action.kind]}});
+  switch (action.kind) {
+    case EventAction::kLog: return;
+    case EventAction::kSuspend: return CallLogind("Suspend", event);
+    case EventAction::kPowerOff: return CallLogind("PowerOff", event);
+    case EventAction::kRun: return Run(action, event);
+  }
+}
+
+void EventActions::CallLogind(const char* method, const Event& event) {
+  if (bus_ == nullptr) {
+    int result = sd_bus_open_system(&bus_);
+    if (result >= 0) result = sd_bus_attach_event(bus_, loop_, SD_EVENT_PRIORITY_NORMAL);
+    if (result < 0) {
+      Log(LOG_ERR, std::string("cannot reach logind for ") + method + " on " + event.key + ": " +
+                       std::strerror(-result));
+      bus_ = sd_bus_flush_close_unref(bus_);
+      return;
+    }
+  }
+  // interactive = false: polkit decides without asking anybody.
+  const int result = sd_bus_call_method_async(bus_, nullptr, kLogindService, kLogindPath, kLogindManager, method,
+                                              OnLogindReply, const_cast<char*>(method), "b", 0);
+  if (result < 0) {
+    Log(LOG_ERR, std::string("cannot ask logind to ") + method + ": " + std::strerror(-result));
+    return;
+  }
+  Log(LOG_NOTICE, std::string("asked logind to ") + method + " after " + event.key,
+      {{"KAVREL_EVENT", event.key}, {"KAVREL_LOGIND_METHOD", method}});
+}
+
+int EventActions::OnLogindReply(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  const char* method = static_cast<const char*>(userdata);
+  if (const sd_bus_error* error = sd_bus_message_get_error(reply)) {
+    Log(LOG_ERR, std::string("logind refused ") + method + ": " + (error->message ? error->message : error->name) +
+                     " (polkit must allow it for kavreld's user; see the README)",
+        {{"KAVREL_LOGIND_METHOD", method}});
+  }
+  return 0;
+}
+
+void EventActions::Run(const EventAction& action, const Event& event) {
+  if (running_ >= kMaxRunning) {
+    Log(LOG_WARNING, "not running " + action.argv[0] + " for " + event.key + ": " + std::to_string(running_) +
+                         " programs started for events still run");
+    return;
+  }
+  std::vector<std::string> environment = {
+      "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
+      "KAVREL_EVENT=" + event.key,
+      std::string("KAVREL_EVENT_SOURCE=") + event.source,
+      "KAVREL_EVENT_VALUE=" + std::to_string(event.value),
+      "KAVREL_EVENT_BIT=" + std::to_string(event.mask),
+      std::string("KAVREL_EVENT_TEXT=") + event.text,
+      "KAVREL_EVENT_TIME=" + UtcNow(),
+  };
+  std::vector<char*> argv, envp;
+  for (const std::string& arg : action.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  // The program gets default signal handling and an empty signal mask (ours
+  // blocks the signals the loop reads), and no standard input.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) {
+    Log(LOG_ERR, "cannot run " + action.argv[0] + " for " + event.key + ": " + std::strerror(error));
+    return;
+  }
+  sd_event_source* child = nullptr;
+  if (sd_event_add_child(loop_, &child, pid, WEXITED, OnProgramExit, this) < 0) {
+    Log(LOG_WARNING, "cannot watch " + action.argv[0] + " (pid " + std::to_string(pid) + ")");
+    return;
+  }
+  // Released by OnProgramExit.
+  ++running_;
+  Log(LOG_INFO, "started " + action.argv[0] + " for " + event.key + " (pid " + std::to_string(pid) + ")",
+      {{"KAVREL_EVENT", event.key}, {"KAVREL_PROGRAM", action.argv[0]}});
+}
+
+int EventActions::OnProgramExit(sd_event_source* source, const siginfo_t* info, void* userdata) {
+  auto* self = static_cast<EventActions*>(userdata);
+  --self->running_;
+  const bool failed = info->si_code != CLD_EXITED || info->si_status != 0;
+  Log(failed ? LOG_WARNING : LOG_DEBUG,
+      "event program (pid " + std::to_string(info->si_pid) + ") " +
+          (info->si_code == CLD_EXITED ? "exited with " + std::to_string(info->si_status)
+                                       : "ended by signal " + std::to_string(info->si_status)));
+  sd_event_source_disable_unref(source);
+  return 0;
+}
+
+}  // namespace kavreld

@@ -1,0 +1,101 @@
+#include "protocol.h"
+
+#include "Kavrel.h"
+#include "frame.h"
+#include "routes.h"
+#include "slots.h"
+
+namespace kavreld {
+
+namespace {
+
+using kavrel::ReplyKind;
+using kavrel::Route;
+
+constexpr uint8_t kKeyAddress = 1;
+constexpr uint8_t kAlarmAddress = 3;
+// Pass-through request: 80 06 01, two length bytes, then the inner frame
+// F1 device command address ...
+constexpr size_t kInnerStart = 5;
+constexpr size_t kInnerCommand = kInnerStart + 2;
+
+bool IsPassThrough(uint8_t device, uint8_t command) {
+  return device == DEVICE_PASSTHROUGH && command == COMMAND_PASSTHROUGH;
+}
+
+const Route* FindRoute(uint8_t device, uint8_t command, uint8_t address) {
+  for (const Route& route : kavrel::kRoutes) {
+    if (route.device == device && route.command == command && route.address == address) return &route;
+  }
+  return nullptr;
+}
+
+// The battery module's event inside a pass-through packet: d0, then its own
+// frame F1 0A 04 01 v c F2. Never a reply, whatever its inner checksum.
+bool IsBatteryEventShape(const kavrel::Packet& p) {
+  const uint8_t* d = p.byData;
+  return p.nDataLen == 8 && d[1] == kavrel::kFrameStart && d[2] == DEVICE_BATTERY && d[3] == COMMAND_NOTIFY &&
+         d[4] == 1 && d[7] == kavrel::kFrameEnd;
+}
+
+// Only an inner read is a query; anything else that travels to the module
+// (a write, its flash update, or bytes that are no inner frame at all) is
+// treated as a setting.
+bool IsBatteryQuery(const Received& r) {
+  return r.length > kInnerCommand + 1 && r.bytes[kInnerStart] == kavrel::kFrameStart &&
+         r.bytes[kInnerCommand] == COMMAND_READ;
+}
+
+}  // namespace
+
+RequestInfo ClassifyRequest(const Received& r) {
+  const kavrel::Packet& p = r.packet;
+  const Route* route = FindRoute(p.byDevice, p.byCommand, p.byAddress);
+  if (route == nullptr) return {};
+  switch (route->kind) {
+    case ReplyKind::kRead:
+    case ReplyKind::kRegisters:
+      return {RequestKind::kQuery, kavrel::kReplyWaitMs};
+    case ReplyKind::kWrite:
+      return {RequestKind::kSetting, kavrel::kReplyWaitMs};
+    case ReplyKind::kPassThrough:
+      return {IsBatteryQuery(r) ? RequestKind::kQuery : RequestKind::kSetting, kavrel::kBatteryReplyWaitMs};
+  }
+  return {};
+}
+
+Bytes RefusalFrame(const Received& r) {
+  uint8_t packet[] = {r.packet.byDevice, r.packet.byCommand, r.packet.byAddress, 0, 0};
+  packet[4] = kavrel::Crc8(packet, 4);
+  return FrameOf(packet, sizeof packet);
+}
+
+std::optional<Notification> AsNotification(const kavrel::Packet& p) {
+  if (p.byDevice == DEVICE_MAINBOARD && p.byCommand == COMMAND_NOTIFY && p.nDataLen == 1) {
+    if (p.byAddress == kKeyAddress) return Notification{EventSource::kKey, p.byData[0]};
+    if (p.byAddress == kAlarmAddress) return Notification{EventSource::kSystemAlarm, p.byData[0]};
+    return std::nullopt;
+  }
+  if (IsPassThrough(p.byDevice, p.byCommand) && IsBatteryEventShape(p) &&
+      kavrel::Crc8(p.byData + 2, 4) == p.byData[6]) {
+    return Notification{EventSource::kBatteryAlarm, p.byData[5]};
+  }
+  return std::nullopt;
+}
+
+bool AnswersRequest(const Bytes& request, const kavrel::Packet& reply) {
+  if (request.size() < kavrel::kMinPacket) return false;
+  if (reply.byDevice != request[0] || reply.byCommand != request[1]) return false;
+  // The library routes every pass-through packet to the battery exchange,
+  // whatever its address, unless it is a battery event or carries no data.
+  if (IsPassThrough(reply.byDevice, reply.byCommand)) return !IsBatteryEventShape(reply) && reply.nDataLen > 0;
+  return reply.byAddress == request[2];
+}
+
+Bytes FrameOf(const uint8_t* packet, size_t length) {
+  Bytes frame(kavrel::MaxFrameSize(length));
+  frame.resize(kavrel::EncodeFrame(frame.data(), packet, length));
+  return frame;
+}
+
+}  // namespace kavreld

@@ -1,0 +1,118 @@
+#include "metrics.h"
+
+#include "exposition.h"
+
+namespace kavreld::telemetry {
+
+namespace {
+
+using prometheus::MetricFamily;
+using prometheus::MetricType;
+
+constexpr const char* kPrefix = "kavrel_";
+
+struct TargetMetric {
+  const char* name;
+  const char* help;
+};
+
+// Indexed by Target.
+constexpr TargetMetric kTargetMetrics[kTargetCount] = {
+    {"kavrel_up", "Whether the main-board controller answers (1) or not (0)."},
+    {"kavrel_pse_up", "Whether the PoE controller answers."},
+    {"kavrel_battery_module_up", "Whether a battery module answers."},
+};
+
+}  // namespace
+
+Metrics::Metrics() { targets_.fill(-1); }
+
+void Metrics::OnGroup(const GroupResult& result) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  groups_[result.group->name] = result.values;
+}
+
+void Metrics::OnTarget(Target target, bool up) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  targets_[static_cast<size_t>(target)] = up ? 1 : 0;
+}
+
+void Metrics::OnEvent(const Event& event) {
+  const char* kind = EventKindName(event.kind);
+  const std::vector<std::string> texts = EventTexts(event.kind, event.value);
+  std::lock_guard<std::mutex> lock(mutex_);
+  notifications_[kind] += 1;
+  for (const std::string& text : texts) events_[{kind, text}] += 1;
+}
+
+void Metrics::OnTransaction(const std::string& outcome, bool timedOut) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  transactions_[outcome] += 1;
+  if (timedOut) timeouts_ += 1;
+}
+
+void Metrics::OnClients(int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  clients_ = count;
+}
+
+std::vector<MetricFamily> Metrics::Collect() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<MetricFamily> families;
+
+  MetricFamily build = Family("kavrel_build_info", "Version of kavreld.", MetricType::Gauge);
+  build.metric.push_back(Sample(1, {{"version", KAVREL_VERSION}}));
+  families.push_back(build);
+
+  for (size_t i = 0; i < kTargetCount; ++i) {
+    if (targets_[i] < 0) continue;
+    MetricFamily up = Family(kTargetMetrics[i].name, kTargetMetrics[i].help, MetricType::Gauge);
+    up.metric.push_back(Sample(targets_[i]));
+    families.push_back(up);
+  }
+
+  // The values, one family per name, in the plan's order.
+  std::map<std::string, size_t> index;
+  for (const Group& group : PollGroups()) {
+    const auto it = groups_.find(group.name);
+    if (it == groups_.end()) continue;
+    for (const Value& value : it->second) {
+      const std::string name = kPrefix + std::string(value.reading->name);
+      auto [slot, added] = index.emplace(name, families.size());
+      if (added) families.push_back(Family(name, HelpOf(value.reading->name), MetricType::Gauge));
+      LabelPairs labels;
+      if (value.reading->label != nullptr) labels.emplace_back(value.reading->label, value.reading->labelValue);
+      families[slot->second].metric.push_back(Sample(value.number, labels));
+    }
+  }
+
+  MetricFamily notifications =
+      Family("kavrel_notifications_total", "Notifications from the controller, by kind.", MetricType::Counter);
+  for (const auto& [kind, count] : notifications_) notifications.metric.push_back(CounterSample(count, {{"kind", kind}}));
+  families.push_back(notifications);
+
+  MetricFamily events = Family("kavrel_events_total", "Events reported, by kind and event.", MetricType::Counter);
+  for (const auto& [key, count] : events_) {
+    events.metric.push_back(CounterSample(count, {{"kind", key.first}, {"event", key.second}}));
+  }
+  families.push_back(events);
+
+  MetricFamily transactions =
+      Family("kavrel_transactions_total", "Requests served, by outcome.", MetricType::Counter);
+  for (const auto& [outcome, count] : transactions_) {
+    transactions.metric.push_back(CounterSample(count, {{"outcome", outcome}}));
+  }
+  families.push_back(transactions);
+
+  MetricFamily timeouts = Family("kavrel_timeouts_total", "Requests the controller did not answer in time.",
+                                 MetricType::Counter);
+  timeouts.metric.push_back(CounterSample(timeouts_));
+  families.push_back(timeouts);
+
+  MetricFamily clients = Family("kavrel_clients", "Connected clients.", MetricType::Gauge);
+  clients.metric.push_back(Sample(clients_));
+  families.push_back(clients);
+  return families;
+}
+
+}  // namespace kavreld::telemetry

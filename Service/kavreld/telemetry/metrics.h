@@ -1,0 +1,47 @@
+// The Prometheus view of the service: the polled values as gauges, whether each
+// controller answers, counters of events, transactions and time-outs, the
+// number of clients and the build. The loop's thread writes, the HTTP server's
+// threads read while a scrape runs; one mutex keeps the two apart, and a scrape
+// copies out under it.
+#pragma once
+
+#include <prometheus/collectable.h>
+#include <prometheus/metric_family.h>
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sink.h"
+
+namespace kavreld::telemetry {
+
+class Metrics : public Sink, public prometheus::Collectable {
+ public:
+  Metrics();
+
+  void OnGroup(const GroupResult& result) override;
+  void OnTarget(Target target, bool up) override;
+  void OnEvent(const Event& event) override;
+
+  // From the arbiter: one finished transaction (any client's or the poller's)
+  // by its outcome ("reply", "timeout", ...), and the number of connected clients.
+  void OnTransaction(const std::string& outcome, bool timedOut);
+  void OnClients(int count);
+
+  std::vector<prometheus::MetricFamily> Collect() const override;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::vector<Value>> groups_;  // latest values by group name
+  std::array<int, kTargetCount> targets_;             // -1 unknown, 0 down, 1 up
+  std::map<std::string, double> notifications_;       // by kind
+  std::map<std::pair<std::string, std::string>, double> events_;  // by kind and text
+  std::map<std::string, double> transactions_;        // by outcome
+  double timeouts_ = 0;
+  int clients_ = 0;
+};
+
+}  // namespace kavreld::telemetry

@@ -1,0 +1,34 @@
+// The /metrics endpoint: prometheus-cpp's exposer (an embedded civetweb server
+// on threads of its own) serving the collectables it is given.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <prometheus/collectable.h>
+
+namespace prometheus {
+class Exposer;
+}
+
+namespace kavreld::telemetry {
+
+class MetricsServer {
+ public:
+  // Listens on HOST:PORT ([v6]:PORT for IPv6; port 0 picks a free one). Null
+  // with *error when the address cannot be used.
+  static std::unique_ptr<MetricsServer> Start(const std::string& address,
+                                              const std::vector<std::shared_ptr<prometheus::Collectable>>& collectables,
+                                              std::string* error);
+  ~MetricsServer();
+
+  // The port actually listened on.
+  int Port() const;
+
+ private:
+  MetricsServer() = default;
+  std::unique_ptr<prometheus::Exposer> exposer_;
+};
+
+}  // namespace kavreld::telemetry

@@ -1,0 +1,67 @@
+#include "mqtt_messages.h"
+
+#include <cmath>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+namespace kavreld::telemetry {
+
+namespace {
+
+using nlohmann::json;
+
+std::string Prefix(const std::string& hostId) { return "kavrel/" + hostId + "/"; }
+
+// A labelled reading (a port, an axis) becomes one member of an object.
+// Whole numbers as integers: 1, not 1.0.
+json Number(double value) {
+  constexpr double kExact = 1e15;
+  if (std::floor(value) == value && std::fabs(value) < kExact) return static_cast<int64_t>(value);
+  return value;
+}
+
+template <typename T>
+void Put(json& object, const Reading& reading, const T& value) {
+  if (reading.label == nullptr) {
+    object[reading.name] = value;
+  } else {
+    object[reading.name][reading.labelValue] = value;
+  }
+}
+
+}  // namespace
+
+std::string Rfc3339(WallClock::time_point time) {
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+  const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[40];
+  const size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(millis % 1000));
+  return text;
+}
+
+std::string StatusTopic(const std::string& hostId) { return Prefix(hostId) + "status"; }
+
+Message StateMessage(const std::string& hostId, const GroupResult& result) {
+  json values = json::object();
+  json texts = json::object();
+  for (const Value& value : result.values) {
+    Put(values, *value.reading, Number(value.number));
+    Put(texts, *value.reading, value.text);
+  }
+  const json payload = {{"time", Rfc3339(result.time)}, {"up", result.up}, {"values", values}, {"texts", texts}};
+  return {Prefix(hostId) + "state/" + result.group->name, payload.dump(), true};
+}
+
+Message EventMessage(const std::string& hostId, const Event& event) {
+  const char* kind = EventKindName(event.kind);
+  const json payload = {{"time", Rfc3339(event.time)},
+                        {"kind", kind},
+                        {"value", event.value},
+                        {"texts", EventTexts(event.kind, event.value)}};
+  return {Prefix(hostId) + "event/" + kind, payload.dump(), false};
+}
+
+}  // namespace kavreld::telemetry

@@ -1,0 +1,32 @@
+// Topics and JSON payloads of what kavreld publishes:
+//   kavrel/ID/status          "online" / "offline" (retained; "offline" is the last will)
+//   kavrel/ID/state/GROUP     the group's latest poll (retained)
+//   kavrel/ID/event/KIND      one notification: key, alarm or battery
+#pragma once
+
+#include <string>
+
+#include "sink.h"
+
+namespace kavreld::telemetry {
+
+struct Message {
+  std::string topic;
+  std::string payload;
+  bool retain;
+};
+
+std::string StatusTopic(const std::string& hostId);
+
+// {"time":"2026-12-15T10:43:29.120Z","up":true,
+//  "values":{"input_voltage_volts":11.8,"poe_port_power_watts":{"1":6,...},...},
+//  "texts":{"input_voltage_volts":"11.8 V",...}}
+Message StateMessage(const std::string& hostId, const GroupResult& result);
+
+// {"time":"...","kind":"alarm","value":3,"texts":["Over voltage","Lower voltage"]}
+Message EventMessage(const std::string& hostId, const Event& event);
+
+// UTC, milliseconds: 2026-12-15T10:43:29.120Z
+std::string Rfc3339(WallClock::time_point time);
+
+}  // namespace kavreld::telemetry

@@ -1,0 +1,92 @@
+// What the poller reads: every request it may send, grouped, and the values cut
+// out of each reply with their metric names, units and utility texts. The
+// request bytes and reply checks come from the library's routing table; this
+// table only says which rows to ask and how to read them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frame_reader.h"
+#include "routes.h"
+#include "transaction.h"
+#include "value_formats.h"
+
+namespace kavreld::telemetry {
+
+// The three controllers on the line. The PoE controller and the battery module
+// are reached through the main board, so nothing is asked of them while it is down.
+enum class Target : uint8_t { kMainboard, kPse, kBattery };
+constexpr size_t kTargetCount = 3;
+const char* TargetName(Target target);  // for log lines
+
+// The battery module's own request inside a pass-through exchange.
+struct InnerRead {
+  uint8_t device;
+  uint8_t address;
+  uint8_t replyLen;
+};
+
+// One number cut out of a reply, in the metric's base unit: the decoded field
+// divided by `divisor`. `format` renders the decoded field as the utility shows it.
+struct Reading {
+  const char* name;   // metric name without the kavrel_ prefix; the JSON key
+  const char* label;  // "port" or "axis", or nullptr
+  const char* labelValue;
+  kavrel::Field field;
+  double divisor;
+  const kavrel::vocabulary::Format* format;
+};
+
+// One transaction on the line.
+struct ValueRequest {
+  Target target;
+  kavrel::SlotId slot;  // kPassThrough for the battery module
+  std::vector<uint8_t> data;  // request data bytes (main board and PoE)
+  InnerRead inner;            // battery module only
+  std::vector<Reading> readings;
+};
+
+struct Group {
+  std::string name;  // "power", "battery", "poe", "gsensor": the MQTT topic's last part
+  bool enabledByDefault;
+  std::vector<ValueRequest> requests;
+};
+
+// Every group the poller knows, in polling order.
+const std::vector<Group>& PollGroups();
+
+// Help text of a reading's metric.
+const char* HelpOf(const std::string& name);
+
+// Which groups run and how often; 0 seconds switches a group off.
+struct PollSchedule {
+  int defaultSeconds = 10;
+  std::map<std::string, int> groupSeconds;  // overrides by group name
+  int downRetrySeconds = 60;                // a target that does not answer is asked again this often
+
+  // Seconds between two polls of the group, 0 when it is off.
+  int SecondsOf(const Group& group) const;
+};
+
+// A decoded value: the number in base units and the utility's text.
+struct Value {
+  const Reading* reading;
+  double number;
+  std::string text;
+};
+
+// The request packet without its checksum: device, command, address, data.
+std::vector<uint8_t> RequestPacket(const ValueRequest& request);
+
+// Checks a reply packet for the request and decodes its readings. Returns RESULT_OK and the values, or
+// the result the library would have returned (RESULT_FAILED for a reply of the
+// wrong length, the battery module's RESULT_BAD_REPLY, RESULT_BAD_CHECKSUM).
+int DecodeReply(const ValueRequest& request, const kavrel::Packet& reply, std::vector<Value>* values);
+
+// Milliseconds to wait for the reply, as the library does.
+int ReplyTimeoutMs(const ValueRequest& request);
+
+}  // namespace kavreld::telemetry

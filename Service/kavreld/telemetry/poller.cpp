@@ -1,0 +1,165 @@
+#include "poller.h"
+
+#include <syslog.h>
+
+#include <algorithm>
+#include <string>
+
+#include "Kavrel.h"
+#include "log.h"
+
+namespace kavreld::telemetry {
+
+namespace {
+constexpr uint64_t kUsecPerSecond = 1000000;
+// Timer slack: lets the loop fold the poller's wake-ups into others.
+constexpr uint64_t kMaxAccuracyUsec = 250000;
+
+bool NoAnswer(Target target, int result) {
+  if (result == RESULT_TIMEOUT || result == RESULT_WRITE_FAILED) return true;
+  // The main board answers for an absent battery module with an empty reply.
+  return target == Target::kBattery && result != RESULT_OK;
+}
+}  // namespace
+
+Poller::Poller(sd_event* loop, LineAccess& line, const PollSchedule& schedule, Sink& sink)
+    : loop_(sd_event_ref(loop)),
+      line_(line),
+      sink_(sink),
+      retryUsec_(static_cast<uint64_t>(std::max(1, schedule.downRetrySeconds)) * kUsecPerSecond) {
+  for (const Group& group : PollGroups()) {
+    const int seconds = schedule.SecondsOf(group);
+    if (seconds > 0) runs_.push_back({&group, static_cast<uint64_t>(seconds) * kUsecPerSecond});
+  }
+}
+
+Poller::~Poller() {
+  sd_event_source_disable_unref(timer_);
+  sd_event_unref(loop_);
+}
+
+uint64_t Poller::Now() const {
+  uint64_t now = 0;
+  sd_event_now(loop_, CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+int Poller::Start() {
+  if (runs_.empty()) return 0;
+  uint64_t shortest = runs_.front().periodUsec;
+  for (const GroupRun& run : runs_) shortest = std::min(shortest, run.periodUsec);
+  const uint64_t now = Now();
+  for (GroupRun& run : runs_) run.dueUsec = now;
+  const int r = sd_event_add_time(loop_, &timer_, CLOCK_MONOTONIC, now, std::min(kMaxAccuracyUsec, shortest / 10),
+                                  &Poller::OnTimer, this);
+  if (r < 0) return r;
+  sd_event_source_set_description(timer_, "telemetry-poll");
+  return 0;
+}
+
+int Poller::OnTimer(sd_event_source*, uint64_t, void* self) {
+  auto* poller = static_cast<Poller*>(self);
+  poller->QueueDueGroups(poller->Now());
+  poller->Rearm();
+  if (!poller->busy_) poller->StartNextGroup();
+  return 0;
+}
+
+void Poller::QueueDueGroups(uint64_t now) {
+  for (GroupRun& run : runs_) {
+    if (run.dueUsec > now) continue;
+    // A poll that fell behind starts a new period rather than catching up.
+    run.dueUsec = std::max(run.dueUsec + run.periodUsec, now + run.periodUsec / 2);
+    if (run.queued) continue;
+    run.queued = true;
+    waiting_.push_back(&run);
+  }
+}
+
+void Poller::Rearm() {
+  uint64_t next = UINT64_MAX;
+  for (const GroupRun& run : runs_) next = std::min(next, run.dueUsec);
+  sd_event_source_set_time(timer_, next);
+  sd_event_source_set_enabled(timer_, SD_EVENT_ONESHOT);
+}
+
+void Poller::StartNextGroup() {
+  while (!busy_ && !waiting_.empty()) {
+    GroupRun* run = waiting_.front();
+    waiting_.pop_front();
+    current_ = Current{run, 0, GroupResult{run->group, true, WallClock::now(), {}}};
+    SendNext();
+  }
+}
+
+bool Poller::MaySend(Target target, uint64_t now) {
+  const TargetState& mainboard = targets_[static_cast<size_t>(Target::kMainboard)];
+  if (target != Target::kMainboard && !mainboard.up) return false;
+  TargetState& state = targets_[static_cast<size_t>(target)];
+  if (state.up) return true;
+  if (now < state.retryUsec) return false;
+  state.retryUsec = now + retryUsec_;  // this request is the probe
+  return true;
+}
+
+void Poller::SendNext() {
+  const std::vector<ValueRequest>& requests = current_.run->group->requests;
+  if (current_.next == requests.size()) {
+    FinishGroup(true);
+    return;
+  }
+  const ValueRequest& request = requests[current_.next];
+  if (!MaySend(request.target, Now())) {
+    FinishGroup(false);
+    return;
+  }
+  busy_ = true;
+  line_.SubmitLowPriority(RequestPacket(request), ReplyTimeoutMs(request),
+                          [this](int result, const kavrel::Packet* reply) { OnReply(result, reply); });
+}
+
+void Poller::OnReply(int result, const kavrel::Packet* reply) {
+  busy_ = false;
+  const ValueRequest& request = current_.run->group->requests[current_.next];
+  if (result == RESULT_OK && reply != nullptr) result = DecodeReply(request, *reply, &current_.result.values);
+  if (result == RESULT_NOT_CONNECTED) {
+    FinishGroup(false);  // the service is stopping: no verdict on the controller
+  } else if (NoAnswer(request.target, result)) {
+    MarkTarget(request.target, false, Now());
+    FinishGroup(false);
+  } else {
+    MarkTarget(request.target, true, Now());
+    ++current_.next;
+    SendNext();
+  }
+  StartNextGroup();
+}
+
+void Poller::MarkTarget(Target target, bool up, uint64_t now) {
+  TargetState& state = targets_[static_cast<size_t>(target)];
+  if (!up) state.retryUsec = now + retryUsec_;
+  const bool changed = state.up != up;
+  const bool first = !state.known;
+  state.known = true;
+  state.up = up;
+  if (!changed && !first) return;
+  sink_.OnTarget(target, up);
+  if (first && up) return;
+  if (up) {
+    Log(LOG_NOTICE, std::string("telemetry: ") + TargetName(target) + " answers again");
+  } else {
+    Log(LOG_WARNING, std::string("telemetry: ") + TargetName(target) + " does not answer; asking again every " +
+                         std::to_string(retryUsec_ / kUsecPerSecond) + " s");
+  }
+}
+
+void Poller::FinishGroup(bool up) {
+  GroupResult result = std::move(current_.result);
+  result.up = up;
+  if (!up) result.values.clear();
+  current_.run->queued = false;
+  current_ = Current{};
+  sink_.OnGroup(result);
+}
+
+}  // namespace kavreld::telemetry

@@ -1,0 +1,74 @@
+// Reads the poll plan's groups through the arbiter, one transaction at a time,
+// each group at its own interval. A controller that does not answer is marked
+// down: the groups it serves are skipped and one probe goes out every
+// downRetrySeconds until it answers again. The PoE controller and the battery
+// module sit behind the main board, so nothing goes to them while it is down.
+#pragma once
+
+#include <systemd/sd-event.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "line_access.h"
+#include "poll_plan.h"
+#include "sink.h"
+
+namespace kavreld::telemetry {
+
+class Poller {
+ public:
+  Poller(sd_event* loop, LineAccess& line, const PollSchedule& schedule, Sink& sink);
+  ~Poller();
+  Poller(const Poller&) = delete;
+  Poller& operator=(const Poller&) = delete;
+
+  // Arms the timer; the first poll of every group runs at once.
+  int Start();
+
+  bool TargetUp(Target target) const { return targets_[static_cast<size_t>(target)].up; }
+
+ private:
+  struct GroupRun {
+    const Group* group;
+    uint64_t periodUsec;
+    uint64_t dueUsec = 0;
+    bool queued = false;
+  };
+  struct TargetState {
+    bool known = false;  // answered or failed at least once
+    bool up = true;
+    uint64_t retryUsec = 0;
+  };
+  struct Current {
+    GroupRun* run = nullptr;
+    size_t next = 0;
+    GroupResult result;
+  };
+
+  static int OnTimer(sd_event_source* source, uint64_t usec, void* self);
+  void QueueDueGroups(uint64_t now);
+  void Rearm();
+  void StartNextGroup();
+  void SendNext();
+  bool MaySend(Target target, uint64_t now);
+  void OnReply(int result, const kavrel::Packet* reply);
+  void MarkTarget(Target target, bool up, uint64_t now);
+  void FinishGroup(bool up);
+  uint64_t Now() const;
+
+  sd_event* loop_;
+  LineAccess& line_;
+  Sink& sink_;
+  uint64_t retryUsec_;
+  std::vector<GroupRun> runs_;
+  std::deque<GroupRun*> waiting_;
+  Current current_;
+  bool busy_ = false;
+  std::array<TargetState, kTargetCount> targets_{};
+  sd_event_source* timer_ = nullptr;
+};
+
+}  // namespace kavreld::telemetry

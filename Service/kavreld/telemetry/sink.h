@@ -1,0 +1,39 @@
+// What the poller and the event hook hand to the publishers (Prometheus, MQTT).
+// Everything here is called on the event loop's thread.
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+#include "event_texts.h"
+#include "poll_plan.h"
+
+namespace kavreld::telemetry {
+
+using WallClock = std::chrono::system_clock;
+
+// One poll of a group: the values that came, or up == false when its
+// controller did not answer (then values is empty).
+struct GroupResult {
+  const Group* group = nullptr;
+  bool up = false;
+  WallClock::time_point time;
+  std::vector<Value> values;
+};
+
+struct Event {
+  EventKind kind;
+  int value;
+  WallClock::time_point time;
+};
+
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual void OnGroup(const GroupResult& result) = 0;
+  // A controller began or stopped answering.
+  virtual void OnTarget(Target target, bool up) = 0;
+  virtual void OnEvent(const Event& event) = 0;
+};
+
+}  // namespace kavreld::telemetry

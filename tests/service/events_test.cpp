@@ -1,0 +1,175 @@
+// Notifications reach every client, and kavreld acts on them headless: a
+// structured log entry per event, and the configured action (a program with
+// the event in its environment, or suspend and power-off through logind).
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "service_fixture.h"
+
+namespace kavreld_test {
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+class EventTest : public ServiceTest {};
+
+TEST_F(EventTest, NotificationsReachEveryClient) {
+  std::vector<Child> listeners;
+  for (int i = 0; i < 3; ++i) {
+    listeners.push_back(RunLibraryClient({"listen", "3", "60000"}, "listener" + std::to_string(i) + ".out"));
+  }
+  Child monitor = RunKavrelctl({"monitor"}, "monitor.out");
+  RawClient raw(ReadOnlySocket());
+  ASSERT_TRUE(WaitFor([&] { return Occurrences(Log(), ") connected") == 5; }, kWaitMs)) << Log();
+
+  Sim("notify alarm 3");
+  Sim("notify key");
+  Sim("notify battery 8");
+  for (Child& listener : listeners) {
+    EXPECT_EQ(listener.Wait(kWaitMs), 0) << listener.Output();
+    const std::string output = listener.Output();
+    for (const char* line : {"alarm 3\n", "key\n", "battery 8\n"}) {
+      EXPECT_NE(output.find(line), std::string::npos) << line << " in " << output;
+    }
+  }
+  EXPECT_TRUE(WaitFor([&] { return monitor.Output().find("Vin Lost") != std::string::npos; }, kWaitMs))
+      << monitor.Output();
+  EXPECT_NE(monitor.Output().find("Over voltage, Lower voltage"), std::string::npos) << monitor.Output();
+  monitor.Signal(SIGTERM);
+  EXPECT_EQ(monitor.Wait(kWaitMs), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(raw.ReadPacket(kWaitMs)) << i;
+
+  // Each event bit is logged with its fields; the sleep key only logs unless
+  // suspending is configured.
+  const std::string log = Log();
+  for (const char* entry : {"event: Over voltage (alarm 0x03)", "KAVREL_EVENT=alarm-lower-voltage",
+                            "event: Sleep Key (key 0x81)", "event: Vin Lost (battery 0x08)",
+                            "KAVREL_EVENT_ACTION=log"}) {
+    EXPECT_NE(log.find(entry), std::string::npos) << entry << " in " << log;
+  }
+  EXPECT_EQ(log.find("logind"), std::string::npos) << log;
+}
+
+// The action program writes the KAVREL_ variables of its environment, sorted,
+// to the file named by its first argument.
+constexpr const char* kActionScript =
+    "#!/bin/sh\n"
+    "env | grep '^KAVREL_EVENT' | sort > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n";
+
+class EventActionTest : public ServiceTest {
+ protected:
+  std::string ConfigFor(const std::string& event) const {
+    // Words a shell would act on stay plain arguments.
+    return "on-" + event + " = run " + Path("action.sh") + " " + Path("action.env") + " ; touch " + Path("shell-ran") +
+           "\n";
+  }
+  std::string ConfigText() const override { return ConfigFor("alarm-fan-error"); }
+
+  std::string AwaitActionOutput() {
+    EXPECT_TRUE(WaitFor([&] { return Exists(Path("action.env")); }, kWaitMs)) << Log();
+    const std::string output = ReadFile(Path("action.env"));
+    ::unlink(Path("action.env").c_str());
+    return output;
+  }
+};
+
+TEST_F(EventActionTest, TheConfiguredProgramRunsWithTheEventInItsEnvironmentAcrossReloads) {
+  WriteFile(Path("action.sh"), kActionScript, 0755);
+  Sim("notify alarm 0x11");  // over voltage (logged only) and fan error (the program)
+  std::string output = AwaitActionOutput();
+  EXPECT_EQ(output.substr(0, output.find("KAVREL_EVENT_TIME=")),
+            "KAVREL_EVENT=alarm-fan-error\n"
+            "KAVREL_EVENT_BIT=16\n"
+            "KAVREL_EVENT_SOURCE=alarm\n"
+            "KAVREL_EVENT_TEXT=Fan error\n");
+  EXPECT_NE(output.find("KAVREL_EVENT_VALUE=17\n"), std::string::npos) << output;
+  EXPECT_TRUE(WaitForLog("exited with 0")) << Log();
+
+  // SIGHUP: the new configuration runs the program for another event.
+  WriteFile(Path("kavreld.conf"), ConfigFor("alarm-over-voltage"));
+  kavreld_.Signal(SIGHUP);
+  ASSERT_TRUE(WaitForLog("configuration reread")) << Log();
+  Sim("notify alarm 0x11");
+  output = AwaitActionOutput();
+  EXPECT_NE(output.find("KAVREL_EVENT=alarm-over-voltage\n"), std::string::npos) << output;
+
+  // A broken file on SIGHUP keeps what runs.
+  WriteFile(Path("kavreld.conf"), "on-alarm-fan-error = explode\n");
+  kavreld_.Signal(SIGHUP);
+  ASSERT_TRUE(WaitForLog("keeping the configuration in use")) << Log();
+  Sim("notify alarm 0x01");
+  output = AwaitActionOutput();
+  EXPECT_NE(output.find("KAVREL_EVENT=alarm-over-voltage\n"), std::string::npos) << output;
+  EXPECT_FALSE(Exists(Path("shell-ran")));
+}
+
+// A bus daemon of the test's own standing in for the system bus, with
+// python3-dbusmock's logind on it logging every call.
+class LogindActionTest : public ServiceTest {
+ protected:
+  std::string ConfigText() const override { return "on-sleep-key = suspend\non-battery-vin-lost = poweroff\n"; }
+
+  void SetUp() override {
+    ServiceTest::SetUp();
+    if (HasFatalFailure()) return;
+    Child probe({"/usr/bin/python3", "-c", "import dbusmock"}, {}, Path("probe.out"));
+    if (probe.Wait(kWaitMs) != 0) GTEST_SKIP() << "python3-dbusmock is not installed";
+    bus_ = Child({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address"}, {}, Path("bus.out"));
+    ASSERT_TRUE(WaitFor([&] { return bus_.Output().find('\n') != std::string::npos; }, kWaitMs));
+    address_ = bus_.Output().substr(0, bus_.Output().find('\n'));
+    logind_ = Child({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind", "-l",
+                     Path("logind.calls")},
+                    {"DBUS_SYSTEM_BUS_ADDRESS=" + address_}, Path("logind.out"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Child ping({"/usr/bin/dbus-send", "--bus=" + address_, "--print-reply", "--dest=org.freedesktop.login1",
+                      "/org/freedesktop/login1", "org.freedesktop.DBus.Peer.Ping"},
+                     {}, Path("ping.out"));
+          return ping.Wait(kWaitMs) == 0;
+        },
+        kWaitMs));
+    // kavreld again, now with the test's bus as its system bus.
+    ASSERT_EQ(StopKavreld(), 0);
+    kavreldEnvironment_ = {"DBUS_SYSTEM_BUS_ADDRESS=" + address_};
+    StartKavreld();
+  }
+
+  void TearDown() override {
+    ServiceTest::TearDown();
+    logind_ = Child();
+    bus_ = Child();
+  }
+
+  Child bus_, logind_;
+  std::string address_;
+};
+
+TEST_F(LogindActionTest, TheSleepKeySuspendsAndABatteryEventPowersOffThroughLogind) {
+  Sim("notify key");
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(Path("logind.calls")).find("Suspend False") != std::string::npos; },
+                      kWaitMs))
+      << ReadFile(Path("logind.calls")) << Log();
+  Sim("notify battery 0x08");
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(Path("logind.calls")).find("PowerOff False") != std::string::npos; },
+                      kWaitMs))
+      << ReadFile(Path("logind.calls")) << Log();
+  EXPECT_EQ(Log().find("logind refused"), std::string::npos) << Log();
+}
+
+}  // namespace
+}  // namespace kavreld_test

@@ -1,0 +1,223 @@
+// kavreld's telemetry as an integrator meets it: the real service on the
+// simulated controller, a real mosquitto broker with a subscriber, /metrics
+// checked by promtool and scraped by a real Prometheus server.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "frame.h"
+#include "harness.h"
+#include "poll_plan.h"
+#include "protocol.h"
+#include "service_fixture.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace telemetry_test;
+
+constexpr const char* kHost = "test";
+constexpr int kPollSeconds = 1;
+constexpr int kRetrySeconds = 3;
+
+std::string Topic(const std::string& rest) { return std::string("kavrel/") + kHost + "/" + rest; }
+
+json Payload(const MqttMessage& message) { return json::parse(message.payload, nullptr, false); }
+
+class TelemetryTest : public kavreld_test::ServiceTest {
+ protected:
+  std::string ConfigText() const override {
+    return "poll = " + std::to_string(kPollSeconds) + "\npoll-down-retry = " + std::to_string(kRetrySeconds) +
+           "\nmetrics = 127.0.0.1:0\nmqtt = mqtt://127.0.0.1:" + std::to_string(broker_->port()) +
+           "\nhost-id = " + kHost + "\nmqtt-reconnect-max = 1\n" + ExtraConfig();
+  }
+  virtual std::string ExtraConfig() const { return ""; }
+
+  // kavreld logs the port it took.
+  int MetricsPort() {
+    const std::string marker = "(port ";
+    EXPECT_TRUE(WaitForLog(marker)) << Log();
+    const std::string log = Log();
+    const size_t at = log.find(marker);
+    return at == std::string::npos ? 0 : std::stoi(log.substr(at + marker.size()));
+  }
+  std::string Metrics() { return HttpGet(MetricsPort(), "/metrics").value_or(""); }
+  bool MetricsShow(const std::string& series, double value) {
+    return WaitFor([&] { return SampleValue(Metrics(), series) == value; });
+  }
+
+  std::unique_ptr<Subscriber> Subscribe() {
+    auto subscriber = std::make_unique<Subscriber>(broker_->port());
+    EXPECT_TRUE(subscriber->WaitSubscribed());
+    return subscriber;
+  }
+
+  TempDir tmp_;
+  // Up before kavreld starts (the fixture's SetUp starts kavreld).
+  std::unique_ptr<Broker> broker_ = std::make_unique<Broker>(tmp_);
+};
+
+TEST_F(TelemetryTest, SupplyVoltageReachesMetricsMqttAndPrometheus) {
+  auto subscriber = Subscribe();
+  Prometheus prometheus(tmp_, MetricsPort());
+  EXPECT_TRUE(MetricsShow("kavrel_input_voltage_volts", 12.3)) << Metrics();
+  Sim("set supply-voltage 118");
+
+  EXPECT_TRUE(MetricsShow("kavrel_input_voltage_volts", 11.8)) << Metrics();
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_up"), 1);
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_poe_port_power_watts{port=\"1\"}"), 6);
+  std::string promtool;
+  EXPECT_EQ(PromtoolCheck(Metrics(), &promtool), 0) << promtool;
+
+  const auto state = subscriber->WaitOn(Topic("state/power"), [](const MqttMessage& m) {
+    return Payload(m)["values"]["input_voltage_volts"] == 11.8;
+  });
+  ASSERT_TRUE(state.has_value());
+  const json payload = Payload(*state);
+  EXPECT_EQ(payload["texts"]["input_voltage_volts"], "11.8 V");
+  EXPECT_EQ(payload["values"]["ignition_on"], 1);
+  EXPECT_EQ(payload["up"], true);
+  EXPECT_TRUE(state->retain || !subscriber->On(Topic("state/power")).empty());
+
+  EXPECT_TRUE(WaitFor([&] { return prometheus.Query("kavrel_input_voltage_volts") == 11.8; },
+                      std::chrono::seconds(60)));
+}
+
+TEST_F(TelemetryTest, NotificationsArePublishedAsEventsWithTheUtilitysTexts) {
+  auto subscriber = Subscribe();
+  Sim("notify alarm 3");
+  Sim("notify key");
+  Sim("notify battery 9");
+
+  const auto alarm = subscriber->WaitOn(Topic("event/alarm"), [](const MqttMessage&) { return true; });
+  ASSERT_TRUE(alarm.has_value());
+  const json payload = Payload(*alarm);
+  EXPECT_EQ(payload["kind"], "alarm");
+  EXPECT_EQ(payload["value"], 3);
+  EXPECT_EQ(payload["texts"], json::array({"Over voltage", "Lower voltage"}));
+  EXPECT_EQ(payload["time"].get<std::string>().size(), std::string("2026-12-15T10:43:29.120Z").size());
+  EXPECT_FALSE(alarm->retain);
+
+  const auto key = subscriber->WaitOn(Topic("event/key"), [](const MqttMessage&) { return true; });
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(Payload(*key)["texts"], json::array({"Sleep Key"}));
+  const auto battery = subscriber->WaitOn(Topic("event/battery"), [](const MqttMessage&) { return true; });
+  ASSERT_TRUE(battery.has_value());
+  EXPECT_EQ(Payload(*battery)["texts"], json::array({"Low Backup Battery", "Vin Lost"}));
+
+  EXPECT_TRUE(MetricsShow("kavrel_notifications_total{kind=\"alarm\"}", 1)) << Metrics();
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_events_total{kind=\"alarm\",event=\"Lower voltage\"}"), 1) << Metrics();
+}
+
+class SmallQueueTest : public TelemetryTest {
+ protected:
+  std::string ExtraConfig() const override { return "mqtt-queue = 3\n"; }
+};
+
+TEST_F(SmallQueueTest, EventsOfABrokerOutageArriveInOrderWithTheOldestDropped) {
+  auto subscriber = Subscribe();
+  ASSERT_TRUE(subscriber->WaitOn(Topic("status"), [](const MqttMessage& m) { return m.payload == "online"; }));
+  broker_->Stop();
+  ASSERT_TRUE(WaitForLog("lost the MQTT broker")) << Log();
+
+  for (const int value : {1, 2, 4, 8, 16}) Sim("notify alarm " + std::to_string(value));
+  EXPECT_TRUE(MetricsShow("kavrel_mqtt_events_dropped_total", 2)) << Metrics();
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_mqtt_events_queued"), 3);
+
+  broker_->Start();
+  ASSERT_TRUE(subscriber->WaitOn(Topic("event/alarm"), [](const MqttMessage& m) { return Payload(m)["value"] == 16; }))
+      << Log();
+  std::vector<int> values;
+  for (const MqttMessage& message : subscriber->On(Topic("event/alarm"))) values.push_back(Payload(message)["value"]);
+  EXPECT_EQ(values, (std::vector<int>{4, 8, 16}));
+  EXPECT_TRUE(MetricsShow("kavrel_mqtt_events_queued", 0));
+}
+
+TEST_F(TelemetryTest, StatusIsOnlineThenOfflineByLastWillOnKill) {
+  auto subscriber = Subscribe();
+  ASSERT_TRUE(subscriber->WaitOn(Topic("status"), [](const MqttMessage& m) { return m.payload == "online"; }));
+  kavreld_.Signal(SIGKILL);
+  kavreld_.Wait(20000);
+  stopped_ = true;
+  EXPECT_TRUE(subscriber->WaitOn(Topic("status"), [](const MqttMessage& m) { return m.payload == "offline"; }));
+  // Retained: a subscriber that comes later sees it too.
+  Subscriber later(broker_->port());
+  EXPECT_TRUE(later.WaitOn(Topic("status"), [](const MqttMessage& m) { return m.payload == "offline" && m.retain; }));
+}
+
+TEST_F(TelemetryTest, OrderlyStopLeavesStatusOffline) {
+  auto subscriber = Subscribe();
+  ASSERT_TRUE(subscriber->WaitOn(Topic("status"), [](const MqttMessage& m) { return m.payload == "online"; }));
+  EXPECT_EQ(StopKavreld(), 0) << Log();
+  Subscriber later(broker_->port());
+  EXPECT_TRUE(later.WaitOn(Topic("status"), [](const MqttMessage& m) { return m.payload == "offline" && m.retain; }));
+}
+
+TEST_F(TelemetryTest, SilentControllerIsDownAndAskedOnlyNowAndThen) {
+  auto subscriber = Subscribe();
+  EXPECT_TRUE(MetricsShow("kavrel_up", 1)) << Metrics();
+  Sim("fault silent always");
+  ASSERT_TRUE(MetricsShow("kavrel_up", 0)) << Metrics();
+  EXPECT_FALSE(SampleValue(Metrics(), "kavrel_input_voltage_volts").has_value()) << Metrics();
+  EXPECT_GE(SampleValue(Metrics(), "kavrel_timeouts_total").value_or(0), 1) << Metrics();
+  EXPECT_GE(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"timeout\"}").value_or(0), 1);
+
+  // Polling as usual would send 16 requests every second; down, one probe
+  // every kRetrySeconds.
+  const size_t before = sim_.RequestCount();
+  const auto start = Clock::now();
+  ASSERT_TRUE(WaitFor([&] { return sim_.RequestCount() >= before + 2; }, std::chrono::seconds(60)));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_LE(static_cast<double>(sim_.RequestCount() - before), seconds / kRetrySeconds + 2) << seconds << " s";
+  EXPECT_TRUE(WaitForLog("does not answer; asking again every 3 s")) << Log();
+  // Down is published once, not at every poll.
+  const auto down = [&] {
+    size_t n = 0;
+    for (const MqttMessage& m : subscriber->On(Topic("state/power"))) n += Payload(m)["up"] == false ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(down(), 1u);
+
+  Sim("fault clear");
+  EXPECT_TRUE(MetricsShow("kavrel_up", 1)) << Metrics();
+  EXPECT_TRUE(MetricsShow("kavrel_input_voltage_volts", 12.3)) << Metrics();
+}
+
+TEST_F(TelemetryTest, ConnectedClientsAndServedRequestsAreCounted) {
+  kavreld_test::RawClient client(ControlSocket());
+  ASSERT_TRUE(client.connected());
+  client.SendPacket(kavreld_test::ReadRequest(0x0B));
+  ASSERT_TRUE(client.ReadPacket(10000).has_value());
+  EXPECT_TRUE(MetricsShow("kavrel_clients", 1)) << Metrics();
+  EXPECT_GE(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"reply\"}").value_or(0), 1);
+  client.Close();
+  EXPECT_TRUE(MetricsShow("kavrel_clients", 0)) << Metrics();
+}
+
+TEST_F(TelemetryTest, MissingBatteryModuleStopsOnlyItsGroup) {
+  Sim("battery detach empty");
+  EXPECT_TRUE(MetricsShow("kavrel_battery_module_up", 0)) << Metrics();
+  EXPECT_FALSE(SampleValue(Metrics(), "kavrel_battery_temperature_celsius").has_value());
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_up"), 1);
+  Sim("set supply-voltage 240");
+  EXPECT_TRUE(MetricsShow("kavrel_input_voltage_volts", 24)) << Metrics();
+}
+
+// Read-only by construction: the service classifies every poll request as a query.
+TEST(TelemetryPlan, EveryPollRequestIsAQuery) {
+  for (const auto& group : kavreld::telemetry::PollGroups()) {
+    for (const auto& request : group.requests) {
+      std::vector<uint8_t> packet = kavreld::telemetry::RequestPacket(request);
+      packet.push_back(kavrel::Crc8(packet.data(), packet.size()));
+      kavreld::Received received;
+      received.packet = {packet[0], packet[1], packet[2], packet.data() + 3, static_cast<int>(packet.size()) - 4};
+      received.bytes = packet.data();
+      received.length = packet.size();
+      EXPECT_EQ(kavreld::ClassifyRequest(received).kind, kavreld::RequestKind::kQuery) << group.name;
+    }
+  }
+}
+
+}  // namespace

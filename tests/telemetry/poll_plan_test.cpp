@@ -1,0 +1,210 @@
+// The poll plan against the library and the simulated controller: every
+// request the poller sends is the library's own frame for that value, and every
+// value it decodes is what the library's export returns, in base units.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "Kavrel.h"
+#include "frame.h"
+#include "poll_plan.h"
+#include "sim_line.h"
+#include "simulator.h"
+
+using kavreld::telemetry::DecodeReply;
+using kavreld::telemetry::PollGroups;
+using kavreld::telemetry::RequestPacket;
+using kavreld::telemetry::ValueRequest;
+using kavreld::telemetry::Value;
+using telemetry_test::RunUntil;
+using telemetry_test::SimLine;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// What the library reads for a request, in the reading order of the plan.
+using LibraryRead = std::function<std::vector<double>()>;
+
+int One(int (*get)(int*)) {
+  int value = 0;
+  EXPECT_EQ(get(&value), RESULT_OK);
+  return value;
+}
+
+std::vector<double> Each(int (*get)(int*), double divisor = 1) { return {One(get) / divisor}; }
+
+int PortPower(int port) {
+  int watts = 0;
+  EXPECT_EQ(GetPortPowerConsumption(port, &watts), RESULT_OK);
+  return watts;
+}
+
+const std::map<std::pair<std::string, size_t>, LibraryRead>& LibraryReads() {
+  static const std::map<std::pair<std::string, size_t>, LibraryRead> reads = {
+      {{"power", 0}, [] { return Each(GetIgnitionStatus); }},
+      {{"power", 1}, [] { return Each(GetSupplyVoltage, 1000); }},
+      {{"power", 2}, [] { return Each(GetInputFrequency); }},
+      {{"battery", 0}, [] { return Each(ExBat_GetBackupBatteryStatus); }},
+      {{"battery", 1}, [] { return Each(ExBat_GetSmartBatteryVoltage, 1000); }},
+      {{"battery", 2}, [] { return Each(ExBat_GetSmartBatteryTemperature); }},
+      {{"battery", 3}, [] { return Each(ExBat_GetSmartBatteryCapacity, 100); }},
+      {{"battery", 4}, [] { return Each(ExBat_GetSmartBatteryCurrent, 1000); }},
+      {{"poe", 0},
+       [] {
+         unsigned char status = 0;
+         EXPECT_EQ(GetPOEStatus(&status), RESULT_OK);
+         return std::vector<double>{double(status & 1), double((status >> 1) & 1), double((status >> 2) & 1),
+                                    double((status >> 3) & 1)};
+       }},
+      {{"poe", 1}, [] { return std::vector<double>{double(PortPower(1))}; }},
+      {{"poe", 2}, [] { return std::vector<double>{double(PortPower(2))}; }},
+      {{"poe", 3}, [] { return std::vector<double>{double(PortPower(3))}; }},
+      {{"poe", 4}, [] { return std::vector<double>{double(PortPower(4))}; }},
+      {{"poe", 5}, [] { return Each(GetTotalConsumption); }},
+      {{"poe", 6},
+       [] {
+         unsigned char link[4] = {};
+         EXPECT_EQ(GetAllPortLinkStatus(link), RESULT_OK);
+         std::vector<double> values;
+         for (unsigned char byte : link) {
+           values.push_back(byte & 7);
+           values.push_back((byte >> 4) & 7);
+         }
+         return values;
+       }},
+      {{"poe", 7}, [] { return Each(GetPSETemperature); }},
+      {{"gsensor", 0},
+       [] {
+         unsigned char axes[6] = {};
+         EXPECT_EQ(GetGsensorData(50, axes, 6), RESULT_OK);
+         std::vector<double> values;
+         for (int i = 0; i < 6; i += 2) values.push_back(int16_t(axes[i] | axes[i + 1] << 8));
+         return values;
+       }},
+  };
+  return reads;
+}
+
+class PollPlanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(sim_.Start(&error)) << error;
+    ASSERT_EQ(sd_event_new(&loop_), 0);
+  }
+  void TearDown() override {
+    line_.reset();
+    sd_event_unref(loop_);
+  }
+
+  void Sim(const std::string& command) { ASSERT_EQ(sim_.Command(command), "ok") << command; }
+
+  // The library's frame and values for every request, through the export.
+  void ReadThroughLibrary(std::vector<Bytes>* frames, std::vector<std::vector<double>>* values) {
+    ::setenv("KAVREL_SERIAL_PORT", sim_.SlavePath().c_str(), 1);
+    ::setenv("KAVREL_TRACE", "0", 1);
+    ASSERT_EQ(Connect(), RESULT_OK);
+    for (const auto& group : PollGroups()) {
+      for (size_t i = 0; i < group.requests.size(); ++i) {
+        sim_.ClearRequests();
+        values->push_back(LibraryReads().at({group.name, i})());
+        const auto sent = sim_.Requests();
+        frames->push_back(sent.empty() ? Bytes{} : sent.back());
+      }
+    }
+    Disconnect();
+  }
+
+  // Sends the request as the poller does and decodes the reply.
+  int Poll(const ValueRequest& request, std::vector<Value>* values) {
+    if (!line_) line_ = std::make_unique<SimLine>(loop_, sim_.SlavePath(), [](const kavrel::Packet&) {});
+    int result = 1000;
+    line_->SubmitLowPriority(RequestPacket(request), kavreld::telemetry::ReplyTimeoutMs(request),
+                             [&](int r, const kavrel::Packet* reply) {
+                               result = r;
+                               if (r == RESULT_OK) result = DecodeReply(request, *reply, values);
+                             });
+    EXPECT_TRUE(RunUntil(loop_, [&] { return result != 1000; }, std::chrono::seconds(30)));
+    return result;
+  }
+
+  kavrel::sim::Simulator sim_;
+  sd_event* loop_ = nullptr;
+  std::unique_ptr<SimLine> line_;
+};
+
+TEST_F(PollPlanTest, FramesAndValuesAreTheLibrarys) {
+  for (const char* command : {"set supply-voltage 118", "set ignition 0", "set input-frequency 60",
+                              "set bat-temperature -5", "set bat-current -1000", "set bat-voltage 12345",
+                              "set bat-capacity 85", "set bat-backup-status 3", "set poe-temperature -10",
+                              "poe plug 3 2 7", "set poe-power 5"}) {
+    Sim(command);
+  }
+  std::vector<Bytes> frames;
+  std::vector<std::vector<double>> expected;
+  ReadThroughLibrary(&frames, &expected);
+
+  size_t n = 0;
+  for (const auto& group : PollGroups()) {
+    for (const ValueRequest& request : group.requests) {
+      SCOPED_TRACE(group.name + " request " + std::to_string(n));
+      EXPECT_EQ(telemetry_test::FrameOf(RequestPacket(request)), frames[n]);
+      std::vector<Value> values;
+      ASSERT_EQ(Poll(request, &values), RESULT_OK);
+      ASSERT_EQ(values.size(), expected[n].size());
+      // The simulated accelerometer moves a little between two reads.
+      const double tolerance = group.name == "gsensor" ? 16 : 0;
+      for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_NEAR(values[i].number, expected[n][i], tolerance) << values[i].reading->name;
+      }
+      ++n;
+    }
+  }
+}
+
+TEST_F(PollPlanTest, ValuesCarryTheUtilitysTexts) {
+  Sim("set supply-voltage 118");
+  Sim("set bat-temperature -5");
+  Sim("set bat-backup-status 6");
+  const struct {
+    const char* group;
+    size_t request;
+    double number;
+    const char* text;
+  } cases[] = {
+      {"power", 0, 1, "ON"},         {"power", 1, 11.8, "11.8 V"},  {"power", 2, 50, "50 Hz"},
+      {"battery", 0, 6, "Undefined"}, {"battery", 2, -5, "-5\u00b0C"}, {"battery", 3, 1, "100 %"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.group) + " " + std::to_string(c.request));
+    const auto& groups = PollGroups();
+    const auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.name == c.group; });
+    std::vector<Value> values;
+    ASSERT_EQ(Poll(group->requests[c.request], &values), RESULT_OK);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_DOUBLE_EQ(values[0].number, c.number);
+    EXPECT_EQ(values[0].text, c.text);
+  }
+}
+
+TEST_F(PollPlanTest, BadRepliesAndAbsentModuleAreNotValues) {
+  const auto& power = PollGroups()[0].requests[1];
+  const auto& battery = PollGroups()[1].requests[0];
+  std::vector<Value> values;
+  Sim("fault length +1");
+  EXPECT_EQ(Poll(power, &values), RESULT_FAILED);
+  Sim("fault inner-checksum");
+  EXPECT_EQ(Poll(battery, &values), RESULT_BAD_CHECKSUM);
+  Sim("fault inner-header address");
+  EXPECT_EQ(Poll(battery, &values), RESULT_BAD_REPLY);
+  Sim("battery detach empty");
+  EXPECT_EQ(Poll(battery, &values), RESULT_FAILED);
+  Sim("battery detach silent");
+  EXPECT_EQ(Poll(battery, &values), RESULT_TIMEOUT);
+  EXPECT_TRUE(values.empty());
+}
+
+}  // namespace
