@@ -51,7 +51,7 @@ class BatteryPageTest : public PageTest<CDialogConfigTab5> {
  protected:
   // The tab selected for the first time, and every read of the sequence.
   void RunSequence() {
-    page->StartRefresh();
+    StartRefresh();
     Timers().FireUntilStopped(CConfigPage::kRefreshTimer);
   }
   std::set<int> ShownEventControls() const {
@@ -98,14 +98,14 @@ TEST_F(BatteryPageTest, FirstSelectionProbesThenReadsThirteenValuesOnceAndStarts
   EXPECT_EQ(status.text, QStringLiteral("unchanged"));
 
   const size_t starts = Timers().Starts().size();
-  page->StartRefresh();
+  StartRefresh();
   EXPECT_EQ(Timers().Starts().size(), starts);
   EXPECT_EQ(line.Requests(), requests + 14);
 }
 
 TEST_F(BatteryPageTest, TheProbeRunsBeforeTheSequenceStarts) {
   const size_t requests = line.Requests();
-  page->StartRefresh();
+  StartRefresh();
   EXPECT_EQ(line.Requests(), requests + 1);
   EXPECT_EQ(Timers().Starts(), (std::vector<std::pair<int, int>>{{CConfigPage::kRefreshTimer, 0}}));
   EXPECT_EQ(Text(1011), QString());
@@ -115,7 +115,7 @@ TEST_F(BatteryPageTest, AbsentModuleShowsNotAvailableAndIsNotAskedAgain) {
   line.Command("battery detach");
   const size_t requests = line.Requests();
 
-  page->StartRefresh();
+  StartRefresh();
 
   EXPECT_EQ(line.Requests(), requests + 1);
   EXPECT_EQ(page->FirstShow(), 1u);
@@ -123,7 +123,7 @@ TEST_F(BatteryPageTest, AbsentModuleShowsNotAvailableAndIsNotAskedAgain) {
   for (int field : kFields) EXPECT_EQ(page->Text(field), field == 1011 ? QStringLiteral("N/A") : QString()) << field;
 
   line.Command("battery attach");
-  page->StartRefresh();
+  StartRefresh();
   EXPECT_EQ(line.Requests(), requests + 1);
   EXPECT_TRUE(Timers().Starts().empty());
 
@@ -210,7 +210,7 @@ TEST_P(GroupUpdateTest, EmptiesPaintsThenRereadsTheGroupWithPauses) {
     EXPECT_EQ(page->Text(field), refilled == c.refilled.end() ? kUnwritten : refilled->second) << field;
   }
   EXPECT_EQ(line.Requests(), requests + 6);
-  EXPECT_EQ(fakes.clock.sleeps, (std::vector<int>{50, 50, 50, 50, 50}));
+  EXPECT_EQ(fakes.clock.Sleeps(), (std::vector<int>{50, 50, 50, 50, 50}));
   EXPECT_EQ(status.text, c.status);
 }
 
@@ -376,25 +376,30 @@ TEST_F(BatteryPageTest, CountDownAndChargeMoveOnScreen) {
   EXPECT_EQ(page->Text(1020), QStringLiteral("90 %"));
 }
 
-TEST_F(BatteryPageTest, AFailedPollReadStopsPollingUntilThePageIsShownAgain) {
+// While paused, each probe is one read of the rotation; the page need not be
+// shown again for the polling to come back.
+TEST_F(BatteryPageTest, AFailedPollPausesPollingUntilAProbeFindsTheModuleAgain) {
   RunSequence();
   page->show();
   line.Command("battery detach");
-  size_t requests = line.Requests();
+  const size_t requests = line.Requests();
 
   ASSERT_TRUE(Timers().Fire(2));
-  EXPECT_EQ(line.Requests(), requests + 1);
   EXPECT_EQ(page->Text(1006), QStringLiteral("?"));
-  for (int tick = 0; tick < 3; ++tick) ASSERT_TRUE(Timers().Fire(2));
-  EXPECT_EQ(line.Requests(), requests + 1);
-  EXPECT_EQ(Timers().Period(2), 500);
-
-  line.Command("battery attach");
-  page->StartRefresh();
-  EXPECT_EQ(line.Requests(), requests + 1);
+  EXPECT_TRUE(page->PollingPaused());
+  EXPECT_TRUE(status.text.startsWith(QStringLiteral("The controller stopped answering"))) << status.text.toStdString();
+  EXPECT_EQ(Timers().Period(2), CConfigPage::kProbeMs);
   ASSERT_TRUE(Timers().Fire(2));
   EXPECT_EQ(line.Requests(), requests + 2);
-  EXPECT_EQ(page->Text(1011), QStringLiteral("Charge Finish."));
+  EXPECT_TRUE(page->PollingPaused());
+
+  line.Command("battery attach");
+  ASSERT_TRUE(Timers().Fire(2));
+  EXPECT_EQ(line.Requests(), requests + 3);
+  EXPECT_FALSE(page->PollingPaused());
+  EXPECT_EQ(Timers().Period(2), 500);
+  EXPECT_EQ(page->Text(1012), QStringLiteral("8.3 V"));
+  EXPECT_EQ(status.text, QString());
 }
 
 }  // namespace

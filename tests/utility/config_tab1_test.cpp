@@ -214,7 +214,8 @@ TEST_F(Config1Test, HiddenWwan4SelectorIsStillSentByTheWwanButton) {
 
   EXPECT_EQ(status.text, QStringLiteral("Set WWAN Control Success."));
   EXPECT_EQ(Text(1012), QStringLiteral("Disable"));
-  EXPECT_EQ(line.Command("get wwan"), "42");
+  // WWAN 4 off; the other four as the controller reported them.
+  EXPECT_EQ(line.Command("get wwan"), "43");
 }
 
 class Config1ButtonTest : public Config1Test, public ::testing::WithParamInterface<ButtonCase> {};
@@ -278,7 +279,7 @@ TEST_F(Config1Test, PollsIgnitionVoltageAndFrequencyInTurnWhileVisible) {
 
 TEST_F(Config1Test, PollsOnlyAfterTheRefreshSequence) {
   page->show();
-  page->StartRefresh();
+  StartRefresh();
   for (int step = 0; step < 11; ++step) {
     ASSERT_TRUE(Timers().Fire(CConfigPage::kRefreshTimer));
     EXPECT_FALSE(Timers().Running(CConfigPage::kPollTimer)) << step;
@@ -287,7 +288,7 @@ TEST_F(Config1Test, PollsOnlyAfterTheRefreshSequence) {
   EXPECT_TRUE(Timers().Running(CConfigPage::kPollTimer));
 }
 
-TEST_F(Config1Test, FailedPollPausesPollingUntilThePageIsShownAgain) {
+TEST_F(Config1Test, FailedPollPausesPollingAndAProbeResumesIt) {
   RefreshSteps(kFields);
   page->show();
   line.Command("fault silent always");
@@ -297,19 +298,38 @@ TEST_F(Config1Test, FailedPollPausesPollingUntilThePageIsShownAgain) {
   EXPECT_EQ(line.Requests(), requests + 1);
   EXPECT_EQ(Text(1005), QStringLiteral("?"));
   EXPECT_TRUE(page->PollingPaused());
+  EXPECT_TRUE(status.text.startsWith(QStringLiteral("The controller stopped answering"))) << status.text.toStdString();
+  EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), CConfigPage::kProbeMs);
 
-  for (int event = 0; event < 3; ++event) ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
-  EXPECT_EQ(line.Requests(), requests + 1);
-  EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), CDialogConfigTab1::kPollMs);
+  ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
+  EXPECT_EQ(line.Requests(), requests + 2);
+  EXPECT_TRUE(page->PollingPaused());
 
   line.Command("fault clear");
-  page->hide();
-  page->show();
-  EXPECT_FALSE(page->PollingPaused());
-  requests = line.Requests();
   ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
-  EXPECT_EQ(line.Requests(), requests + 1);
-  EXPECT_EQ(Text(1006), QStringLiteral("12.3 V"));
+  EXPECT_FALSE(page->PollingPaused());
+  EXPECT_EQ(Text(1007), QStringLiteral("50 Hz"));
+  EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), CDialogConfigTab1::kPollMs);
+  EXPECT_EQ(status.text, QString());
+}
+
+// Wake-up 1 enabled in the controller: a "Set" that switches only WWAN 2 off
+// leaves it enabled, because its selector started from the controller's state.
+TEST_F(Config1Test, SetSendsTheControllersStateForItemsThePersonLeftAlone) {
+  line.Command("set wwan 43");
+  RefreshSteps(kFields);
+  ASSERT_EQ(Text(CDialogConfigTab1::kWwanWakeup1), QStringLiteral("Enable"));
+  for (int selector : {CDialogConfigTab1::kWwan1Selector, CDialogConfigTab1::kWwanWakeup1Selector,
+                       CDialogConfigTab1::kWwan2Selector, CDialogConfigTab1::kWwan3Selector}) {
+    EXPECT_EQ(page->SelectedIndex(selector), 1) << selector;
+  }
+  Select(CDialogConfigTab1::kWwan2Selector, 0);
+
+  Click(CDialogConfigTab1::kWwanSet);
+
+  EXPECT_EQ(status.text, QStringLiteral("Set WWAN Control Success."));
+  EXPECT_EQ(line.Command("get wwan"), "35");
+  EXPECT_EQ(Text(CDialogConfigTab1::kWwanWakeup1), QStringLiteral("Enable"));
 }
 
 TEST(Config1LoadDefaultTest, RereadsEveryValueAndKeepsTheSelections) {

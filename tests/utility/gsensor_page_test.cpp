@@ -177,7 +177,7 @@ TEST_F(GsensorPageTest, FirstSelectionWritesReadsFillsTheTableAndPollsTheAxes) {
   line.Command("set gsensor 45 0");
   page->show();
 
-  page->StartRefresh();
+  StartRefresh();
   EXPECT_EQ(Timers().Starts(), (std::vector<std::pair<int, int>>{{1, 0}, {2, 400}}));
 
   struct Step {
@@ -202,7 +202,7 @@ TEST_F(GsensorPageTest, FirstSelectionWritesReadsFillsTheTableAndPollsTheAxes) {
 
   // Selected again: no second sequence, the polling restarts with 400 ms.
   const size_t starts = Timers().Starts().size();
-  page->StartRefresh();
+  StartRefresh();
   EXPECT_EQ(Timers().Starts().size(), starts + 1);
   EXPECT_EQ(Timers().Starts().back(), (std::pair<int, int>{2, 400}));
   EXPECT_FALSE(Timers().Running(1));
@@ -232,7 +232,7 @@ TEST_F(GsensorPageTest, FirstSelectionWritesReadsFillsTheTableAndPollsTheAxes) {
 
 TEST_F(GsensorPageTest, AxesAreSignedWordsLowByteFirstAndKeptWhenAReadFails) {
   page->show();
-  page->StartRefresh();
+  StartRefresh();
   {
     ScriptedReplies replies(line, {GsensorReply({50, 0x18, 0xFC, 0xFF, 0x7F, 0x00, 0x80})});
     ASSERT_TRUE(Timers().Fire(2));
@@ -245,7 +245,8 @@ TEST_F(GsensorPageTest, AxesAreSignedWordsLowByteFirstAndKeptWhenAReadFails) {
     ASSERT_TRUE(Timers().Fire(2));
   }
   for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(page->Text(kAxisFields[axis]), shown[axis]) << axis;
-  EXPECT_EQ(status.text, QStringLiteral("unchanged"));
+  EXPECT_TRUE(page->PollingPaused());
+  EXPECT_TRUE(status.text.startsWith(QStringLiteral("The controller stopped answering"))) << status.text.toStdString();
 }
 
 struct TableCase {

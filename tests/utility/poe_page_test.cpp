@@ -48,7 +48,7 @@ class PoePageTest : public PageTest<CDialogConfigTab6> {
     return written;
   }
   void RunSequence() {
-    page->StartRefresh();
+    StartRefresh();
     Timers().FireUntilStopped(CConfigPage::kRefreshTimer);
   }
 };
@@ -80,7 +80,7 @@ TEST_F(PoePageTest, FirstSelectionReadsSevenValuesTenMsApartThenPollsAfterASecon
                          {kTotalField, "15"}});
   EXPECT_EQ(status.text, QStringLiteral("unchanged"));
 
-  page->StartRefresh();
+  StartRefresh();
   EXPECT_EQ(Timers().Starts().size(), starts.size());
   EXPECT_EQ(line.Requests(), requests + 7);
 }
@@ -119,7 +119,7 @@ TEST_P(ButtonTest, ReadsOrSwitchesWithoutAStatus) {
   ASSERT_STREQ(GetParam().status, "unchanged");
   RunButtonCase(GetParam(), kFields);
   const bool switched = GetParam().button >= 1037 && GetParam().commands.back() != "fault status 0";
-  EXPECT_EQ(fakes.clock.sleeps, switched ? std::vector<int>{100} : std::vector<int>{});
+  EXPECT_EQ(fakes.clock.Sleeps(), switched ? std::vector<int>{100} : std::vector<int>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
