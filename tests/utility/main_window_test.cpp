@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QScrollBar>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -144,6 +146,27 @@ TEST_F(MainWindowTest, HasTheSevenPagesStatusLineAndButtonsAtAFixedSize) {
   EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("control1001"), Qt::FindDirectChildrenOnly),
             dlg->Control(CKavrel_UtilityDlg::kStatusLine));
   EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
+}
+
+// At the window's opening size: no button text is cut, and the G-Sensor
+// page's register table shows all its rows without scrolling.
+TEST_F(MainWindowTest, EveryCaptionAndEveryRegisterRowFitsAtTheOpeningSize) {
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  dlg->show();
+  for (int tab = 0; tab < CKavrel_UtilityDlg::kPageCount; ++tab) {
+    SelectTab(*dlg, tab);
+    QApplication::processEvents();
+    for (QPushButton* button : dlg->Page(tab)->findChildren<QPushButton*>()) {
+      EXPECT_GE(button->width(), button->sizeHint().width()) << tab << " " << button->text().toStdString();
+    }
+  }
+  SelectTab(*dlg, 3);
+  fakes.timers.Of(dlg->ConfigPage(3)).FireUntilStopped(CConfigPage::kRefreshTimer);
+  auto* table = dlg->ConfigPage(3)->ControlAs<QTreeWidget>(CDialogConfigTab4::kRegisterTable);
+  QApplication::processEvents();
+  ASSERT_EQ(table->topLevelItemCount(), 31);
+  EXPECT_EQ(table->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainWindowTest, EventsReachTheSystemEventPageBeforeItIsShown) {
