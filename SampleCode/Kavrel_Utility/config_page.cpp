@@ -187,10 +187,12 @@ void CConfigPage::RunSeries(std::shared_ptr<std::vector<int>> reads, size_t next
     return;
   }
   if (next > 0 && pauseMs > 0) {
-    Post([&clock = services().clock, pauseMs] {
-      clock.Sleep(pauseMs);
-      return RESULT_OK;
-    }, {});
+    Post(
+        [&clock = services().clock, pauseMs] {
+          clock.Sleep(pauseMs);
+          return RESULT_OK;
+        },
+        {});
   }
   RunRead((*reads)[next], [this, reads, next, pauseMs, firstFailure, then = std::move(then)](int result) {
     RunSeries(reads, next + 1, pauseMs, firstFailure != RESULT_OK ? firstFailure : result, then);
@@ -199,7 +201,8 @@ void CConfigPage::RunSeries(std::shared_ptr<std::vector<int>> reads, size_t next
 
 void CConfigPage::RunSetting(const Setting& setting, Finished done) {
   std::vector<int> args;
-  for (const Arg& arg : setting.send.args) args.push_back(arg.selector ? SelectedIndex(arg.selector) + arg.value : arg.value);
+  for (const Arg& arg : setting.send.args)
+    args.push_back(arg.selector ? SelectedIndex(arg.selector) + arg.value : arg.value);
   Post([command = setting.send.command, args] { return command(args); },
        [this, &setting, done = std::move(done)](int result) {
          if (result != RESULT_OK) {

@@ -41,9 +41,9 @@ struct SimRow {
 
 constexpr SimRow kSimRows[] = {
     {"WWAN 1 :", 0, C::kSim1, C::kSim1Selector, C::kSim1Set},
-    {"WWAN 2 :", 0, C::kSim1 + 1, C::kSim1Selector + 1, C::kSim1Set + 1},
-    {"WWAN 3 :", 0, C::kSim1 + 2, C::kSim1Selector + 2, C::kSim1Set + 2},
-    {"WWAN 4 :", C::kSim4Label, C::kSim1 + 3, C::kSim1Selector + 3, C::kSim1Set + 3},
+    {"WWAN 2 :", 0, C::kSim2, C::kSim2Selector, C::kSim2Set},
+    {"WWAN 3 :", 0, C::kSim3, C::kSim3Selector, C::kSim3Set},
+    {"WWAN 4 :", C::kSim4Label, C::kSim4, C::kSim4Selector, C::kSim4Set},
 };
 
 // The rows that a slot's mode shows (PCIE) or hides (SATA): the slot's
@@ -57,9 +57,7 @@ const SlotRows kSlotRows[] = {
     {0,
      {C::kWiFi, C::kWiFiSelector, C::kWiFiLabel, C::kWiFiSet, C::kBluetooth, C::kBluetoothSelector, C::kBluetoothSet,
       C::kBluetoothLabel}},
-    {1,
-     {C::kWwan4, C::kWwan4Selector, C::kWwan4Label, C::kSim1 + 3, C::kSim1Selector + 3, C::kSim1Set + 3,
-      C::kSim4Label}},
+    {1, {C::kWwan4, C::kWwan4Selector, C::kWwan4Label, C::kSim4, C::kSim4Selector, C::kSim4Set, C::kSim4Label}},
 };
 
 Layout PageLayout() {
@@ -69,24 +67,30 @@ Layout PageLayout() {
         {Label(row.labelId, row.label), Field(row.field), Selector(row.selector), Button(row.button, "Set")});
   }
   return {
-      {"System Information", 0,
+      {"System Information",
+       0,
        {{Label("BIOS Version :"), Field(C::kBiosVersion)},
         {Label("MCU Version :"), Field(C::kMcuVersion)},
         {Label("Ignition :"), Field(C::kIgnition)},
         {Label("Input Voltage :"), Field(C::kInputVoltage)},
         {Label("Frequency-In :"), Field(C::kInputFrequency)}}},
-      {"WWAN", 0,
+      {"WWAN",
+       0,
        {{Label("WWAN 1 :"), Field(C::kWwan1), Selector(C::kWwan1Selector), Button(C::kWwanSet, "Set").Rows(5)},
         {Label("WWAN Wakeup 1 :"), Field(C::kWwanWakeup1), Selector(C::kWwanWakeup1Selector)},
         {Label("WWAN 2 :"), Field(C::kWwan2), Selector(C::kWwan2Selector)},
         {Label("WWAN 3 :"), Field(C::kWwan3), Selector(C::kWwan3Selector)},
         {Label(C::kWwan4Label, "WWAN 4 (CN4) :"), Field(C::kWwan4), Selector(C::kWwan4Selector)}}},
-      {"Mini PCIe Type", 1,
+      {"Mini PCIe Type",
+       1,
        {{Label("PCIE5 (CN3) :"), Field(C::kSlotCn3), Selector(C::kSlotCn3Selector), Button(C::kSlotSet, "Set").Rows(2)},
         {Label("PCIE4 (CN4) :"), Field(C::kSlotCn4), Selector(C::kSlotCn4Selector)}}},
-      {"WiFi", 1,
-       {{Label(C::kWiFiLabel, "WiFi (CN3) :"), Field(C::kWiFi), Selector(C::kWiFiSelector), Button(C::kWiFiSet, "Set")}}},
-      {"Bluetooth", 1,
+      {"WiFi",
+       1,
+       {{Label(C::kWiFiLabel, "WiFi (CN3) :"), Field(C::kWiFi), Selector(C::kWiFiSelector),
+         Button(C::kWiFiSet, "Set")}}},
+      {"Bluetooth",
+       1,
        {{Label(C::kBluetoothLabel, "BT (CN3) :"), Field(C::kBluetooth), Selector(C::kBluetoothSelector),
          Button(C::kBluetoothSet, "Set")}}},
       {"SIM Card", 1, simCard},
@@ -96,9 +100,9 @@ Layout PageLayout() {
 std::vector<SelectorItems> Selectors() {
   const QStringList enable = Items(formats::kEnable);
   std::vector<SelectorItems> selectors = {
-      {C::kWwan1Selector, enable, kEnable}, {C::kWwanWakeup1Selector, enable, 0},
-      {C::kWwan2Selector, enable, kEnable}, {C::kWwan3Selector, enable, kEnable},
-      {C::kWwan4Selector, enable, kEnable}, {C::kWiFiSelector, enable, kEnable},
+      {C::kWwan1Selector, enable, kEnable},     {C::kWwanWakeup1Selector, enable, 0},
+      {C::kWwan2Selector, enable, kEnable},     {C::kWwan3Selector, enable, kEnable},
+      {C::kWwan4Selector, enable, kEnable},     {C::kWiFiSelector, enable, kEnable},
       {C::kBluetoothSelector, enable, kEnable},
   };
   for (const SimRow& row : kSimRows) selectors.push_back({row.selector, Items(formats::kSimCard), kSimCard1});
@@ -154,10 +158,10 @@ CDialogConfigTab1::CDialogConfigTab1(const PageContext& context, QWidget* parent
         {Ask(GetSIMCardStatus, module), {Show(row.field, 0, From(formats::kSimCard)).Into(row.selector)}});
   }
   const ValueText slotMode = From(formats::kSlotMode);
-  tables.reads.push_back({Ask(GetPCIE_SATA_Mode),
-                          {Show(kSlotCn3, 0, slotMode).Into(kSlotCn3Selector),
-                           Show(kSlotCn4, 1, slotMode).Into(kSlotCn4Selector)},
-                          [this](const Values& values) { ShowSlotRows(values); }});
+  tables.reads.push_back(
+      {Ask(GetPCIE_SATA_Mode),
+       {Show(kSlotCn3, 0, slotMode).Into(kSlotCn3Selector), Show(kSlotCn4, 1, slotMode).Into(kSlotCn4Selector)},
+       [this](const Values& values) { ShowSlotRows(values); }});
   tables.settings = Settings();
   tables.timing = {100};
   tables.polling = {kPollMs, {{kReadIgnition}, {kReadVoltage}, {kReadFrequency}}};
@@ -169,8 +173,9 @@ CDialogConfigTab1::CDialogConfigTab1(const PageContext& context, QWidget* parent
 void CDialogConfigTab1::ShowBiosVersion() {
   char szBIOS_Ver[32] = {};
   const bool found = Get_BIOS_Version(szBIOS_Ver, sizeof szBIOS_Ver);
-  SetText(kBiosVersion, found ? QString::fromLatin1(szBIOS_Ver, static_cast<int>(strnlen(szBIOS_Ver, sizeof szBIOS_Ver)))
-                              : QStringLiteral("unknown"));
+  SetText(kBiosVersion, found
+                            ? QString::fromLatin1(szBIOS_Ver, static_cast<int>(strnlen(szBIOS_Ver, sizeof szBIOS_Ver)))
+                            : QStringLiteral("unknown"));
 }
 
 // A mode outside SATA and PCIE leaves the slot's rows as they are.

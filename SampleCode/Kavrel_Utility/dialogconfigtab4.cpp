@@ -64,13 +64,14 @@ CDialogConfigTab4::CDialogConfigTab4(const PageContext& context, QWidget* parent
   const ValueText number = From(vocab::formats::kNumber);
   PageTables tables;
   tables.layout = {
-      {"", 0,
+      {"",
+       0,
        {{Label("G-Sensor Reg Index :"), Selector(kRegisterSelector), Button(kReadButton, "Read G-Sensor Data"),
          Field(kRegisterValue)},
-        {Empty(), Empty(), Button(kWriteButton, "Write G-Sensor Data"), Input(kValueInput),
-         Label("Ex : 0xFF or FF")},
+        {Empty(), Empty(), Button(kWriteButton, "Write G-Sensor Data"), Input(kValueInput), Label("Ex : 0xFF or FF")},
         {ListView(kRegisterTable).Columns(5)}}},
-      {"", 1,
+      {"",
+       1,
        {{Empty(), Button(kRefreshButton, "Refresh")},
         {Label("DATAX :"), Field(kAxisX)},
         {Label("DATAY :"), Field(kAxisY)},
@@ -142,8 +143,8 @@ void CDialogConfigTab4::WriteSelectedRegister(Finished done) {
   const auto byData = static_cast<uint8_t>(HexValue(Text(kValueInput).left(kValueChars)));
   Post(
       [reg = SelectedRegister(), byData] {
-        uint8_t data = byData;
-        return SetGsensorData(reg, &data, 1);
+        uint8_t byValue = byData;
+        return SetGsensorData(reg, &byValue, 1);
       },
       [this, done = std::move(done)](int result) {
         if (result == RESULT_OK) {
@@ -190,5 +191,6 @@ void CDialogConfigTab4::ReadRegisterTable(Finished done) {
 
 void CDialogConfigTab4::AddTableRow(const QString& number, int row, const QString& value) {
   const GsensorRegisterRow texts = GsensorTableRow(row);
-  new QTreeWidgetItem(ControlAs<QTreeWidget>(kRegisterTable), {number, texts.name, texts.type, value, texts.description});
+  new QTreeWidgetItem(ControlAs<QTreeWidget>(kRegisterTable),
+                      {number, texts.name, texts.type, value, texts.description});
 }

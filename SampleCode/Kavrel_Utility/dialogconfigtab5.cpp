@@ -43,7 +43,7 @@ constexpr int kUpdatePauseMs = 50;
 
 // The field of each event bit, in the order of the vocabulary's texts.
 constexpr int kEventFields[vocab::kBatteryEventBitCount] = {C::kLowBackupBattery, C::kOverTemperature,
-                                                             C::kUnderTemperature, C::kVinLost};
+                                                            C::kUnderTemperature, C::kVinLost};
 
 // An "Update" button: the fields it empties and the reads that refill them.
 struct GroupUpdate {
@@ -53,10 +53,12 @@ struct GroupUpdate {
   std::vector<int> reads;
 };
 const GroupUpdate kGroupUpdates[] = {
-    {C::kSystemUpdate, true,
+    {C::kSystemUpdate,
+     true,
      {C::kMcuVersion, C::kHwVersion, C::kIgnition, C::kInputVoltage, C::kPowerMode, C::kThreshold},
      {kReadMcuVersion, kReadHwVersion, kReadIgnition, kReadInputVoltage, kReadPowerMode, kReadThreshold}},
-    {C::kBatteryUpdate, false,
+    {C::kBatteryUpdate,
+     false,
      {C::kBatteryStatus, C::kBatteryVoltage, C::kTemperature, C::kCapacity, C::kDelayCounting},
      {kReadBatteryStatus, kReadBatteryVoltage, kReadTemperature, kReadCapacity, kReadDelayTime, kReadDelayCounting}},
 };
@@ -72,7 +74,8 @@ CallbackTarget<CDialogConfigTab5>& BatteryPage() {
 CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent) : CConfigPage(context, parent) {
   PageTables tables;
   tables.layout = {
-      {"System", 0,
+      {"System",
+       0,
        {{Label("MCU Version :"), Field(kMcuVersion), Button(kSystemUpdate, "Update")},
         {Label("Ignition :"), Field(kIgnition)},
         {Label("HW Version :"), Field(kHwVersion)},
@@ -81,29 +84,32 @@ CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent
         {Empty(), Label(kThresholdHeadings[1])},
         {Label("Threshold Setting :"), Field(kThreshold)},
         {Label("Battery Power Mode :"), Field(kPowerMode)}}},
-      {"MDO", 0,
+      {"MDO",
+       0,
        {{Label("MDO 1 :"), Field(kMdo1), Selector(kMdo1Selector), Button(kMdoSet, "Set").Rows(2)},
         {Label("MDO 2 :"), Field(kMdo2), Selector(kMdo2Selector)}}},
-      {"Battery", 1,
+      {"Battery",
+       1,
        {{Label("Status :"), Field(kBatteryStatus), Empty(), Button(kBatteryUpdate, "Update")},
         {Label("Voltage :"), Field(kBatteryVoltage)},
         {Label("Temperature :"), Field(kTemperature)},
         {Label("Capacity :"), Field(kCapacity)},
         {Label("Delay Time :"), Field(kDelayTime), Selector(kDelaySelector), Button(kDelaySet, "Set")},
         {Label("Delay Time Counting :"), Field(kDelayCounting)}}},
-      {"Event", 1,
+      {"Event",
+       1,
        {{Field(kLowBackupBattery), Field(kUnderTemperature), Button(kClearButton, "Clear").Rows(2)},
         {Field(kOverTemperature), Field(kVinLost)}}},
-      {"", 1,
+      {"",
+       1,
        {{Label("Remark : The ExBat APIs are used for Pelmark which connect to 2x4 Double Row 8 Pin Connector "
                "socket.")
              .Columns(2)},
         {Empty(), Button(kSaveButton, "Save")}}},
   };
   const QStringList levels = Items(formats::kLevel);
-  tables.selectors = {{kMdo1Selector, levels, 0},
-                      {kMdo2Selector, levels, 0},
-                      {kDelaySelector, Items(formats::kBatteryDelay), 0}};
+  tables.selectors = {
+      {kMdo1Selector, levels, 0}, {kMdo2Selector, levels, 0}, {kDelaySelector, Items(formats::kBatteryDelay), 0}};
   const ValueText level = From(formats::kBatteryLevel);
   tables.reads = {
       {Ask(ExBat_GetMCUVersion), {Show(kMcuVersion, 0, From(formats::kBatteryMcuVersion))}},

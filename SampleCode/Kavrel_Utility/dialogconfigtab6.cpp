@@ -24,9 +24,9 @@ namespace formats = kavrel::vocabulary::formats;
 
 constexpr PortRow kPorts[] = {
     {1, "Port 1 :", C::kOutput1, C::kLink1, C::kPower1, C::kPowerOn1, C::kPowerOff1},
-    {2, "Port 2 :", C::kOutput2, C::kLink2, C::kPower2, C::kPowerOn1 + 1, C::kPowerOff2},
-    {3, "Port 3 :", C::kOutput3, C::kLink3, C::kPower3, C::kPowerOn1 + 2, C::kPowerOff3},
-    {4, "Port 4 :", C::kOutput4, C::kLink4, C::kPower4, C::kPowerOn1 + 3, C::kPowerOff4},
+    {2, "Port 2 :", C::kOutput2, C::kLink2, C::kPower2, C::kPowerOn2, C::kPowerOff2},
+    {3, "Port 3 :", C::kOutput3, C::kLink3, C::kPower3, C::kPowerOn3, C::kPowerOff3},
+    {4, "Port 4 :", C::kOutput4, C::kLink4, C::kPower4, C::kPowerOn4, C::kPowerOff4},
 };
 constexpr int kPortCount = static_cast<int>(std::size(kPorts));
 
@@ -134,9 +134,11 @@ void CDialogConfigTab6::SwitchPort(int nPort, int nPower, int powerField, Finish
            done(result);
            return;
          }
-         Post([&clock = services().clock] {
-           clock.Sleep(kSwitchPauseMs);
-           return RESULT_OK;
-         }, done);
+         Post(
+             [&clock = services().clock] {
+               clock.Sleep(kSwitchPauseMs);
+               return RESULT_OK;
+             },
+             done);
        });
 }

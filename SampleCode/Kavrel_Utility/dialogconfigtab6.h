@@ -26,7 +26,10 @@ class CDialogConfigTab6 : public CConfigPage {
     kPower4 = 1020,
     kTotalOutput = 1022,
     kPowerColumn = 1036,
-    kPowerOn1 = 1037,  // kPowerOn1 + port - 1 for ports 1 to 4
+    kPowerOn1 = 1037,
+    kPowerOn2 = 1038,
+    kPowerOn3 = 1039,
+    kPowerOn4 = 1040,
     kPowerOff1 = 1041,
     kPowerOff2 = 1042,
     kPowerOff3 = 1043,

@@ -2,17 +2,17 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <algorithm>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Kavrel.h"
 #include "about_dlg.h"
-#include "controller_worker.h"
 #include "app_icon.h"
+#include "controller_worker.h"
 #include "dialogconfigtab1.h"
 #include "dialogconfigtab2.h"
 #include "dialogconfigtab3.h"
@@ -66,8 +66,8 @@ struct LinkReport {
 int OpenLink(LinkReport& report) {
   report.result = Connect();
   if (report.result != RESULT_OK) {
-    report.reason = QString::fromStdString(
-        kavrel::vocabulary::DiagnosePort(kavrel::vocabulary::ConfiguredPort()).reason);
+    report.reason =
+        QString::fromStdString(kavrel::vocabulary::DiagnosePort(kavrel::vocabulary::ConfiguredPort()).reason);
     return report.result;
   }
   for (const VersionPart& part : kVersionParts) report.versions += QStringLiteral(", ") + VersionPartText(part);
@@ -169,10 +169,12 @@ void CKavrel_UtilityDlg::StartLink() {
   m_strDllVersion = QString::asprintf("DLL ver : %d.%d", nMajorVersion, nMinorVersion);
   SetStatusText(m_strDllVersion);
   auto report = std::make_shared<LinkReport>();
-  m_services.worker.Post(this, [report] { return OpenLink(*report); }, [this, report](int result) {
-    LinkOpened(result, report->versions, report->reason, true);
-    ConfigPage(0)->StartRefresh();
-  });
+  m_services.worker.Post(
+      this, [report] { return OpenLink(*report); },
+      [this, report](int result) {
+        LinkOpened(result, report->versions, report->reason, true);
+        ConfigPage(0)->StartRefresh();
+      });
 }
 
 void CKavrel_UtilityDlg::LinkOpened(int result, const QString& versions, const QString& reason, bool first) {
@@ -207,15 +209,18 @@ void CKavrel_UtilityDlg::Reconnect() {
   if (m_bReconnecting) return;
   m_bReconnecting = true;
   auto report = std::make_shared<LinkReport>();
-  m_services.worker.Post(this, [report] {
-    Disconnect();
-    return OpenLink(*report);
-  }, [this, report](int result) {
-    m_bReconnecting = false;
-    LinkOpened(result, report->versions, report->reason, false);
-    if (!m_bLinkUp) return;
-    for (const auto& page : m_configPages) page->Reload(page.get() == ConfigPage(m_TabCtrl->currentIndex()));
-  });
+  m_services.worker.Post(
+      this,
+      [report] {
+        Disconnect();
+        return OpenLink(*report);
+      },
+      [this, report](int result) {
+        m_bReconnecting = false;
+        LinkOpened(result, report->versions, report->reason, false);
+        if (!m_bLinkUp) return;
+        for (const auto& page : m_configPages) page->Reload(page.get() == ConfigPage(m_TabCtrl->currentIndex()));
+      });
 }
 
 QWidget* CKavrel_UtilityDlg::Page(int index) const {
@@ -256,33 +261,37 @@ void CKavrel_UtilityDlg::OnClick(int button, const std::function<void(std::funct
 }
 
 void CKavrel_UtilityDlg::OnLoadDefault(std::function<void()> done) {
-  m_services.worker.Post(this, [] { return SetLoadDefault(); }, [this, done = std::move(done)](int result) {
-    done();
-    if (result != RESULT_OK) {
-      MessageBox(QStringLiteral("Load default failed!!!"),
-                 QString::fromStdString(kavrel::vocabulary::DescribeResult(result)));
-      return;
-    }
-    MessageBox(QStringLiteral("Load default success."));
-    for (int index : kRearmedPages) ConfigPage(index)->Rearm();
-    const int selected = m_TabCtrl->currentIndex();
-    for (int index : kRearmedPages) {
-      if (index == selected) ConfigPage(index)->StartRefresh();
-    }
-  });
+  m_services.worker.Post(
+      this, [] { return SetLoadDefault(); },
+      [this, done = std::move(done)](int result) {
+        done();
+        if (result != RESULT_OK) {
+          MessageBox(QStringLiteral("Load default failed!!!"),
+                     QString::fromStdString(kavrel::vocabulary::DescribeResult(result)));
+          return;
+        }
+        MessageBox(QStringLiteral("Load default success."));
+        for (int index : kRearmedPages) ConfigPage(index)->Rearm();
+        const int selected = m_TabCtrl->currentIndex();
+        for (int index : kRearmedPages) {
+          if (index == selected) ConfigPage(index)->StartRefresh();
+        }
+      });
 }
 
 void CKavrel_UtilityDlg::OnSave(std::function<void()> done) {
   m_services.console.Clear();
-  m_services.worker.Post(this, [] { return SetFlashUpdate(); }, [this, done = std::move(done)](int result) {
-    done();
-    if (result == RESULT_OK) {
-      SetStatusText(QStringLiteral("Update Flash Success."));
-    } else {
-      SetStatusText(QStringLiteral("Update Flash Failed!!!"),
-                    QString::fromStdString(kavrel::vocabulary::DescribeResult(result)));
-    }
-  });
+  m_services.worker.Post(
+      this, [] { return SetFlashUpdate(); },
+      [this, done = std::move(done)](int result) {
+        done();
+        if (result == RESULT_OK) {
+          SetStatusText(QStringLiteral("Update Flash Success."));
+        } else {
+          SetStatusText(QStringLiteral("Update Flash Failed!!!"),
+                        QString::fromStdString(kavrel::vocabulary::DescribeResult(result)));
+        }
+      });
 }
 
 void CKavrel_UtilityDlg::OnAbout() {

@@ -21,7 +21,9 @@
 namespace kavrel::test {
 namespace {
 
-constexpr int kAxisFields[] = {1005, 1006, 1007};
+using C = CDialogConfigTab4;
+
+constexpr int kAxisFields[] = {C::kAxisX, C::kAxisY, C::kAxisZ};
 constexpr uint8_t kGsensorAddress = 35;
 
 // The frame of a G-sensor read reply carrying data (first register, bytes).
@@ -112,7 +114,7 @@ TEST_P(WriteValueTest, WritesTheLowByteOfTheTypedValueAndReadsNothingBack) {
   page->SetText(CDialogConfigTab4::kRegisterValue, QStringLiteral("-"));
   const size_t requests = line.Requests();
 
-  Click(1003);
+  Click(C::kWriteButton);
 
   EXPECT_EQ(status.text, QStringLiteral("Set Gsensor Data Success."));
   EXPECT_EQ(line.Requests(), requests + 1);
@@ -145,7 +147,7 @@ TEST_P(SelectedRegisterTest, ReadsAndWritesTheRegisterOfTheSelectedItem) {
   line.Command("set gsensor " + std::to_string(c.reg) + " 0xC" + std::to_string(c.item % 10));
   Select(CDialogConfigTab4::kRegisterSelector, c.item);
 
-  Click(1002);
+  Click(C::kReadButton);
 
   EXPECT_EQ(page->Text(CDialogConfigTab4::kRegisterValue), QStringLiteral("C%1 ").arg(c.item % 10));
   EXPECT_EQ(LastRequestRegisterAndCount(), std::make_pair(c.reg, 1));
@@ -153,7 +155,7 @@ TEST_P(SelectedRegisterTest, ReadsAndWritesTheRegisterOfTheSelectedItem) {
 
   page->SetText(CDialogConfigTab4::kValueInput, QStringLiteral("3c"));
   const size_t requests = line.Requests();
-  Click(1003);
+  Click(C::kWriteButton);
 
   EXPECT_EQ(status.text, c.writable ? QStringLiteral("Set Gsensor Data Success.")
                                     : QStringLiteral("Set Gsensor Data Failed!!!"));
@@ -291,7 +293,7 @@ class RegisterTableTest : public GsensorPageTest, public ::testing::WithParamInt
 TEST_P(RegisterTableTest, EmptiesThenShowsWhatTheTwoReadsBrought) {
   const TableCase& c = GetParam();
   page->show();
-  Click(1036);
+  Click(C::kRefreshButton);
   ASSERT_EQ(Table().topLevelItemCount(), 31);
   QApplication::processEvents();
   TablePaintProbe probe(Table());
@@ -301,7 +303,7 @@ TEST_P(RegisterTableTest, EmptiesThenShowsWhatTheTwoReadsBrought) {
     std::vector<sim::Bytes> frames;
     for (const sim::Bytes& data : c.replies) frames.push_back(GsensorReply(data));
     ScriptedReplies replies(line, frames);
-    Click(1036);
+    Click(C::kRefreshButton);
   }
 
   EXPECT_EQ(probe.rowsAtFirstPaint, std::optional<int>(0));

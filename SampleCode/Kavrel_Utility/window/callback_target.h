@@ -25,9 +25,8 @@ class CallbackTarget {
     // no window or it went away first.
     bool Run(Task task) const {
       if (!window_) return false;
-      return handoff_->Run([window = window_, task = std::move(task)](const UiHandoff::Done& done) {
-        task(*window, done);
-      });
+      return handoff_->Run(
+          [window = window_, task = std::move(task)](const UiHandoff::Done& done) { task(*window, done); });
     }
 
     bool RunNow(std::function<void(Window& window)> fn) const {

@@ -46,8 +46,8 @@ void ControllerWorker::Run() {
     lock.unlock();
     const int result = job.call();
     if (job.counted) {
-      QMetaObject::invokeMethod(this, [this, job = std::move(job), result] { Deliver(job, result); },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, job = std::move(job), result] { Deliver(job, result); }, Qt::QueuedConnection);
     }
     lock.lock();
   }
