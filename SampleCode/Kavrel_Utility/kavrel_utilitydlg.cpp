@@ -62,10 +62,12 @@ struct LinkReport {
 };
 
 // Connect, then the three firmware versions, in one go on the controller
-// thread; when Connect fails, a look at the port says why.
-int OpenLink(LinkReport& report) {
+// thread; when Connect fails, a look at the port says why (only when someone
+// will read it: the quiet retries skip the look).
+int OpenLink(LinkReport& report, bool diagnose) {
   report.result = Connect();
   if (report.result != RESULT_OK) {
+    if (!diagnose) return report.result;
     report.reason =
         QString::fromStdString(kavrel::vocabulary::DiagnosePort(kavrel::vocabulary::ConfiguredPort()).reason);
     return report.result;
@@ -170,7 +172,7 @@ void CKavrel_UtilityDlg::StartLink() {
   SetStatusText(m_strDllVersion);
   auto report = std::make_shared<LinkReport>();
   m_services.worker.Post(
-      this, [report] { return OpenLink(*report); },
+      this, [report] { return OpenLink(*report, true); },
       [this, report](int result) {
         LinkOpened(result, report->versions, report->reason, true);
         ConfigPage(0)->StartRefresh();
@@ -213,7 +215,7 @@ void CKavrel_UtilityDlg::Reconnect() {
       this,
       [report] {
         Disconnect();
-        return OpenLink(*report);
+        return OpenLink(*report, false);
       },
       [this, report](int result) {
         m_bReconnecting = false;
