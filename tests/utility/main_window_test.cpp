@@ -376,6 +376,35 @@ TEST_F(MainWindowTest, EventLoopKeepsTurningWhileTheControllerIsSilent) {
             QStringLiteral("no reply (RESULT_TIMEOUT)"));
 }
 
+// "Update" on the Battery page with a silent module: six reads of 2 s each
+// queue on the controller thread; the window keeps answering while the first
+// runs, and Escape then closes it without waiting for the others.
+TEST_F(MainWindowTest, BatteryUpdateWithASilentModuleLeavesTheWindowAnswering) {
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  dlg->show();
+  SelectTab(*dlg, 4);
+  fakes.timers.Of(dlg->ConfigPage(4)).FireUntilStopped(CConfigPage::kRefreshTimer);
+  line.Command("battery detach silent");
+  const size_t requests = line.Requests();
+  int turnsWhileWaiting = 0;
+  QTimer turn;
+  QObject::connect(&turn, &QTimer::timeout, [&] { turnsWhileWaiting += fakes.worker.Idle() ? 0 : 1; });
+  turn.start(5);
+
+  dlg->ConfigPage(4)->ControlAs<QPushButton>(CDialogConfigTab5::kSystemUpdate)->click();
+  ASSERT_TRUE(WaitUntil([&] { return line.Requests() >= requests + 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return turnsWhileWaiting >= 10; }));
+  EXPECT_FALSE(fakes.worker.Idle());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(dlg.get(), &escape);
+  EXPECT_FALSE(dlg->isVisible());
+  dlg.reset();
+
+  ASSERT_TRUE(WaitUntil([&] { return fakes.worker.Idle(); }));
+  EXPECT_LE(line.Requests(), requests + 2);  // the read under way, perhaps the next: not all six
+}
+
 // Escape hides the window at once although a call waits on a silent
 // controller; the link closes after that call, and nothing reaches the
 // window once it is gone.
