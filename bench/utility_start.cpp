@@ -92,7 +92,9 @@ pid_t Spawn(const std::string& program, const std::string& port, int* output) {
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string path = program;
-  char* argv[] = {path.data(), nullptr};
+  // Its trace goes to a pipe, not a terminal: asked for by name.
+  std::string trace = "--trace";
+  char* argv[] = {path.data(), trace.data(), nullptr};
   pid_t pid = -1;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);

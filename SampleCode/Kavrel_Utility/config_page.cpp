@@ -1,10 +1,23 @@
 #include "config_page.h"
 
+#include <QComboBox>
 #include <QPushButton>
 
 #include "Kavrel.h"
+#include "controller_worker.h"
+#include "result_texts.h"
 
 using namespace kavrel::ui;
+
+namespace {
+
+QString PausedText(int result) {
+  return QStringLiteral("The controller stopped answering (%1); trying again every %2 s.")
+      .arg(QString::fromStdString(kavrel::vocabulary::DescribeResult(result)))
+      .arg(CConfigPage::kProbeMs / 1000);
+}
+
+}  // namespace
 
 CConfigPage::CConfigPage(const PageContext& context, QWidget* parent) : Page(context, parent) {}
 
@@ -13,17 +26,38 @@ void CConfigPage::Declare(PageTables tables) {
   Build(tables_.layout);
   for (const SelectorItems& selector : tables_.selectors) {
     FillSelector(selector.selector, selector.items, selector.selected);
+    if (auto* combo = ControlAs<QComboBox>(selector.selector)) {
+      connect(combo, &QComboBox::activated, this, [this, id = selector.selector] { m_settledSelectors.insert(id); });
+    }
   }
-  auto onClick = [this](int button, std::function<void()> handler) {
-    if (auto* control = ControlAs<QPushButton>(button)) connect(control, &QPushButton::clicked, this, handler);
-  };
-  for (const Setting& setting : tables_.settings) onClick(setting.button, [this, &setting] { RunSetting(setting); });
-  for (const ReadButton& button : tables_.readButtons) onClick(button.button, [this, read = button.read] { RunRead(read); });
-  for (const ActionButton& button : tables_.actions) onClick(button.button, button.action);
+  for (const Setting& setting : tables_.settings) {
+    OnClick(setting.button, [this, &setting](Finished done) { RunSetting(setting, std::move(done)); });
+  }
+  for (const ReadButton& button : tables_.readButtons) {
+    OnClick(button.button, [this, read = button.read](Finished done) { RunRead(read, std::move(done)); });
+  }
+  for (const ActionButton& button : tables_.actions) OnClick(button.button, button.action);
+}
+
+// A second click while the first one's work is under way would queue the same
+// calls again behind a silent controller.
+void CConfigPage::OnClick(int button, Step work) {
+  auto* control = ControlAs<QPushButton>(button);
+  if (!control) return;
+  connect(control, &QPushButton::clicked, this, [this, button, work = std::move(work)] {
+    if (!m_busyButtons.insert(button).second) return;
+    work([this, button](int) { m_busyButtons.erase(button); });
+  });
 }
 
 void CConfigPage::StartRefresh() {
   if (TakeFirstShow()) StartSequence();
+}
+
+void CConfigPage::Reload(bool visible) {
+  if (m_nFirstShow == 0) return;
+  Rearm();
+  if (visible) StartRefresh();
 }
 
 bool CConfigPage::TakeFirstShow() {
@@ -40,54 +74,147 @@ void CConfigPage::OnTimer(int id) {
   if (id == kPollTimer) PollEvent();
 }
 
+int CConfigPage::SequenceLength() const {
+  const int reads = static_cast<int>(tables_.reads.size());
+  return tables_.sequenceLength < 0 ? reads : std::min(tables_.sequenceLength, reads);
+}
+
+// The next step starts its period after the read has come back.
 void CConfigPage::RefreshStepEvent() {
   PageTimers().Stop(kRefreshTimer);
-  if (m_nRefreshStep < static_cast<unsigned>(ReadCount())) RunRead(static_cast<int>(m_nRefreshStep++));
-  if (m_nRefreshStep < static_cast<unsigned>(ReadCount())) {
-    PageTimers().Start(kRefreshTimer, tables_.timing.stepMs);
-  } else {
-    OnSequenceEnd();
-  }
+  const auto count = static_cast<unsigned>(SequenceLength());
+  if (m_nRefreshStep >= count) return;
+  RunRead(static_cast<int>(m_nRefreshStep++), [this, count](int) {
+    if (m_nRefreshStep < count) {
+      PageTimers().Start(kRefreshTimer, tables_.timing.stepMs);
+    } else {
+      OnSequenceEnd();
+    }
+  });
 }
 
 void CConfigPage::StartPolling(int firstPeriodMs) { PageTimers().Start(kPollTimer, firstPeriodMs); }
 
+// The timer starts again when the phase has come back, so polls never pile up
+// behind a silent controller.
 void CConfigPage::PollEvent() {
   PageTimers().Stop(kPollTimer);
-  if (IsPageVisible()) Poll();
-  PageTimers().Start(kPollTimer, tables_.timing.pollMs);
-}
-
-bool CConfigPage::RunRead(int index) {
-  if (index < 0 || index >= ReadCount()) return false;
-  const Read& read = tables_.reads[static_cast<size_t>(index)];
-  if (read.custom) {
-    read.custom();
-    return true;
-  }
-  Values values{};
-  const bool ok = read.query(values) == RESULT_OK;
-  for (const Output& output : read.outputs) {
-    SetText(output.field, ok ? output.text(values[static_cast<size_t>(output.value)]) : QString::fromUtf8(output.failure));
-  }
-  if (ok && read.onSuccess) read.onSuccess(values);
-  return ok;
-}
-
-void CConfigPage::RunReads(const std::vector<int>& reads, int pauseMs) {
-  for (size_t i = 0; i < reads.size(); ++i) {
-    if (i > 0) services().clock.Sleep(pauseMs);
-    RunRead(reads[i]);
-  }
-}
-
-void CConfigPage::RunSetting(const Setting& setting) {
-  std::vector<int> args;
-  for (const Arg& arg : setting.send.args) args.push_back(arg.selector ? SelectedIndex(arg.selector) + arg.value : arg.value);
-  if (setting.send.command(args) != RESULT_OK) {
-    SetStatusText(QString::fromUtf8(setting.failure));
+  const auto& phases = tables_.polling.phases;
+  if (!IsPageVisible() || phases.empty()) {
+    PageTimers().Start(kPollTimer, m_bPollPaused ? kProbeMs : tables_.polling.periodMs);
     return;
   }
-  SetStatusText(QString::fromUtf8(setting.success));
-  RunRead(setting.readAfter);
+  const std::vector<int>& phase = phases[m_nPollCount++ % phases.size()];
+  RunReads(phase, 0, [this](int result) {
+    PollDone(result);
+    PageTimers().Start(kPollTimer, m_bPollPaused ? kProbeMs : tables_.polling.periodMs);
+  });
+}
+
+// A failed phase pauses the polling and says so; the first phase that
+// succeeds again resumes it and takes the notice back.
+void CConfigPage::PollDone(int result) {
+  const bool ok = result == RESULT_OK;
+  if (ok == !m_bPollPaused) return;
+  m_bPollPaused = !ok;
+  if (m_bPollPaused) {
+    m_pausedText = PausedText(result);
+    SetStatusText(m_pausedText);
+  } else if (StatusText() == m_pausedText) {
+    SetStatusText(QString());
+  }
+}
+
+void CConfigPage::Post(std::function<int()> call, std::function<void(int)> done) {
+  services().worker.Post(this, std::move(call), std::move(done));
+}
+
+void CConfigPage::RunRead(int index, Finished then) {
+  if (index < 0 || index >= static_cast<int>(tables_.reads.size())) {
+    if (then) then(RESULT_OK);
+    return;
+  }
+  const Read& read = tables_.reads[static_cast<size_t>(index)];
+  if (read.custom) {
+    read.custom([then = std::move(then)](int result) {
+      if (then) then(result);
+    });
+    return;
+  }
+  auto values = std::make_shared<Values>();
+  Post([query = read.query, values] { return query(*values); },
+       [this, &read, values, then = std::move(then)](int result) {
+         ShowRead(read, result, *values);
+         if (then) then(result);
+       });
+}
+
+void CConfigPage::ShowRead(const Read& read, int result, const Values& values) {
+  const bool ok = result == RESULT_OK;
+  for (const Output& output : read.outputs) {
+    if (ok) {
+      SetText(output.field, output.text(values[static_cast<size_t>(output.value)]));
+    } else if (output.failure != kKeep) {
+      SetText(output.field, QString::fromUtf8(output.failure));
+    }
+  }
+  if (!ok) return;
+  SetSelectorsFrom(read, values);
+  if (read.onSuccess) read.onSuccess(values);
+}
+
+// A selector starts from what the controller reports, so a "Set" never sends
+// an item nobody chose; from then on it keeps the person's choice.
+void CConfigPage::SetSelectorsFrom(const Read& read, const Values& values) {
+  for (const Output& output : read.outputs) {
+    if (output.selector == 0 || m_settledSelectors.count(output.selector) != 0) continue;
+    auto* combo = ControlAs<QComboBox>(output.selector);
+    const int item = values[static_cast<size_t>(output.value)] - output.selectorOffset;
+    if (!combo || item < 0 || item >= combo->count()) continue;
+    combo->setCurrentIndex(item);
+    m_settledSelectors.insert(output.selector);
+  }
+}
+
+void CConfigPage::RunReads(const std::vector<int>& reads, int pauseMs, Finished then) {
+  RunSeries(std::make_shared<std::vector<int>>(reads), 0, pauseMs, RESULT_OK, std::move(then));
+}
+
+void CConfigPage::RunSeries(std::shared_ptr<std::vector<int>> reads, size_t next, int pauseMs, int firstFailure,
+                            Finished then) {
+  if (next >= reads->size()) {
+    if (then) then(firstFailure);
+    return;
+  }
+  if (next > 0 && pauseMs > 0) {
+    Post(
+        [&clock = services().clock, pauseMs] {
+          clock.Sleep(pauseMs);
+          return RESULT_OK;
+        },
+        {});
+  }
+  RunRead((*reads)[next], [this, reads, next, pauseMs, firstFailure, then = std::move(then)](int result) {
+    RunSeries(reads, next + 1, pauseMs, firstFailure != RESULT_OK ? firstFailure : result, then);
+  });
+}
+
+void CConfigPage::RunSetting(const Setting& setting, Finished done) {
+  std::vector<int> args;
+  for (const Arg& arg : setting.send.args)
+    args.push_back(arg.selector ? SelectedIndex(arg.selector) + arg.value : arg.value);
+  Post([command = setting.send.command, args] { return command(args); },
+       [this, &setting, done = std::move(done)](int result) {
+         if (result != RESULT_OK) {
+           ReportFailure(setting.failure, result);
+           done(result);
+           return;
+         }
+         SetStatusText(QString::fromUtf8(setting.success));
+         RunRead(setting.readAfter, done);
+       });
+}
+
+void CConfigPage::ReportFailure(const char* text, int result) {
+  SetStatusText(QString::fromUtf8(text), QString::fromStdString(kavrel::vocabulary::DescribeResult(result)));
 }

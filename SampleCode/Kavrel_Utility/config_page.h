@@ -27,6 +27,10 @@
 //   tables.timing = {100};                                 // step period, polling period
 //   Declare(std::move(tables));
 //
+// - Every library call runs on the controller thread (controller_worker.h):
+//   a query fills its Values there and the page writes its fields when the
+//   completion comes back to the user-interface thread. Steps, buttons and
+//   polling go on from completions, so nothing waits on the controller here.
 // - Layout: each Group is a group box (no frame with an empty title) in a
 //   column of the page; each row is a list of cells placed left to right. A
 //   button shared by several rows spans them with .Rows(n). Numbered controls
@@ -34,19 +38,28 @@
 //   SetText(id, text), SelectedIndex(id) and ShowControl(id, shown).
 // - A Read is a query and the fields it owns. Ask(fn) calls a query whose
 //   parameters are all int*, Ask(fn, first) one with a leading int (such as a
-//   module index); other queries are a lambda over Values. Show(field, value,
-//   text) writes values[value] through a ValueText (Table, Format, Volts,
-//   Letter or a lambda) on RESULT_OK, and the failure text ("?" unless given)
-//   otherwise. onSuccess does more after a good read (rows shown or hidden);
-//   Custom(fn) makes a step that is page code.
+//   module index); other queries are a lambda over Values (run on the
+//   controller thread: it may use only what it captured). Show(field, value,
+//   text) writes values[value] through a ValueText on RESULT_OK, and the
+//   failure text ("?" unless given; kKeep keeps the field) otherwise.
+//   .Into(selector) makes the first good read of the value choose the
+//   selector's item, unless the person chose one first. onSuccess does more
+//   after a good read (rows shown or hidden); Custom(fn) makes a step that is
+//   page code and calls its Finished with the result.
 // - A Setting is a button, Send(fn, args...) with one Sel(selector[, offset])
 //   or Fixed(value) per parameter, the success and failure messages, and the
 //   read to run after success (kNoRead for none).
 // - ReadButtons run a read and write no status; ActionButtons run page code.
-// - Timing: the step period of the sequence and the polling period of timer 2.
-//   A polling page overrides Poll() (its polling read or rotation) and starts
-//   timer 2 with StartPolling(first period), from StartRefresh() or
-//   OnSequenceEnd(). RunReads() runs a series with UI-thread pauses between.
+//   A button whose work is under way ignores further clicks until it ends.
+// - Timing: the step period of the sequence. sequenceLength: how many of the
+//   reads form the sequence (all by default); the others are for polling.
+// - Polling: the period of timer 2 and its phases, one per tick in turn, each
+//   a list of reads. A polling page starts timer 2 with StartPolling(first
+//   period), from StartRefresh() or OnSequenceEnd(). A phase that fails
+//   pauses the polling: the status line says so and a probe every
+//   kProbeMs runs the next phase until one succeeds.
+// - RunReads() runs a series with pauses between the calls, taken on the
+//   controller thread.
 // - A page with its own start-refresh entry overrides StartRefresh() and
 //   builds it from TakeFirstShow() and StartSequence().
 // - Library callbacks reach a page through a CallbackTarget (callback_target.h)
@@ -55,6 +68,8 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <set>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -67,7 +82,11 @@ namespace kavrel::ui {
 
 // The out-parameters of one query, set to 0 before each call.
 using Values = std::array<int, 8>;
+// Runs on the controller thread.
 using Query = std::function<int(Values& values)>;
+// A step's or a button's end, on the user-interface thread, with the library's
+// result (the first that was not RESULT_OK in a series).
+using Finished = std::function<void(int result)>;
 
 template <typename... Out, size_t... I>
 int AskInto(int (*query)(Out*...), Values& values, std::index_sequence<I...>) {
@@ -95,30 +114,44 @@ Query Ask(int (*query)(int, Out*...), int first) {
   };
 }
 
-// One display field a read writes.
+// A failure text that leaves the field as it was.
+constexpr const char* kKeep = nullptr;
+
+// One display field a read writes, and the selector it may set.
 struct Output {
   int field = 0;
   int value = 0;  // position in Values
   ValueText text;
   const char* failure = kReadFailed;
+  int selector = 0;        // 0: none
+  int selectorOffset = 0;  // the selector's item is value - offset
+
+  Output Into(int selectorId, int offset = 0) const {
+    Output output = *this;
+    output.selector = selectorId;
+    output.selectorOffset = offset;
+    return output;
+  }
 };
 
 inline Output Show(int field, int value, ValueText text, const char* failure = kReadFailed) {
   return {field, value, std::move(text), failure};
 }
 
+using Step = std::function<void(Finished done)>;
+
 struct Read {
   Read(Query ask, std::vector<Output> shown, std::function<void(const Values& values)> then = {})
       : query(std::move(ask)), outputs(std::move(shown)), onSuccess(std::move(then)) {}
-  explicit Read(std::function<void()> step) : custom(std::move(step)) {}
+  explicit Read(Step step) : custom(std::move(step)) {}
 
   Query query;
   std::vector<Output> outputs;
   std::function<void(const Values& values)> onSuccess;
-  std::function<void()> custom;
+  Step custom;
 };
 
-inline Read Custom(std::function<void()> step) { return Read(std::move(step)); }
+inline Read Custom(Step step) { return Read(std::move(step)); }
 
 // One argument of a setting: a selector's selected index plus an offset, or a
 // fixed value.
@@ -172,7 +205,7 @@ struct ReadButton {
 
 struct ActionButton {
   int button = 0;
-  std::function<void()> action;
+  Step action;
 };
 
 struct SelectorItems {
@@ -182,20 +215,26 @@ struct SelectorItems {
 };
 
 struct Timing {
-  Timing(int step = 100, int poll = 0) : stepMs(step), pollMs(poll) {}
+  Timing(int step = 100) : stepMs(step) {}
 
   int stepMs;
-  int pollMs;  // 0: the page does not poll
+};
+
+struct Polling {
+  int periodMs = 0;  // 0: the page does not poll
+  std::vector<std::vector<int>> phases;
 };
 
 struct PageTables {
   Layout layout;
   std::vector<SelectorItems> selectors;
   std::vector<Read> reads;
+  int sequenceLength = -1;  // -1: every read
   std::vector<Setting> settings;
   std::vector<ReadButton> readButtons;
   std::vector<ActionButton> actions;
   Timing timing;
+  Polling polling;
 };
 
 }  // namespace kavrel::ui
@@ -206,15 +245,21 @@ class CConfigPage : public kavrel::ui::Page {
  public:
   static constexpr int kRefreshTimer = 1;
   static constexpr int kPollTimer = 2;
+  // While polling is paused, the period of the probe that may resume it.
+  static constexpr int kProbeMs = 3000;
 
   // Start-refresh entry, called when the page's tab is selected: the first
   // time (and the first time after Rearm) it starts the refresh sequence.
   virtual void StartRefresh();
   // Re-arm entry: the next start-refresh reads every value again.
   void Rearm() { m_nFirstShow = 0; }
+  // The link is back: the values are read again, at once when visible, else
+  // at the next selection.
+  virtual void Reload(bool visible);
 
   unsigned FirstShow() const { return m_nFirstShow; }
   unsigned RefreshStep() const { return m_nRefreshStep; }
+  bool PollingPaused() const { return m_bPollPaused; }
 
  protected:
   CConfigPage(const kavrel::ui::PageContext& context, QWidget* parent);
@@ -230,15 +275,17 @@ class CConfigPage : public kavrel::ui::Page {
   // user-interface thread is idle.
   void StartSequence();
 
-  // Runs one read; whether its query succeeded (a page-code step counts as success).
-  bool RunRead(int read);
-  // Runs reads one after another, the user-interface thread pausing between two.
-  void RunReads(const std::vector<int>& reads, int pauseMs);
+  // Runs call on the controller thread, then done with its result here.
+  void Post(std::function<int()> call, std::function<void(int result)> done);
+  // Runs one read; then gets its query's result (a page-code step gives its own).
+  void RunRead(int read, kavrel::ui::Finished then = {});
+  // Runs reads one after another, pausing pauseMs between two calls.
+  void RunReads(const std::vector<int>& reads, int pauseMs, kavrel::ui::Finished then = {});
+  // The failure text of a setting in the status line, with why it failed.
+  void ReportFailure(const char* text, int result);
 
   // Timer 2: first event after firstPeriodMs, then every polling period.
   void StartPolling(int firstPeriodMs);
-  // The polling read (or the next of a rotation); runs only while visible.
-  virtual void Poll() {}
   // After the last read of the refresh sequence.
   virtual void OnSequenceEnd() {}
 
@@ -247,10 +294,21 @@ class CConfigPage : public kavrel::ui::Page {
  private:
   void RefreshStepEvent();
   void PollEvent();
-  void RunSetting(const kavrel::ui::Setting& setting);
-  int ReadCount() const { return static_cast<int>(tables_.reads.size()); }
+  void PollDone(int result);
+  void RunSetting(const kavrel::ui::Setting& setting, kavrel::ui::Finished done);
+  void ShowRead(const kavrel::ui::Read& read, int result, const kavrel::ui::Values& values);
+  void SetSelectorsFrom(const kavrel::ui::Read& read, const kavrel::ui::Values& values);
+  void RunSeries(std::shared_ptr<std::vector<int>> reads, size_t next, int pauseMs, int firstFailure,
+                 kavrel::ui::Finished then);
+  void OnClick(int button, kavrel::ui::Step work);
+  int SequenceLength() const;
 
   kavrel::ui::PageTables tables_;
   unsigned m_nFirstShow = 0;
   unsigned m_nRefreshStep = 0;
+  unsigned m_nPollCount = 0;
+  bool m_bPollPaused = false;
+  QString m_pausedText;
+  std::set<int> m_busyButtons;
+  std::set<int> m_settledSelectors;  // chosen by the person or by a first read
 };

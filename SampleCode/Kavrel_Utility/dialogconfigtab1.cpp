@@ -22,13 +22,8 @@ enum ReadIndex : int {
   kReadSlotModes = kReadSimCard0 + 4,
 };
 
-// Ignition, input voltage and input frequency, polled in turn.
-constexpr int kPolledReads[] = {kReadIgnition, kReadVoltage, kReadFrequency};
-
-const QStringList kEnableTexts = {"Disable", "Enable"};
-const QStringList kIgnitionTexts = {"OFF", "ON"};
-const QStringList kSimCardTexts = {"SIM Card 1", "SIM Card 2"};
-const QStringList kSlotModeTexts = {"SATA", "PCIE"};
+using C = CDialogConfigTab1;
+namespace formats = kavrel::vocabulary::formats;
 
 constexpr int kEnable = 1;
 constexpr int kSimCard1 = 0;
@@ -45,10 +40,10 @@ struct SimRow {
 };
 
 constexpr SimRow kSimRows[] = {
-    {"WWAN 1 :", 0, 1028, 1032, 1040},
-    {"WWAN 2 :", 0, 1029, 1033, 1041},
-    {"WWAN 3 :", 0, 1030, 1034, 1042},
-    {"WWAN 4 :", 1048, 1031, 1035, 1043},
+    {"WWAN 1 :", 0, C::kSim1, C::kSim1Selector, C::kSim1Set},
+    {"WWAN 2 :", 0, C::kSim2, C::kSim2Selector, C::kSim2Set},
+    {"WWAN 3 :", 0, C::kSim3, C::kSim3Selector, C::kSim3Set},
+    {"WWAN 4 :", C::kSim4Label, C::kSim4, C::kSim4Selector, C::kSim4Set},
 };
 
 // The rows that a slot's mode shows (PCIE) or hides (SATA): the slot's
@@ -59,8 +54,10 @@ struct SlotRows {
 };
 
 const SlotRows kSlotRows[] = {
-    {0, {1022, 1023, 1049, 1003, 1020, 1021, 1036, 1050}},  // CN3: WiFi and Bluetooth
-    {1, {1012, 1017, 1047, 1031, 1035, 1043, 1048}},        // CN4: both "WWAN 4" rows
+    {0,
+     {C::kWiFi, C::kWiFiSelector, C::kWiFiLabel, C::kWiFiSet, C::kBluetooth, C::kBluetoothSelector, C::kBluetoothSet,
+      C::kBluetoothLabel}},
+    {1, {C::kWwan4, C::kWwan4Selector, C::kWwan4Label, C::kSim4, C::kSim4Selector, C::kSim4Set, C::kSim4Label}},
 };
 
 Layout PageLayout() {
@@ -70,49 +67,63 @@ Layout PageLayout() {
         {Label(row.labelId, row.label), Field(row.field), Selector(row.selector), Button(row.button, "Set")});
   }
   return {
-      {"System Information", 0,
-       {{Label("BIOS Version :"), Field(1001)},
-        {Label("MCU Version :"), Field(1004)},
-        {Label("Ignition :"), Field(1005)},
-        {Label("Input Voltage :"), Field(1006)},
-        {Label("Frequency-In :"), Field(1007)}}},
-      {"WWAN", 0,
-       {{Label("WWAN 1 :"), Field(1008), Selector(1013), Button(1002, "Set").Rows(5)},
-        {Label("WWAN Wakeup 1 :"), Field(1009), Selector(1014)},
-        {Label("WWAN 2 :"), Field(1010), Selector(1015)},
-        {Label("WWAN 3 :"), Field(1011), Selector(1016)},
-        {Label(1047, "WWAN 4 (CN4) :"), Field(1012), Selector(1017)}}},
-      {"Mini PCIe Type", 1,
-       {{Label("PCIE5 (CN3) :"), Field(1024), Selector(1025), Button(1038, "Set").Rows(2)},
-        {Label("PCIE4 (CN4) :"), Field(1026), Selector(1027)}}},
-      {"WiFi", 1, {{Label(1049, "WiFi (CN3) :"), Field(1022), Selector(1023), Button(1003, "Set")}}},
-      {"Bluetooth", 1, {{Label(1050, "BT (CN3) :"), Field(1020), Selector(1021), Button(1036, "Set")}}},
+      {"System Information",
+       0,
+       {{Label("BIOS Version :"), Field(C::kBiosVersion)},
+        {Label("MCU Version :"), Field(C::kMcuVersion)},
+        {Label("Ignition :"), Field(C::kIgnition)},
+        {Label("Input Voltage :"), Field(C::kInputVoltage)},
+        {Label("Frequency-In :"), Field(C::kInputFrequency)}}},
+      {"WWAN",
+       0,
+       {{Label("WWAN 1 :"), Field(C::kWwan1), Selector(C::kWwan1Selector), Button(C::kWwanSet, "Set").Rows(5)},
+        {Label("WWAN Wakeup 1 :"), Field(C::kWwanWakeup1), Selector(C::kWwanWakeup1Selector)},
+        {Label("WWAN 2 :"), Field(C::kWwan2), Selector(C::kWwan2Selector)},
+        {Label("WWAN 3 :"), Field(C::kWwan3), Selector(C::kWwan3Selector)},
+        {Label(C::kWwan4Label, "WWAN 4 (CN4) :"), Field(C::kWwan4), Selector(C::kWwan4Selector)}}},
+      {"Mini PCIe Type",
+       1,
+       {{Label("PCIE5 (CN3) :"), Field(C::kSlotCn3), Selector(C::kSlotCn3Selector), Button(C::kSlotSet, "Set").Rows(2)},
+        {Label("PCIE4 (CN4) :"), Field(C::kSlotCn4), Selector(C::kSlotCn4Selector)}}},
+      {"WiFi",
+       1,
+       {{Label(C::kWiFiLabel, "WiFi (CN3) :"), Field(C::kWiFi), Selector(C::kWiFiSelector),
+         Button(C::kWiFiSet, "Set")}}},
+      {"Bluetooth",
+       1,
+       {{Label(C::kBluetoothLabel, "BT (CN3) :"), Field(C::kBluetooth), Selector(C::kBluetoothSelector),
+         Button(C::kBluetoothSet, "Set")}}},
       {"SIM Card", 1, simCard},
   };
 }
 
 std::vector<SelectorItems> Selectors() {
+  const QStringList enable = Items(formats::kEnable);
   std::vector<SelectorItems> selectors = {
-      {1013, kEnableTexts, kEnable}, {1014, kEnableTexts, 0},       {1015, kEnableTexts, kEnable},
-      {1016, kEnableTexts, kEnable}, {1017, kEnableTexts, kEnable}, {1023, kEnableTexts, kEnable},
-      {1021, kEnableTexts, kEnable},
+      {C::kWwan1Selector, enable, kEnable},     {C::kWwanWakeup1Selector, enable, 0},
+      {C::kWwan2Selector, enable, kEnable},     {C::kWwan3Selector, enable, kEnable},
+      {C::kWwan4Selector, enable, kEnable},     {C::kWiFiSelector, enable, kEnable},
+      {C::kBluetoothSelector, enable, kEnable},
   };
-  for (const SimRow& row : kSimRows) selectors.push_back({row.selector, kSimCardTexts, kSimCard1});
-  selectors.push_back({1025, kSlotModeTexts, kPcie});
-  selectors.push_back({1027, kSlotModeTexts, kPcie});
+  for (const SimRow& row : kSimRows) selectors.push_back({row.selector, Items(formats::kSimCard), kSimCard1});
+  selectors.push_back({C::kSlotCn3Selector, Items(formats::kSlotMode), kPcie});
+  selectors.push_back({C::kSlotCn4Selector, Items(formats::kSlotMode), kPcie});
   return selectors;
 }
 
 std::vector<Setting> Settings() {
   std::vector<Setting> settings = {
-      {1002, Send(SetWWANControl, Sel(1013), Sel(1014), Sel(1015), Sel(1016), Sel(1017)), "Set WWAN Control Success.",
-       "Set WWAN Control Failed!!!", kReadWwan},
+      {C::kWwanSet,
+       Send(SetWWANControl, Sel(C::kWwan1Selector), Sel(C::kWwanWakeup1Selector), Sel(C::kWwan2Selector),
+            Sel(C::kWwan3Selector), Sel(C::kWwan4Selector)),
+       "Set WWAN Control Success.", "Set WWAN Control Failed!!!", kReadWwan},
       // The second argument switches the WiFi module's power, always on.
-      {1003, Send(SetWiFiControl, Sel(1023), Fixed(1)), "Set WiFi Control Success.", "Set WiFi Control Failed!!!",
-       kReadWiFi},
-      {1036, Send(SetBTControl, Sel(1021)), "Set BT Control Success.", "Set BT Control Failed!!!", kReadBluetooth},
-      {1038, Send(SetPCIE_SATA_Mode, Sel(1025), Sel(1027)), "Set PCIE SATA Mode Success.",
-       "Set PCIE SATA Mode Failed!!!", kReadSlotModes},
+      {C::kWiFiSet, Send(SetWiFiControl, Sel(C::kWiFiSelector), Fixed(1)), "Set WiFi Control Success.",
+       "Set WiFi Control Failed!!!", kReadWiFi},
+      {C::kBluetoothSet, Send(SetBTControl, Sel(C::kBluetoothSelector)), "Set BT Control Success.",
+       "Set BT Control Failed!!!", kReadBluetooth},
+      {C::kSlotSet, Send(SetPCIE_SATA_Mode, Sel(C::kSlotCn3Selector), Sel(C::kSlotCn4Selector)),
+       "Set PCIE SATA Mode Success.", "Set PCIE SATA Mode Failed!!!", kReadSlotModes},
   };
   for (int module = 0; module < static_cast<int>(std::size(kSimRows)); ++module) {
     const SimRow& row = kSimRows[module];
@@ -125,29 +136,35 @@ std::vector<Setting> Settings() {
 }  // namespace
 
 CDialogConfigTab1::CDialogConfigTab1(const PageContext& context, QWidget* parent) : CConfigPage(context, parent) {
-  const ValueText enable = Table(kEnableTexts);
+  const ValueText enable = From(formats::kEnable);
   PageTables tables;
   tables.layout = PageLayout();
   tables.selectors = Selectors();
   tables.reads = {
-      {Ask(GetMCUVersion), {Show(1004, 0, Format("KRL4N%02d"))}},
-      {Ask(GetIgnitionStatus), {Show(1005, 0, Table(kIgnitionTexts))}},
-      {Ask(GetSupplyVoltage), {Show(1006, 0, Volts())}},
-      {Ask(GetInputFrequency), {Show(1007, 0, Format("%d Hz"), "? Hz")}},
+      {Ask(GetMCUVersion), {Show(kMcuVersion, 0, From(formats::kMcuVersion))}},
+      {Ask(GetIgnitionStatus), {Show(kIgnition, 0, From(formats::kIgnition))}},
+      {Ask(GetSupplyVoltage), {Show(kInputVoltage, 0, From(formats::kMillivolts))}},
+      {Ask(GetInputFrequency), {Show(kInputFrequency, 0, From(formats::kHertz), "? Hz")}},
       {Ask(GetWWANStatus),
-       {Show(1008, 0, enable), Show(1009, 1, enable), Show(1010, 2, enable), Show(1011, 3, enable),
-        Show(1012, 4, enable)}},
-      {Ask(GetWiFiStatus), {Show(1022, 0, enable)}},
-      {Ask(GetBTStatus), {Show(1020, 0, enable)}},
+       {Show(kWwan1, 0, enable).Into(kWwan1Selector), Show(kWwanWakeup1, 1, enable).Into(kWwanWakeup1Selector),
+        Show(kWwan2, 2, enable).Into(kWwan2Selector), Show(kWwan3, 3, enable).Into(kWwan3Selector),
+        Show(kWwan4, 4, enable).Into(kWwan4Selector)}},
+      {Ask(GetWiFiStatus), {Show(kWiFi, 0, enable).Into(kWiFiSelector)}},
+      {Ask(GetBTStatus), {Show(kBluetooth, 0, enable).Into(kBluetoothSelector)}},
   };
   for (int module = 0; module < static_cast<int>(std::size(kSimRows)); ++module) {
-    tables.reads.push_back({Ask(GetSIMCardStatus, module), {Show(kSimRows[module].field, 0, Table(kSimCardTexts))}});
+    const SimRow& row = kSimRows[module];
+    tables.reads.push_back(
+        {Ask(GetSIMCardStatus, module), {Show(row.field, 0, From(formats::kSimCard)).Into(row.selector)}});
   }
-  tables.reads.push_back({Ask(GetPCIE_SATA_Mode),
-                          {Show(1024, 0, Table(kSlotModeTexts)), Show(1026, 1, Table(kSlotModeTexts))},
-                          [this](const Values& values) { ShowSlotRows(values); }});
+  const ValueText slotMode = From(formats::kSlotMode);
+  tables.reads.push_back(
+      {Ask(GetPCIE_SATA_Mode),
+       {Show(kSlotCn3, 0, slotMode).Into(kSlotCn3Selector), Show(kSlotCn4, 1, slotMode).Into(kSlotCn4Selector)},
+       [this](const Values& values) { ShowSlotRows(values); }});
   tables.settings = Settings();
-  tables.timing = {100, kPollMs};
+  tables.timing = {100};
+  tables.polling = {kPollMs, {{kReadIgnition}, {kReadVoltage}, {kReadFrequency}}};
   Declare(std::move(tables));
   ShowBiosVersion();
 }
@@ -156,8 +173,9 @@ CDialogConfigTab1::CDialogConfigTab1(const PageContext& context, QWidget* parent
 void CDialogConfigTab1::ShowBiosVersion() {
   char szBIOS_Ver[32] = {};
   const bool found = Get_BIOS_Version(szBIOS_Ver, sizeof szBIOS_Ver);
-  SetText(1001, found ? QString::fromLatin1(szBIOS_Ver, static_cast<int>(strnlen(szBIOS_Ver, sizeof szBIOS_Ver)))
-                      : QStringLiteral("unknown"));
+  SetText(kBiosVersion, found
+                            ? QString::fromLatin1(szBIOS_Ver, static_cast<int>(strnlen(szBIOS_Ver, sizeof szBIOS_Ver)))
+                            : QStringLiteral("unknown"));
 }
 
 // A mode outside SATA and PCIE leaves the slot's rows as they are.
@@ -170,14 +188,3 @@ void CDialogConfigTab1::ShowSlotRows(const Values& values) {
 }
 
 void CDialogConfigTab1::OnSequenceEnd() { StartPolling(kPollMs); }
-
-void CDialogConfigTab1::Poll() {
-  if (m_bPollPaused) return;
-  const int read = kPolledReads[m_nPollCount++ % std::size(kPolledReads)];
-  if (!RunRead(read)) m_bPollPaused = true;
-}
-
-void CDialogConfigTab1::showEvent(QShowEvent* event) {
-  m_bPollPaused = false;
-  CConfigPage::showEvent(event);
-}

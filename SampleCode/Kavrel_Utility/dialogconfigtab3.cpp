@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "Kavrel.h"
+#include "choice_texts.h"
 
 using namespace kavrel::ui;
 
@@ -11,122 +12,120 @@ namespace {
 // Reads, in the order of the refresh sequence.
 enum ReadIndex : int { kReadStartupShutdown, kReadPowerType, kReadDelayTimes, kReadAlarmTimer, kReadRtcStatus };
 
-// Startup and shutdown voltage of a 12 V system, then of a 24 V system; the
-// headings above the field and the selector name the columns.
-const QStringList kVoltagePairTexts = {
-    "11.5V  10.5V    23.0V   21.0V",
-    "12.0V  11.0V    24.0V   22.0V",
-    "12.5V  11.0V    25.0V   22.0V",
-    "12.5V  11.5V    25.0V   23.0V",
-};
+using C = CDialogConfigTab3;
+namespace formats = kavrel::vocabulary::formats;
+namespace choices = kavrel::vocabulary::choices;
+
+// Above the field and the selector: startup and shutdown voltage of a 12 V
+// system, then of a 24 V system.
 const char* const kVoltageHeading = "      12V       /     24V";
 const char* const kStartupShutdownHeading = "Startup/Shutdown Startup/Shutdown";
 
-const QStringList kPowerTypeTexts = {"9~36V(default)", "Reserved(9~36)", "24V", "12V"};
-
-// The delay selectors' items and the fields' texts of the same codes differ.
-const QStringList kPowerOffDelayItems = {"20 Sec",  "1 Min",  "5 Mins",  "10 Mins",
-                                         "30 Mins", "1 Hour", "6 Hours", "18 Hours"};
-const QStringList kPowerOffDelayTexts = {"20 sec",  "1 Min",  "5 Mins",  "10 Mins",
-                                         "30 Mins", "1 Hour", "6 Hours", "18 Hours"};
-const QStringList kPowerOnDelayItems = {"10 Sec",  "30 Sec",  "1Min",    "5 Mins",
-                                        "10 Mins", "15 Mins", "30 Mins", "1 Hour"};
-const QStringList kPowerOnDelayTexts = {"10 sec",  "30 sec",  "1 Min",   "5 Mins",
-                                        "10 Mins", "15 Mins", "30 Mins", "1 Hour"};
-
-const QStringList kEnableTexts = {"Disable", "Enable"};
-
-constexpr int kHours = 24;
-constexpr int kMinutes = 60;
-constexpr int kSeconds = 60;
-
-constexpr int kVoltageLevelField = 1001;
-constexpr int kWakeUpHour = 1021;
-constexpr int kWakeUpMinute = 1023;
-constexpr int kWakeUpSecond = 1025;
-
-// Items 0, 1, ... count - 1: the selected index is the number itself.
-QStringList NumberItems(int count) {
-  QStringList items;
-  for (int n = 0; n < count; ++n) items << QString::number(n);
-  return items;
-}
+// The wake-up time as the controller's alarm and the local time both count it.
+constexpr int kLastHour = 23;
+constexpr int kLastMinute = 59;
 
 Layout PageLayout() {
   return {
-      {"Low Battery Voltage Protection", 0,
+      {"Low Battery Voltage Protection",
+       0,
        {{Empty(), Label(kVoltageHeading), Label(kVoltageHeading)},
         {Empty(), Label(kStartupShutdownHeading), Label(kStartupShutdownHeading)},
-        {Label("Voltage Level :"), Field(kVoltageLevelField), Selector(1013), Button(1002, "Set")}}},
-      {"Power Type", 0, {{Label("Power Type :"), Field(1004), Empty(), Button(1003, "Get")}}},
-      {"Delay On/Off Timer", 1,
-       {{Label("Delay Off :"), Field(1005), Selector(1014), Button(1036, "Set").Rows(4)},
-        {Label("Delay On :"), Field(1006), Selector(1015)},
-        {Label("Power Off Timer :"), Field(1007), Selector(1016)},
-        {Label("Power On Timer :"), Field(1008), Selector(1017)}}},
-      {"RTC Wake Up Timer", 1,
-       {{Label("Function :").Columns(2), Field(1009), Selector(1019), Button(1037, "Set")},
-        {Label("Timer Setting :"), Label("Hour :"), Field(1010), Selector(kWakeUpHour), Button(1038, "Set").Rows(3)},
-        {Empty(), Label("Min :"), Field(1011), Selector(kWakeUpMinute)},
-        {Empty(), Label("Sec :"), Field(1012), Selector(kWakeUpSecond)}}},
+        {Label("Voltage Level :"), Field(C::kVoltageLevel), Selector(C::kVoltageLevelSelector),
+         Button(C::kVoltageLevelSet, "Set")}}},
+      {"Power Type", 0, {{Label("Power Type :"), Field(C::kPowerType), Empty(), Button(C::kPowerTypeGet, "Get")}}},
+      {"Delay On/Off Timer",
+       1,
+       {{Label("Delay Off :"), Field(C::kDelayOff), Selector(C::kDelayOffSelector),
+         Button(C::kDelaySet, "Set").Rows(4)},
+        {Label("Delay On :"), Field(C::kDelayOn), Selector(C::kDelayOnSelector)},
+        {Label("Power Off Timer :"), Field(C::kPowerOffTimer), Selector(C::kPowerOffTimerSelector)},
+        {Label("Power On Timer :"), Field(C::kPowerOnTimer), Selector(C::kPowerOnTimerSelector)}}},
+      {"RTC Wake Up Timer",
+       1,
+       {{Label("Function :").Columns(2), Field(C::kRtcFunction), Selector(C::kRtcFunctionSelector),
+         Button(C::kRtcFunctionSet, "Set")},
+        {Label("Timer Setting :"), Label("Hour :"), Field(C::kWakeUpHour), Selector(C::kWakeUpHourSelector),
+         Button(C::kWakeUpSet, "Set").Rows(3)},
+        {Empty(), Label("Min :"), Field(C::kWakeUpMinute), Selector(C::kWakeUpMinuteSelector)},
+        {Empty(), Label("Sec :"), Field(C::kWakeUpSecond), Selector(C::kWakeUpSecondSelector)}}},
   };
 }
 
 }  // namespace
 
 CDialogConfigTab3::CDialogConfigTab3(const PageContext& context, QWidget* parent) : CConfigPage(context, parent) {
-  const ValueText enable = Table(kEnableTexts);
-  const ValueText number = Format("%d");
+  const ValueText enable = From(formats::kEnable);
+  const ValueText number = From(formats::kNumber);
+  const QStringList enables = Items(formats::kEnable);
   PageTables tables;
   tables.layout = PageLayout();
   tables.selectors = {
-      {1013, kVoltagePairTexts, 0},
-      {1014, kEnableTexts, 0},
-      {1016, kPowerOffDelayItems, 0},
-      {1015, kEnableTexts, 0},
-      {1017, kPowerOnDelayItems, 0},
-      {kWakeUpHour, NumberItems(kHours), 0},
-      {kWakeUpMinute, NumberItems(kMinutes), 0},
-      {kWakeUpSecond, NumberItems(kSeconds), 0},
-      {1019, kEnableTexts, 0},
+      {kVoltageLevelSelector, Items(formats::kVoltagePair), 0},
+      {kDelayOffSelector, enables, 0},
+      {kPowerOffTimerSelector, Items(choices::kDelayOff), 0},
+      {kDelayOnSelector, enables, 0},
+      {kPowerOnTimerSelector, Items(choices::kDelayOn), 0},
+      {kWakeUpHourSelector, NumberItems(0, kLastHour), 0},
+      {kWakeUpMinuteSelector, NumberItems(0, kLastMinute), 0},
+      {kWakeUpSecondSelector, NumberItems(0, kLastMinute), 0},
+      {kRtcFunctionSelector, enables, 0},
   };
   tables.reads = {
-      {Ask(GetStartupShutdownOption), {Show(kVoltageLevelField, 0, Table(kVoltagePairTexts))}},
-      {Ask(GetPowerType), {Show(1004, 0, Table(kPowerTypeTexts))}},
+      {Ask(GetStartupShutdownOption),
+       {Show(kVoltageLevel, 0, From(formats::kVoltagePair)).Into(kVoltageLevelSelector)}},
+      {Ask(GetPowerType), {Show(kPowerType, 0, From(formats::kPowerType))}},
       {Ask(GetDelayTimeOption),
-       {Show(1007, 0, Table(kPowerOffDelayTexts)), Show(1008, 1, Table(kPowerOnDelayTexts)), Show(1005, 2, enable),
-        Show(1006, 3, enable)}},
-      {Ask(GetAlarmTimer), {Show(1010, 0, number), Show(1011, 1, number), Show(1012, 2, number)}},
-      {Ask(GetRTCStatus), {Show(1009, 0, enable)}},
+       {Show(kPowerOffTimer, 0, From(formats::kDelayOff)).Into(kPowerOffTimerSelector),
+        Show(kPowerOnTimer, 1, From(formats::kDelayOn)).Into(kPowerOnTimerSelector),
+        Show(kDelayOff, 2, enable).Into(kDelayOffSelector), Show(kDelayOn, 3, enable).Into(kDelayOnSelector)}},
+      {Ask(GetAlarmTimer),
+       {Show(kWakeUpHour, 0, number).Into(kWakeUpHourSelector),
+        Show(kWakeUpMinute, 1, number).Into(kWakeUpMinuteSelector),
+        Show(kWakeUpSecond, 2, number).Into(kWakeUpSecondSelector)}},
+      {Ask(GetRTCStatus), {Show(kRtcFunction, 0, enable).Into(kRtcFunctionSelector)}},
   };
   tables.settings = {
-      {1002, Send(SetStartupShutdownOption, Sel(1013)), "Set Startup Shutdown Option Success.",
-       "Set Startup Shutdown Option Failed!!!", kReadStartupShutdown},
+      {kVoltageLevelSet, Send(SetStartupShutdownOption, Sel(kVoltageLevelSelector)),
+       "Set Startup Shutdown Option Success.", "Set Startup Shutdown Option Failed!!!", kReadStartupShutdown},
       // Each delay code goes with its enable, unlike the order of the read.
-      {1036, Send(SetDelayTimeOption, Sel(1016), Sel(1014), Sel(1017), Sel(1015)), "Set Delay Time Option Success.",
-       "Set Delay Time Option Failed!!!", kReadDelayTimes},
-      {1037, Send(SetRTCControl, Sel(1019)), "Set RTC Control Success.", "Set RTC Control Failed!!!", kReadRtcStatus},
+      {kDelaySet,
+       Send(SetDelayTimeOption, Sel(kPowerOffTimerSelector), Sel(kDelayOffSelector), Sel(kPowerOnTimerSelector),
+            Sel(kDelayOnSelector)),
+       "Set Delay Time Option Success.", "Set Delay Time Option Failed!!!", kReadDelayTimes},
+      {kRtcFunctionSet, Send(SetRTCControl, Sel(kRtcFunctionSelector)), "Set RTC Control Success.",
+       "Set RTC Control Failed!!!", kReadRtcStatus},
   };
-  tables.readButtons = {{1003, kReadPowerType}};
-  tables.actions = {{1038, [this] { SetWakeUpTime(); }}};
+  tables.readButtons = {{kPowerTypeGet, kReadPowerType}};
+  tables.actions = {{kWakeUpSet, [this](Finished done) { SetWakeUpTime(std::move(done)); }}};
   tables.timing = {100};
   Declare(std::move(tables));
-  if (auto* voltageLevel = ControlAs<QLineEdit>(kVoltageLevelField)) voltageLevel->setAlignment(Qt::AlignCenter);
+  if (auto* voltageLevel = ControlAs<QLineEdit>(kVoltageLevel)) voltageLevel->setAlignment(Qt::AlignCenter);
 }
 
 // The wake-up time counts on the controller's clock, so that clock is set
 // first; when it cannot be set, the wake-up time is not sent.
-void CDialogConfigTab3::SetWakeUpTime() {
+void CDialogConfigTab3::SetWakeUpTime(Finished done) {
   const LocalTime sysTime = services().clock.Now();
-  if (SetRTCTimer(sysTime.hour, sysTime.minute, sysTime.second) != RESULT_OK) {
-    SetStatusText(QStringLiteral("Set RTC Timer Failed!!!"));
-    return;
-  }
-  if (SetAlarmTimer(SelectedIndex(kWakeUpHour), SelectedIndex(kWakeUpMinute), SelectedIndex(kWakeUpSecond)) !=
-      RESULT_OK) {
-    SetStatusText(QStringLiteral("Set Alarm Timer Failed!!!"));
-    return;
-  }
-  SetStatusText(QStringLiteral("Set Alarm Timer Success."));
-  RunRead(kReadAlarmTimer);
+  const int hour = SelectedIndex(kWakeUpHourSelector);
+  const int minute = SelectedIndex(kWakeUpMinuteSelector);
+  const int second = SelectedIndex(kWakeUpSecondSelector);
+  auto rtcResult = std::make_shared<int>(RESULT_FAILED);
+  Post(
+      [sysTime, hour, minute, second, rtcResult] {
+        *rtcResult = SetRTCTimer(sysTime.hour, sysTime.minute, sysTime.second);
+        return *rtcResult == RESULT_OK ? SetAlarmTimer(hour, minute, second) : *rtcResult;
+      },
+      [this, rtcResult, done = std::move(done)](int result) {
+        if (*rtcResult != RESULT_OK) {
+          ReportFailure("Set RTC Timer Failed!!!", result);
+        } else if (result != RESULT_OK) {
+          ReportFailure("Set Alarm Timer Failed!!!", result);
+        } else {
+          SetStatusText(QStringLiteral("Set Alarm Timer Success."));
+          RunRead(kReadAlarmTimer, done);
+          return;
+        }
+        done(result);
+      });
 }

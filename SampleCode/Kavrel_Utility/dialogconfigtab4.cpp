@@ -2,11 +2,12 @@
 
 #include <QHeaderView>
 #include <QTreeWidget>
-#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 
 #include "Kavrel.h"
+#include "gsensor_axes.h"
 #include "gsensor_registers.h"
 #include "hex_value.h"
 
@@ -14,20 +15,17 @@ using namespace kavrel::ui;
 
 namespace {
 
-enum ReadIndex { kReadWrite, kReadRegister, kReadTable };
+namespace vocab = kavrel::vocabulary;
 
-constexpr int kReadButton = 1002;
-constexpr int kWriteButton = 1003;
-constexpr int kRefreshButton = 1036;
-constexpr int kAxisFields[] = {1005, 1006, 1007};
+enum ReadIndex { kReadWrite, kReadRegister, kReadTable, kSequenceLength, kReadAxes = kSequenceLength };
+
+constexpr int kAxisFields[] = {CDialogConfigTab4::kAxisX, CDialogConfigTab4::kAxisY, CDialogConfigTab4::kAxisZ};
 
 constexpr int kStartItem = 17;  // "45 : POWER_CTL"
 constexpr const char* kStartValue = "0A";
 // The value field is read into an 8-character buffer with its terminator.
 constexpr int kValueChars = 7;
 constexpr int kRegisterBuffer = 128;
-constexpr int kFirstAxisRegister = 50;
-constexpr int kAxisBytes = 6;
 
 constexpr int kStepMs = 100;
 constexpr int kAxisPollMs = 200;
@@ -43,37 +41,55 @@ constexpr TableColumn kTableColumns[] = {
 // A register byte: two upper-case digits and a blank.
 QString RegisterText(int value) { return QString::asprintf("%02X ", value); }
 
-int SignedWord(unsigned char low, unsigned char high) {
-  return static_cast<int16_t>(static_cast<uint16_t>(low | high << 8));
+// What the two reads of the register table brought, filled on the controller thread.
+struct TableRead {
+  uint8_t first[kRegisterBuffer] = {};
+  uint8_t block[kRegisterBuffer] = {};
+  bool firstOk = false;
+};
+
+int ReadAxes(Values& values) {
+  uint8_t byGsensorData[vocab::kGsensorAxisBytes + 1] = {};
+  const int result = GetGsensorData(vocab::kGsensorAxisRegister, byGsensorData, vocab::kGsensorAxisBytes);
+  uint8_t axisBytes[vocab::kGsensorAxisBytes] = {};
+  std::copy(byGsensorData, byGsensorData + vocab::kGsensorAxisBytes, axisBytes);
+  const std::array<int, 3> axes = vocab::GsensorAxes(axisBytes);
+  std::copy(axes.begin(), axes.end(), values.begin());
+  return result;
 }
 
 }  // namespace
 
 CDialogConfigTab4::CDialogConfigTab4(const PageContext& context, QWidget* parent) : CConfigPage(context, parent) {
+  const ValueText number = From(vocab::formats::kNumber);
   PageTables tables;
   tables.layout = {
-      {"", 0,
+      {"",
+       0,
        {{Label("G-Sensor Reg Index :"), Selector(kRegisterSelector), Button(kReadButton, "Read G-Sensor Data"),
          Field(kRegisterValue)},
-        {Empty(), Empty(), Button(kWriteButton, "Write G-Sensor Data"), Input(kValueInput),
-         Label("Ex : 0xFF or FF")},
+        {Empty(), Empty(), Button(kWriteButton, "Write G-Sensor Data"), Input(kValueInput), Label("Ex : 0xFF or FF")},
         {ListView(kRegisterTable).Columns(5)}}},
-      {"", 1,
+      {"",
+       1,
        {{Empty(), Button(kRefreshButton, "Refresh")},
-        {Label("DATAX :"), Field(kAxisFields[0])},
-        {Label("DATAY :"), Field(kAxisFields[1])},
-        {Label("DATAZ :"), Field(kAxisFields[2])}}},
+        {Label("DATAX :"), Field(kAxisX)},
+        {Label("DATAY :"), Field(kAxisY)},
+        {Label("DATAZ :"), Field(kAxisZ)}}},
   };
   tables.selectors = {{kRegisterSelector, GsensorSelectorItems(), kStartItem}};
   tables.reads = {
-      Custom([this] { WriteSelectedRegister(); }),
-      {[this](Values& values) { return ReadSelectedRegister(values); }, {Show(kRegisterValue, 0, RegisterText)}},
-      Custom([this] { ReadRegisterTable(); }),
+      Custom([this](Finished done) { WriteSelectedRegister(std::move(done)); }),
+      Custom([this](Finished done) { ReadSelectedRegister(std::move(done)); }),
+      Custom([this](Finished done) { ReadRegisterTable(std::move(done)); }),
+      // A failed axis read leaves the last numbers shown.
+      {ReadAxes, {Show(kAxisX, 0, number, kKeep), Show(kAxisY, 1, number, kKeep), Show(kAxisZ, 2, number, kKeep)}},
   };
-  tables.readButtons = {{kReadButton, kReadRegister}};
-  tables.actions = {{kWriteButton, [this] { WriteSelectedRegister(); }},
-                    {kRefreshButton, [this] { ReadRegisterTable(); }}};
-  tables.timing = {kStepMs, kAxisPollMs};
+  tables.sequenceLength = kSequenceLength;
+  tables.readButtons = {{kReadButton, kReadRegister}, {kRefreshButton, kReadTable}};
+  tables.actions = {{kWriteButton, [this](Finished done) { WriteSelectedRegister(std::move(done)); }}};
+  tables.timing = {kStepMs};
+  tables.polling = {kAxisPollMs, {{kReadAxes}}};
   Declare(std::move(tables));
   SetText(kValueInput, QString::fromLatin1(kStartValue));
   SetUpRegisterTable();
@@ -84,6 +100,12 @@ void CDialogConfigTab4::StartRefresh() {
   StartPolling(kFirstAxisPollMs);
 }
 
+void CDialogConfigTab4::Reload(bool visible) {
+  if (!visible || FirstShow() == 0) return;
+  RunReads({kReadRegister, kReadTable}, 0);
+}
+
+// Every row shows without scrolling.
 void CDialogConfigTab4::SetUpRegisterTable() {
   auto* table = ControlAs<QTreeWidget>(kRegisterTable);
   table->clear();
@@ -92,63 +114,83 @@ void CDialogConfigTab4::SetUpRegisterTable() {
   table->setHeaderLabels(headings);
   table->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int column = 0; column < headings.size(); ++column) table->setColumnWidth(column, kTableColumns[column].width);
+  table->setUniformRowHeights(true);
+  AddTableRow(QStringLiteral("0"), 0, RegisterText(0));
+  const int rowHeight = table->sizeHintForRow(0);
+  table->clear();
+  table->setMinimumHeight(table->header()->sizeHint().height() + kGsensorTableRows * rowHeight +
+                          2 * table->frameWidth());
 }
 
 int CDialogConfigTab4::SelectedRegister() const { return GsensorRegisterOfItem(SelectedIndex(kRegisterSelector)); }
 
-int CDialogConfigTab4::ReadSelectedRegister(Values& values) const {
-  unsigned char byGsensorData[kRegisterBuffer] = {};
-  const int result = GetGsensorData(SelectedRegister(), byGsensorData, 1);
-  values[0] = byGsensorData[0];
-  return result;
+void CDialogConfigTab4::ReadSelectedRegister(Finished done) {
+  auto value = std::make_shared<uint8_t>(0);
+  Post(
+      [reg = SelectedRegister(), value] {
+        uint8_t byGsensorData[kRegisterBuffer] = {};
+        const int result = GetGsensorData(reg, byGsensorData, 1);
+        *value = byGsensorData[0];
+        return result;
+      },
+      [this, value, done = std::move(done)](int result) {
+        SetText(kRegisterValue, result == RESULT_OK ? RegisterText(*value) : QString::fromLatin1(kReadFailed));
+        done(result);
+      });
 }
 
-void CDialogConfigTab4::WriteSelectedRegister() {
-  auto byData = static_cast<unsigned char>(HexValue(Text(kValueInput).left(kValueChars)));
-  SetStatusText(SetGsensorData(SelectedRegister(), &byData, 1) == RESULT_OK
-                    ? QStringLiteral("Set Gsensor Data Success.")
-                    : QStringLiteral("Set Gsensor Data Failed!!!"));
+void CDialogConfigTab4::WriteSelectedRegister(Finished done) {
+  const auto byData = static_cast<uint8_t>(HexValue(Text(kValueInput).left(kValueChars)));
+  Post(
+      [reg = SelectedRegister(), byData] {
+        uint8_t byValue = byData;
+        return SetGsensorData(reg, &byValue, 1);
+      },
+      [this, done = std::move(done)](int result) {
+        if (result == RESULT_OK) {
+          SetStatusText(QStringLiteral("Set Gsensor Data Success."));
+        } else {
+          ReportFailure("Set Gsensor Data Failed!!!", result);
+        }
+        done(result);
+      });
 }
 
-// The emptied table shows while the two reads run.
-void CDialogConfigTab4::ReadRegisterTable() {
+// The emptied table shows while the two reads run: register 0 alone, then
+// registers 29 to 57 in one transaction; a reply with fewer bytes leaves the
+// missing values at 00.
+void CDialogConfigTab4::ReadRegisterTable(Finished done) {
   auto* table = ControlAs<QTreeWidget>(kRegisterTable);
   table->clear();
   table->viewport()->repaint();
-  SetStatusText(FillRegisterTable() ? QStringLiteral("Get all Gsensor Data Success.")
-                                    : QStringLiteral("Get all Gsensor Data Failed!!!"));
-}
-
-// Register 0 alone, then registers 29 to 57 in one transaction; a reply with
-// fewer bytes leaves the missing values at 00.
-bool CDialogConfigTab4::FillRegisterTable() {
-  unsigned char byGsensorData[kRegisterBuffer] = {};
-  if (GetGsensorData(0, byGsensorData, 1) != RESULT_OK) return false;
-  AddTableRow(QStringLiteral("0"), 0, RegisterText(byGsensorData[0]));
-  AddTableRow(QStringLiteral("1~28"), 1, QString());
-
-  std::fill(std::begin(byGsensorData), std::end(byGsensorData), 0);
-  if (GetGsensorData(kFirstGsensorBlockRegister, byGsensorData, kGsensorBlockRegisters) != RESULT_OK) return false;
-  for (int i = 0; i < kGsensorBlockRegisters; ++i) {
-    AddTableRow(QString::asprintf("%d", kFirstGsensorBlockRegister + i), i + 2, RegisterText(byGsensorData[i]));
-  }
-  return true;
+  auto read = std::make_shared<TableRead>();
+  Post(
+      [read] {
+        const int result = GetGsensorData(0, read->first, 1);
+        read->firstOk = result == RESULT_OK;
+        if (!read->firstOk) return result;
+        return GetGsensorData(kFirstGsensorBlockRegister, read->block, kGsensorBlockRegisters);
+      },
+      [this, read, done = std::move(done)](int result) {
+        if (read->firstOk) {
+          AddTableRow(QStringLiteral("0"), 0, RegisterText(read->first[0]));
+          AddTableRow(QStringLiteral("1~28"), 1, QString());
+        }
+        if (result != RESULT_OK) {
+          ReportFailure("Get all Gsensor Data Failed!!!", result);
+          done(result);
+          return;
+        }
+        for (int i = 0; i < kGsensorBlockRegisters; ++i) {
+          AddTableRow(QString::asprintf("%d", kFirstGsensorBlockRegister + i), i + 2, RegisterText(read->block[i]));
+        }
+        SetStatusText(QStringLiteral("Get all Gsensor Data Success."));
+        done(result);
+      });
 }
 
 void CDialogConfigTab4::AddTableRow(const QString& number, int row, const QString& value) {
-  const GsensorRegisterRow& texts = kGsensorRegisterRows[row];
+  const GsensorRegisterRow texts = GsensorTableRow(row);
   new QTreeWidgetItem(ControlAs<QTreeWidget>(kRegisterTable),
-                      {number, QString::fromLatin1(texts.name), QString::fromLatin1(texts.type), value,
-                       QString::fromLatin1(texts.description)});
-}
-
-// Registers 50 to 55: X, Y and Z, each low byte first. A failed read leaves
-// the last numbers shown.
-void CDialogConfigTab4::Poll() {
-  unsigned char byGsensorData[kAxisBytes + 1] = {};
-  if (GetGsensorData(kFirstAxisRegister, byGsensorData, kAxisBytes) != RESULT_OK) return;
-  for (int axis = 0; axis < 3; ++axis) {
-    SetText(kAxisFields[axis],
-            QString::asprintf("%d", SignedWord(byGsensorData[2 * axis], byGsensorData[2 * axis + 1])));
-  }
+                      {number, texts.name, texts.type, value, texts.description});
 }

@@ -9,27 +9,33 @@ class CDialogConfigTab4 : public CConfigPage {
   Q_OBJECT
 
  public:
-  static constexpr int kRegisterSelector = 1013;
-  static constexpr int kRegisterValue = 1001;
-  static constexpr int kValueInput = 1004;
-  static constexpr int kRegisterTable = 1044;
+  enum ControlId : int {
+    kRegisterValue = 1001,
+    kReadButton = 1002,
+    kWriteButton = 1003,
+    kValueInput = 1004,
+    kAxisX = 1005,
+    kAxisY = 1006,
+    kAxisZ = 1007,
+    kRegisterSelector = 1013,
+    kRefreshButton = 1036,
+    kRegisterTable = 1044,
+  };
 
   CDialogConfigTab4(const kavrel::ui::PageContext& context, QWidget* parent);
 
   // Runs the refresh sequence the first time only; every call restarts the
   // axis polling with its longer first period.
   void StartRefresh() override;
-
- protected:
-  // The acceleration read.
-  void Poll() override;
+  // The link is back: the selected register and the table are read again;
+  // nothing is written.
+  void Reload(bool visible) override;
 
  private:
   int SelectedRegister() const;
-  int ReadSelectedRegister(kavrel::ui::Values& values) const;
-  void WriteSelectedRegister();
-  void ReadRegisterTable();
-  bool FillRegisterTable();
+  void ReadSelectedRegister(kavrel::ui::Finished done);
+  void WriteSelectedRegister(kavrel::ui::Finished done);
+  void ReadRegisterTable(kavrel::ui::Finished done);
   void AddTableRow(const QString& number, int row, const QString& value);
   void SetUpRegisterTable();
 };

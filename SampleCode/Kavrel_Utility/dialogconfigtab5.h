@@ -9,15 +9,41 @@ class CDialogConfigTab5 : public CConfigPage {
   Q_OBJECT
 
  public:
-  static constexpr int kBatteryStatus = 1011;
-  static constexpr int kClearButton = 1038;
+  enum ControlId : int {
+    kMcuVersion = 1001,
+    kSystemUpdate = 1002,
+    kMdoSet = 1003,
+    kIgnition = 1004,
+    kHwVersion = 1005,
+    kInputVoltage = 1006,
+    kThreshold = 1007,
+    kPowerMode = 1008,
+    kMdo1 = 1009,
+    kMdo2 = 1010,
+    kBatteryStatus = 1011,
+    kBatteryVoltage = 1012,
+    kMdo1Selector = 1013,
+    kMdo2Selector = 1014,
+    kDelaySelector = 1015,
+    kTemperature = 1018,
+    kCapacity = 1020,
+    kDelayTime = 1022,
+    kDelayCounting = 1024,
+    kLowBackupBattery = 1026,
+    kUnderTemperature = 1028,
+    kOverTemperature = 1029,
+    kVinLost = 1030,
+    kBatteryUpdate = 1036,
+    kDelaySet = 1037,
+    kClearButton = 1038,
+    kSaveButton = 1039,
+  };
 
   // Becomes the page the library's battery callback reports to.
   CDialogConfigTab5(const kavrel::ui::PageContext& context, QWidget* parent);
   ~CDialogConfigTab5() override;
 
-  // The first time, reads the module only if it answers; each later call (the
-  // page shown again) lets a polling stopped by a failed read go on.
+  // The first time, reads the module only if it answers.
   void StartRefresh() override;
 
   // Shows the event texts of the bits set in nEvent, and "Clear" for any bit.
@@ -25,8 +51,6 @@ class CDialogConfigTab5 : public CConfigPage {
 
  protected:
   void OnSequenceEnd() override;
-  // The next of the six battery values in turn.
-  void Poll() override;
 
  private:
   // A library thread.
@@ -35,10 +59,8 @@ class CDialogConfigTab5 : public CConfigPage {
   void ProbeModule();
   void CentreThresholdTexts();
   void SetUpEventFields();
-  void UpdateGroup(size_t group);
+  void UpdateGroup(size_t group, kavrel::ui::Finished done);
   void ClearEvents();
 
-  unsigned m_nPollCount = 0;
-  bool m_bPollStopped = false;
   kavrel::ui::UiHandoff m_handoff{this};
 };

@@ -3,7 +3,6 @@
 #include <iterator>
 
 #include "Kavrel.h"
-#include "poe_link_status.h"
 
 using namespace kavrel::ui;
 
@@ -20,22 +19,22 @@ struct PortRow {
   int offButton;
 };
 
+using C = CDialogConfigTab6;
+namespace formats = kavrel::vocabulary::formats;
+
 constexpr PortRow kPorts[] = {
-    {1, "Port 1 :", 1001, 1007, 1011, 1037, 1041},
-    {2, "Port 2 :", 1004, 1008, 1012, 1038, 1042},
-    {3, "Port 3 :", 1005, 1009, 1018, 1039, 1043},
-    {4, "Port 4 :", 1006, 1010, 1020, 1040, 1045},
+    {1, "Port 1 :", C::kOutput1, C::kLink1, C::kPower1, C::kPowerOn1, C::kPowerOff1},
+    {2, "Port 2 :", C::kOutput2, C::kLink2, C::kPower2, C::kPowerOn2, C::kPowerOff2},
+    {3, "Port 3 :", C::kOutput3, C::kLink3, C::kPower3, C::kPowerOn3, C::kPowerOff3},
+    {4, "Port 4 :", C::kOutput4, C::kLink4, C::kPower4, C::kPowerOn4, C::kPowerOff4},
 };
 constexpr int kPortCount = static_cast<int>(std::size(kPorts));
-constexpr int kTotalOutput = 1022;
 
 // Reads in the order of the refresh sequence.
 enum ReadIndex { kReadPower, kReadFirstOutput, kReadLink = kReadFirstOutput + kPortCount, kReadTotal };
 
 const std::vector<int> kOutputReads = {kReadFirstOutput, kReadFirstOutput + 1, kReadFirstOutput + 2,
                                        kReadFirstOutput + 3};
-// The polling's phases, one per tick.
-const std::vector<int> kPollPhases[] = {{kReadTotal}, {kReadPower}, kOutputReads, {kReadLink}};
 
 // The column headings are buttons that read their column.
 struct ColumnButton {
@@ -44,9 +43,9 @@ struct ColumnButton {
   std::vector<int> reads;
 };
 const ColumnButton kColumnButtons[] = {
-    {1002, "Output (Watt)", kOutputReads},
-    {1003, "Link Status", {kReadLink}},
-    {1036, "Power", {kReadPower}},
+    {C::kOutputColumn, "Output (Watt)", kOutputReads},
+    {C::kLinkColumn, "Link Status", {kReadLink}},
+    {C::kPowerColumn, "Power", {kReadPower}},
 };
 
 constexpr int kStepMs = 10;
@@ -55,8 +54,8 @@ constexpr int kFirstPollMs = 1000;
 constexpr int kSwitchPauseMs = 100;
 
 ValueText PowerText(int nPort) {
-  return [bit = 1 << (nPort - 1)](int byStatus) {
-    return QString::fromLatin1((byStatus & bit) != 0 ? "Power on" : "Power off");
+  return [bit = 1 << (nPort - 1), text = From(formats::kPortPower)](int byStatus) {
+    return text((byStatus & bit) != 0 ? 1 : 0);
   };
 }
 
@@ -81,7 +80,7 @@ Layout PageLayout() {
     table.rows.push_back({Label(port.label), Field(port.output), Field(port.link), Field(port.power),
                           Button(port.onButton, "Power On"), Button(port.offButton, "Power Off")});
   }
-  table.rows.push_back({Label("Total Output (W) :"), Field(kTotalOutput)});
+  table.rows.push_back({Label("Total Output (W) :"), Field(C::kTotalOutput)});
   return {table};
 }
 
@@ -90,14 +89,14 @@ std::vector<Read> PageReads() {
   std::vector<Output> links;
   for (const PortRow& port : kPorts) {
     power.push_back(Show(port.power, 0, PowerText(port.nPort)));
-    links.push_back(Show(port.link, port.nPort - 1, PoeLinkStatusText));
+    links.push_back(Show(port.link, port.nPort - 1, From(formats::kPoeLink)));
   }
   std::vector<Read> reads = {{AskPower, power}};
   for (const PortRow& port : kPorts) {
-    reads.push_back({Ask(GetPortPowerConsumption, port.nPort), {Show(port.output, 0, Format("%d"))}});
+    reads.push_back({Ask(GetPortPowerConsumption, port.nPort), {Show(port.output, 0, From(formats::kNumber))}});
   }
   reads.push_back({AskLinks, links});
-  reads.push_back({Ask(GetTotalConsumption), {Show(kTotalOutput, 0, Format("%d"))}});
+  reads.push_back({Ask(GetTotalConsumption), {Show(C::kTotalOutput, 0, From(formats::kNumber))}});
   return reads;
 }
 
@@ -108,33 +107,38 @@ CDialogConfigTab6::CDialogConfigTab6(const PageContext& context, QWidget* parent
   tables.layout = PageLayout();
   tables.reads = PageReads();
   for (const ColumnButton& column : kColumnButtons) {
-    tables.actions.push_back({column.button, [this, &column] { RunAll(column.reads); }});
+    tables.actions.push_back({column.button, [this, &column](Finished done) { RunReads(column.reads, 0, done); }});
   }
   for (const PortRow& port : kPorts) {
-    tables.actions.push_back({port.onButton, [this, &port] { SwitchPort(port.nPort, 1, port.power); }});
-    tables.actions.push_back({port.offButton, [this, &port] { SwitchPort(port.nPort, 0, port.power); }});
+    tables.actions.push_back(
+        {port.onButton, [this, &port](Finished done) { SwitchPort(port.nPort, 1, port.power, std::move(done)); }});
+    tables.actions.push_back(
+        {port.offButton, [this, &port](Finished done) { SwitchPort(port.nPort, 0, port.power, std::move(done)); }});
   }
-  tables.timing = {kStepMs, kPollMs};
+  tables.timing = {kStepMs};
+  // One phase per tick; the phase follows the page's own count of the ticks
+  // it read on, so a page shown again goes on where it stopped.
+  tables.polling = {kPollMs, {{kReadTotal}, {kReadPower}, kOutputReads, {kReadLink}}};
   Declare(std::move(tables));
 }
 
 void CDialogConfigTab6::OnSequenceEnd() { StartPolling(kFirstPollMs); }
 
-// The phase follows the page's own count of the ticks it read on, so a page
-// shown again goes on where it stopped.
-void CDialogConfigTab6::Poll() {
-  RunAll(kPollPhases[m_nPollCount++ % std::size(kPollPhases)]);
-}
-
-void CDialogConfigTab6::RunAll(const std::vector<int>& reads) {
-  for (int read : reads) RunRead(read);
-}
-
-// A switched port shows its new state at the next power read.
-void CDialogConfigTab6::SwitchPort(int nPort, int nPower, int powerField) {
-  if (SetPortPowerControl(nPort, nPower) == RESULT_OK) {
-    services().clock.Sleep(kSwitchPauseMs);
-  } else {
-    SetText(powerField, QString::fromLatin1(kReadFailed));
-  }
+// A switched port shows its new state at the next power read; the controller
+// gets a pause after the switch before the next call.
+void CDialogConfigTab6::SwitchPort(int nPort, int nPower, int powerField, Finished done) {
+  Post([nPort, nPower] { return SetPortPowerControl(nPort, nPower); },
+       [this, powerField, done = std::move(done)](int result) {
+         if (result != RESULT_OK) {
+           SetText(powerField, QString::fromLatin1(kReadFailed));
+           done(result);
+           return;
+         }
+         Post(
+             [&clock = services().clock] {
+               clock.Sleep(kSwitchPauseMs);
+               return RESULT_OK;
+             },
+             done);
+       });
 }

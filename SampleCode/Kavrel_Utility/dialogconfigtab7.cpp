@@ -2,23 +2,19 @@
 
 #include <QListWidget>
 #include <memory>
+#include <string>
 
 #include "Kavrel.h"
 #include "callback_target.h"
+#include "event_texts.h"
 
 using namespace kavrel::ui;
 
 namespace {
 
-struct AlarmText {
-  int bit;
-  const char* text;
-};
+namespace vocab = kavrel::vocabulary;
 
-constexpr AlarmText kAlarmTexts[] = {
-    {0x01, "Over voltage"},     {0x02, "Lower voltage"}, {0x04, "Over temperature"},
-    {0x08, "Lower temperature"}, {0x10, "Fan error"},
-};
+constexpr const char* kBatteryPrefix = "Battery: ";
 
 // Outlives every page: callbacks may still run while the program ends.
 CallbackTarget<CDialogConfigTab7>& EventPage() {
@@ -50,22 +46,33 @@ void CDialogConfigTab7::AddEventEntry(const QString& strData) {
   list->scrollToItem(newest);
 }
 
-bool CDialogConfigTab7::AddFromCallback(const char* strData) {
-  return EventPage().RunNow([text = QString::fromUtf8(strData)](CDialogConfigTab7& page) { page.AddEventEntry(text); });
+bool CDialogConfigTab7::AddFromCallback(const Session& session, const char* strData) {
+  return session.RunNow([text = QString::fromUtf8(strData)](CDialogConfigTab7& page) { page.AddEventEntry(text); });
 }
 
 void CDialogConfigTab7::OnSystemAlarm(int nAlarm) {
-  for (const AlarmText& alarm : kAlarmTexts) {
-    if (nAlarm & alarm.bit) AddFromCallback(alarm.text);
+  const Session session = EventPage().Begin();
+  for (const vocab::EventBit& alarm : vocab::kSystemAlarmBits) {
+    if (nAlarm & alarm.bit) AddFromCallback(session, alarm.text);
+  }
+}
+
+void CDialogConfigTab7::ReportBatteryEvent(int nEvent) {
+  const Session session = EventPage().Begin();
+  for (const vocab::EventBit& event : vocab::kBatteryEventBits) {
+    if (nEvent & event.bit) AddFromCallback(session, (std::string(kBatteryPrefix) + event.text).c_str());
   }
 }
 
 // The entry is in the list before the computer is asked to sleep; the page
 // waits for the resume (or the refusal) on this thread, not on the window's.
+// The whole path goes through one session: a page that goes away meanwhile
+// ends it, and a page created after it is never touched.
 void CDialogConfigTab7::OnKey() {
-  if (!AddFromCallback("Sleep Key")) return;
+  const Session session = EventPage().Begin();
+  if (!AddFromCallback(session, "Sleep Key")) return;
   auto resumed = std::make_shared<bool>(false);
-  const bool answered = EventPage().Run([resumed](CDialogConfigTab7& page, const UiHandoff::Done& done) {
+  const bool answered = session.Run([resumed](CDialogConfigTab7& page, const UiHandoff::Done& done) {
     page.services().suspender.Suspend([resumed, done](bool ok) {
       *resumed = ok;
       done();
@@ -73,8 +80,8 @@ void CDialogConfigTab7::OnKey() {
   });
   if (!answered) return;
   if (*resumed) {
-    AddFromCallback("The system is suspended.");
+    AddFromCallback(session, "The system is suspended.");
   } else {
-    EventPage().RunNow([](CDialogConfigTab7& page) { page.MessageBox(QStringLiteral("Suspend Failed!!!")); });
+    session.RunNow([](CDialogConfigTab7& page) { page.MessageBox(QStringLiteral("Suspend Failed!!!")); });
   }
 }

@@ -2,6 +2,7 @@
 // presses the controller reports, and the computer's suspend on the sleep key.
 #pragma once
 
+#include "callback_target.h"
 #include "page.h"
 #include "ui_handoff.h"
 
@@ -20,11 +21,16 @@ class CDialogConfigTab7 : public kavrel::ui::Page {
   // room when the list is full.
   void AddEventEntry(const QString& strData);
 
+  // From the battery page's callback (a library thread): one entry per event
+  // bit set, "Battery: " and the bit's text.
+  static void ReportBatteryEvent(int nEvent);
+
  private:
   // Library threads.
   static void OnSystemAlarm(int nAlarm);
   static void OnKey();
-  static bool AddFromCallback(const char* strData);
+  using Session = kavrel::ui::CallbackTarget<CDialogConfigTab7>::Session;
+  static bool AddFromCallback(const Session& session, const char* strData);
 
   kavrel::ui::UiHandoff m_handoff{this};
 };

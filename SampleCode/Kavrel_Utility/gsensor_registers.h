@@ -1,27 +1,29 @@
 // The accelerometer's register map as the G-Sensor page lists it: the
-// register selector's items and the fixed texts of the register table.
+// register selector's items and the rows of the register table, from the
+// shared register map.
 #pragma once
 
 #include <QStringList>
+
+#include "gsensor_register_map.h"
 
 namespace kavrel::ui {
 
 // One row of the register table without its number and value.
 struct GsensorRegisterRow {
-  const char* name;
-  const char* type;
-  const char* description;
+  QString name;
+  QString type;
+  QString description;
 };
 
 // Row 0 is register 0, row 1 stands for the reserved registers 1 to 28, and
 // row i from 2 on is register i + 27.
-constexpr int kGsensorTableRows = 31;
-extern const GsensorRegisterRow kGsensorRegisterRows[kGsensorTableRows];
+constexpr int kGsensorTableRows = vocabulary::kGsensorRegisterCount + 1;
+GsensorRegisterRow GsensorTableRow(int row);
 
-// The first register after the reserved block; the table reads it and all
-// registers after it in one transaction.
-constexpr int kFirstGsensorBlockRegister = 29;
-constexpr int kGsensorBlockRegisters = 29;
+// The registers from 29 on, read in one transaction.
+constexpr int kFirstGsensorBlockRegister = vocabulary::kFirstGsensorBlockRegister;
+constexpr int kGsensorBlockRegisters = vocabulary::kLastGsensorRegister - kFirstGsensorBlockRegister + 1;
 
 // "00 : DEVID", "29 : THRESH_TAP" ... "57 : FIFO_STATUS".
 QStringList GsensorSelectorItems();

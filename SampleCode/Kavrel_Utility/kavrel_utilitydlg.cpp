@@ -2,16 +2,17 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <algorithm>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Kavrel.h"
 #include "about_dlg.h"
 #include "app_icon.h"
+#include "controller_worker.h"
 #include "dialogconfigtab1.h"
 #include "dialogconfigtab2.h"
 #include "dialogconfigtab3.h"
@@ -19,7 +20,9 @@
 #include "dialogconfigtab5.h"
 #include "dialogconfigtab6.h"
 #include "dialogconfigtab7.h"
+#include "port_problem.h"
 #include "program.h"
+#include "result_texts.h"
 #include "value_text.h"
 
 using namespace kavrel::ui;
@@ -51,6 +54,30 @@ QString VersionPartText(const VersionPart& part) {
   return QString::fromLatin1(part.label) + (ok ? part.text(nVersion) : QString::fromLatin1(kReadFailed));
 }
 
+// What opening the link found, gathered on the controller thread.
+struct LinkReport {
+  int result = RESULT_NOT_CONNECTED;
+  QString versions;  // the controller's parts of the version line
+  QString reason;    // why the port could not be opened
+};
+
+// Connect, then the three firmware versions, in one go on the controller
+// thread; when Connect fails, a look at the port says why (only when someone
+// will read it: the quiet retries skip the look).
+int OpenLink(LinkReport& report, bool diagnose) {
+  report.result = Connect();
+  if (report.result != RESULT_OK) {
+    if (!diagnose) return report.result;
+    report.reason =
+        QString::fromStdString(kavrel::vocabulary::DiagnosePort(kavrel::vocabulary::ConfiguredPort()).reason);
+    return report.result;
+  }
+  for (const VersionPart& part : kVersionParts) report.versions += QStringLiteral(", ") + VersionPartText(part);
+  return report.result;
+}
+
+bool LinkGone(int result) { return result == RESULT_WRITE_FAILED || result == RESULT_NOT_CONNECTED; }
+
 template <typename PageClass>
 std::unique_ptr<CConfigPage> MakePage(const PageContext& context, QWidget* parent) {
   return std::make_unique<PageClass>(context, parent);
@@ -61,28 +88,36 @@ std::unique_ptr<CConfigPage> MakePage(const PageContext& context, QWidget* paren
 CKavrel_UtilityDlg::CKavrel_UtilityDlg(const Services& services, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_services(services) {
+      m_services(services),
+      m_timers(services.timers.Create(this, [this](int id) { OnTimer(id); })) {
   setWindowTitle(QString::fromLatin1(kProgramName));
   setWindowIcon(AppIcon());
   CreateControls();
   CreatePages();
-  ShowVersions();
-  ConfigPage(0)->StartRefresh();
+  StartLink();
+  connect(&m_services.worker, &ControllerWorker::Completed, this, &CKavrel_UtilityDlg::OnCallCompleted);
   connect(m_TabCtrl, &QTabWidget::currentChanged, this, &CKavrel_UtilityDlg::OnTabChanged);
   m_TabCtrl->setFocus();
   // Sized once for the largest page; rows that pages hide keep their place.
   setFixedSize(sizeHint());
 }
 
-// The pages go after the link has closed; removing them must not look like a
-// change of tab.
+// The window goes at once: the calls not started are dropped, and the link
+// closes on the controller thread after the call under way, if any. Removing
+// the pages must not look like a change of tab.
 CKavrel_UtilityDlg::~CKavrel_UtilityDlg() {
   m_TabCtrl->disconnect(this);
-  Disconnect();
+  m_services.worker.Finish([] {
+    Disconnect();
+    return RESULT_OK;
+  });
 }
 
 void CKavrel_UtilityDlg::CreateControls() {
   auto* menu = new QMenuBar(this);
+  QAction* quit = menu->addMenu(tr("&File"))->addAction(tr("&Quit"));
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit, &QAction::triggered, this, &QDialog::close);
   QAction* about = menu->addMenu(tr("&Help"))->addAction(tr("&About Kavrel_Utility..."));
   connect(about, &QAction::triggered, this, &CKavrel_UtilityDlg::OnAbout);
 
@@ -100,8 +135,8 @@ void CKavrel_UtilityDlg::CreateControls() {
   m_controls.Add(kStatusLine, m_StatusLine);
   m_controls.Add(kLoadDefault, loadDefault);
   m_controls.Add(kSave, save);
-  connect(loadDefault, &QPushButton::clicked, this, &CKavrel_UtilityDlg::OnLoadDefault);
-  connect(save, &QPushButton::clicked, this, &CKavrel_UtilityDlg::OnSave);
+  OnClick(kLoadDefault, [this](std::function<void()> done) { OnLoadDefault(std::move(done)); });
+  OnClick(kSave, [this](std::function<void()> done) { OnSave(std::move(done)); });
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(m_StatusLine, 1);
@@ -127,19 +162,67 @@ void CKavrel_UtilityDlg::CreatePages() {
   m_TabCtrl->setCurrentIndex(0);
 }
 
-void CKavrel_UtilityDlg::ShowVersions() {
+// The library's version shows at once; the controller's once the link is
+// open. Page 0 starts its refresh in either case.
+void CKavrel_UtilityDlg::StartLink() {
   int nMajorVersion = 0;
   int nMinorVersion = 0;
   Get_DLL_Version(&nMajorVersion, &nMinorVersion);
-  const QString strDllVersion = QString::asprintf("DLL ver : %d.%d", nMajorVersion, nMinorVersion);
-  SetStatusText(strDllVersion);
-  if (Connect() != RESULT_OK) {
-    MessageBox(QStringLiteral("Connect to device failed!!!"));
+  m_strDllVersion = QString::asprintf("DLL ver : %d.%d", nMajorVersion, nMinorVersion);
+  SetStatusText(m_strDllVersion);
+  auto report = std::make_shared<LinkReport>();
+  m_services.worker.Post(
+      this, [report] { return OpenLink(*report, true); },
+      [this, report](int result) {
+        LinkOpened(result, report->versions, report->reason, true);
+        ConfigPage(0)->StartRefresh();
+      });
+}
+
+void CKavrel_UtilityDlg::LinkOpened(int result, const QString& versions, const QString& reason, bool first) {
+  m_bLinkUp = result == RESULT_OK;
+  if (m_bLinkUp) {
+    SetStatusText(m_strDllVersion + versions);
     return;
   }
-  QString strOtherVersion = strDllVersion;
-  for (const VersionPart& part : kVersionParts) strOtherVersion += QStringLiteral(", ") + VersionPartText(part);
-  SetStatusText(strOtherVersion);
+  if (first) MessageBox(QStringLiteral("Connect to device failed!!!"), reason);
+  m_timers->Start(kReconnectTimer, kReconnectMs);
+}
+
+void CKavrel_UtilityDlg::OnTimer(int id) {
+  if (id == kReconnectTimer) Reconnect();
+}
+
+// A call that finds the port gone means the device vanished (or the service
+// went away): say so and try to reconnect every few seconds.
+void CKavrel_UtilityDlg::OnCallCompleted(int result) {
+  if (!m_bLinkUp || !LinkGone(result)) return;
+  m_bLinkUp = false;
+  SetStatusText(QStringLiteral("The controller is gone (%1); reconnecting every %2 s.")
+                    .arg(QString::fromStdString(kavrel::vocabulary::DescribeResult(result)))
+                    .arg(kReconnectMs / 1000));
+  m_timers->Start(kReconnectTimer, kReconnectMs);
+}
+
+// Back again: the version line returns and the visible page reads its values
+// anew; the other pages read theirs when next selected.
+void CKavrel_UtilityDlg::Reconnect() {
+  m_timers->Stop(kReconnectTimer);
+  if (m_bReconnecting) return;
+  m_bReconnecting = true;
+  auto report = std::make_shared<LinkReport>();
+  m_services.worker.Post(
+      this,
+      [report] {
+        Disconnect();
+        return OpenLink(*report, false);
+      },
+      [this, report](int result) {
+        m_bReconnecting = false;
+        LinkOpened(result, report->versions, report->reason, false);
+        if (!m_bLinkUp) return;
+        for (const auto& page : m_configPages) page->Reload(page.get() == ConfigPage(m_TabCtrl->currentIndex()));
+      });
 }
 
 QWidget* CKavrel_UtilityDlg::Page(int index) const {
@@ -152,7 +235,12 @@ CConfigPage* CKavrel_UtilityDlg::ConfigPage(int index) const {
   return m_configPages[static_cast<size_t>(index)].get();
 }
 
-void CKavrel_UtilityDlg::SetStatusText(const QString& text) { m_StatusLine->setText(text); }
+void CKavrel_UtilityDlg::SetStatusText(const QString& text, const QString& reason) {
+  m_StatusLine->setText(text);
+  m_StatusLine->setToolTip(reason);
+}
+
+QString CKavrel_UtilityDlg::StatusText() const { return m_StatusLine->text(); }
 
 // The tab control has already shown the selected page; every page but the
 // selected one is hidden, and a configuration page starts its refresh.
@@ -167,23 +255,45 @@ void CKavrel_UtilityDlg::OnTabChanged() {
   if (CConfigPage* page = ConfigPage(selected)) page->StartRefresh();
 }
 
-void CKavrel_UtilityDlg::OnLoadDefault() {
-  if (SetLoadDefault() != RESULT_OK) {
-    MessageBox(QStringLiteral("Load default failed!!!"));
-    return;
-  }
-  MessageBox(QStringLiteral("Load default success."));
-  for (int index : kRearmedPages) ConfigPage(index)->Rearm();
-  const int selected = m_TabCtrl->currentIndex();
-  for (int index : kRearmedPages) {
-    if (index == selected) ConfigPage(index)->StartRefresh();
-  }
+void CKavrel_UtilityDlg::OnClick(int button, const std::function<void(std::function<void()> done)>& work) {
+  connect(qobject_cast<QPushButton*>(Control(button)), &QPushButton::clicked, this, [this, button, work] {
+    if (!m_busyButtons.insert(button).second) return;
+    work([this, button] { m_busyButtons.erase(button); });
+  });
 }
 
-void CKavrel_UtilityDlg::OnSave() {
+void CKavrel_UtilityDlg::OnLoadDefault(std::function<void()> done) {
+  m_services.worker.Post(
+      this, [] { return SetLoadDefault(); },
+      [this, done = std::move(done)](int result) {
+        done();
+        if (result != RESULT_OK) {
+          MessageBox(QStringLiteral("Load default failed!!!"),
+                     QString::fromStdString(kavrel::vocabulary::DescribeResult(result)));
+          return;
+        }
+        MessageBox(QStringLiteral("Load default success."));
+        for (int index : kRearmedPages) ConfigPage(index)->Rearm();
+        const int selected = m_TabCtrl->currentIndex();
+        for (int index : kRearmedPages) {
+          if (index == selected) ConfigPage(index)->StartRefresh();
+        }
+      });
+}
+
+void CKavrel_UtilityDlg::OnSave(std::function<void()> done) {
   m_services.console.Clear();
-  SetStatusText(SetFlashUpdate() == RESULT_OK ? QStringLiteral("Update Flash Success.")
-                                              : QStringLiteral("Update Flash Failed!!!"));
+  m_services.worker.Post(
+      this, [] { return SetFlashUpdate(); },
+      [this, done = std::move(done)](int result) {
+        done();
+        if (result == RESULT_OK) {
+          SetStatusText(QStringLiteral("Update Flash Success."));
+        } else {
+          SetStatusText(QStringLiteral("Update Flash Failed!!!"),
+                        QString::fromStdString(kavrel::vocabulary::DescribeResult(result)));
+        }
+      });
 }
 
 void CKavrel_UtilityDlg::OnAbout() {
@@ -191,17 +301,18 @@ void CKavrel_UtilityDlg::OnAbout() {
   m_services.modals.Run(dlgAbout);
 }
 
+// Enter on a button clicks it; anywhere else it does nothing, so typing a
+// value and pressing Enter never closes the window.
 void CKavrel_UtilityDlg::keyPressEvent(QKeyEvent* event) {
   const bool confirm = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (!confirm || (event->modifiers() & ~Qt::KeypadModifier)) {
     QDialog::keyPressEvent(event);
     return;
   }
-  if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
-    button->click();
-  } else {
-    accept();
-  }
+  if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
+  event->accept();
 }
 
-void CKavrel_UtilityDlg::MessageBox(const QString& text) { m_services.modals.MessageBox(this, text); }
+void CKavrel_UtilityDlg::MessageBox(const QString& text, const QString& reason) {
+  m_services.modals.MessageBox(this, text, reason);
+}

@@ -1,11 +1,15 @@
 // The main window: the seven pages in a tab control, the status line, and the
 // "Load Default" and "Save" buttons that act on the controller as a whole.
-// It opens the controller link when it starts and closes it when destroyed.
+// It opens the controller link when it starts and closes it when destroyed;
+// every call to the controller runs on the controller thread. When the link
+// is lost it says so and reconnects by itself.
 #pragma once
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <memory>
+#include <set>
 
 #include "controls.h"
 #include "services.h"
@@ -26,13 +30,17 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   static constexpr int kSave = 1003;
   static constexpr int kPageCount = 7;
   static constexpr int kEventPage = 6;
+  static constexpr int kReconnectTimer = 1;
+  static constexpr int kReconnectMs = 2000;
 
   // Creates the pages, connects to the controller and shows the versions.
   explicit CKavrel_UtilityDlg(const kavrel::ui::Services& services, QWidget* parent = nullptr);
   // Closes the controller link.
   ~CKavrel_UtilityDlg() override;
 
-  void SetStatusText(const QString& text) override;
+  void SetStatusText(const QString& text, const QString& reason = QString()) override;
+  QString StatusText() const override;
+  bool LinkUp() const { return m_bLinkUp; }
 
   QWidget* Control(int id) const { return m_controls.Find(id); }
   QWidget* Page(int index) const;
@@ -42,20 +50,30 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   void OnAbout();
 
  protected:
-  // The confirm key clicks the focused button, or else closes the window as
-  // the cancel key does.
+  // The confirm key clicks the focused button and does nothing anywhere else.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateControls();
   void CreatePages();
-  void ShowVersions();
+  void StartLink();
+  void LinkOpened(int result, const QString& versions, const QString& reason, bool first);
+  void OnTimer(int id);
+  void OnCallCompleted(int result);
+  void Reconnect();
   void OnTabChanged();
-  void OnLoadDefault();
-  void OnSave();
-  void MessageBox(const QString& text);
+  void OnLoadDefault(std::function<void()> done);
+  void OnSave(std::function<void()> done);
+  void MessageBox(const QString& text, const QString& reason = QString());
+  // Runs work unless the button's previous work is still under way.
+  void OnClick(int button, const std::function<void(std::function<void()> done)>& work);
 
   const kavrel::ui::Services& m_services;
+  std::unique_ptr<kavrel::ui::Timers> m_timers;
+  QString m_strDllVersion;
+  bool m_bLinkUp = false;
+  bool m_bReconnecting = false;
+  std::set<int> m_busyButtons;
   kavrel::ui::ControlMap m_controls;
   QTabWidget* m_TabCtrl = nullptr;
   QLineEdit* m_StatusLine = nullptr;

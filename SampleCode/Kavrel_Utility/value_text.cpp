@@ -2,8 +2,26 @@
 
 namespace kavrel::ui {
 
+namespace vocab = kavrel::vocabulary;
+
 const char* const kUndefined = "Undefined";
 const char* const kReadFailed = "?";
+
+ValueText From(const vocab::Format& format) {
+  return [&format](int value) { return QString::fromStdString(vocab::Render(format, value)); };
+}
+
+QStringList Items(const vocab::Format& format) {
+  QStringList items;
+  for (const char* text : format.texts) items << QString::fromUtf8(text);
+  return items;
+}
+
+QStringList NumberItems(int first, int last) {
+  QStringList items;
+  for (int n = first; n <= last; ++n) items << QString::number(n);
+  return items;
+}
 
 ValueText Table(QStringList texts) {
   return [texts = std::move(texts)](int value) {
@@ -13,15 +31,13 @@ ValueText Table(QStringList texts) {
 }
 
 ValueText Format(const char* format) {
-  return [format](int value) { return QString::asprintf(format, value); };
+  return [format](int value) {
+    return QString::fromStdString(vocab::Render(vocab::Format{vocab::Format::kNumber, {}, {}, format}, value));
+  };
 }
 
-ValueText Volts() {
-  return [](int millivolts) { return QString::asprintf("%2.1f V", millivolts / 1000.0); };
-}
+ValueText Volts() { return From(vocab::formats::kMillivolts); }
 
-ValueText Letter() {
-  return [](int value) { return QString(QChar(u'A' + value)); };
-}
+ValueText Letter() { return From(vocab::formats::kLetter); }
 
 }  // namespace kavrel::ui

@@ -1,9 +1,12 @@
-// How a page turns a value the controller reported into the text of a field.
+// How a page turns a value the controller reported into the text of a field:
+// the texts themselves are the shared vocabulary's (value_formats.h).
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "value_formats.h"
 
 namespace kavrel::ui {
 
@@ -13,6 +16,13 @@ using ValueText = std::function<QString(int value)>;
 extern const char* const kUndefined;
 // Shown in a field whose read failed, unless the page gives its own text.
 extern const char* const kReadFailed;
+
+// The value's text in one of the vocabulary's formats.
+ValueText From(const vocabulary::Format& format);
+// A table format's texts, as a selector's items.
+QStringList Items(const vocabulary::Format& format);
+// The numbers first..last as a selector's items.
+QStringList NumberItems(int first, int last);
 
 // The text at the value's position; "Undefined" for any other value.
 ValueText Table(QStringList texts);

@@ -21,42 +21,57 @@
 namespace kavrel::test {
 namespace {
 
+using C = CDialogConfigTab5;
+
 constexpr int kClear = CDialogConfigTab5::kClearButton;
-const std::vector<int> kFields = {1001, 1004, 1005, 1006, 1007, 1008, 1009,
-                                  1010, 1011, 1012, 1018, 1020, 1022, 1024};
+const std::vector<int> kFields = {C::kMcuVersion,  C::kIgnition, C::kHwVersion, C::kInputVoltage,  C::kThreshold,
+                                  C::kPowerMode,   C::kMdo1,     C::kMdo2,      C::kBatteryStatus, C::kBatteryVoltage,
+                                  C::kTemperature, C::kCapacity, C::kDelayTime, C::kDelayCounting};
 // The values the polling reads, in its order.
-constexpr int kPolledFields[] = {1006, 1011, 1012, 1018, 1020, 1024};
+constexpr int kPolledFields[] = {C::kInputVoltage, C::kBatteryStatus, C::kBatteryVoltage,
+                                 C::kTemperature,  C::kCapacity,      C::kDelayCounting};
 
 // The refresh sequence: the fields of each read and the texts of the
 // simulated module's defaults.
-const RefreshPlan kRefresh = {
-    kFields,
-    {{1001}, {1005}, {1004}, {1006}, {1009, 1010}, {1008}, {1007}, {1011}, {1012}, {1018}, {1020}, {1022}, {1024}},
-    {{1001, "PMK_R03"},
-     {1005, "A"},
-     {1004, "ON"},
-     {1006, "12.3 V"},
-     {1009, "Low"},
-     {1010, "Low"},
-     {1008, "12V"},
-     {1007, "12.5V  11.5V  /  25.0V   23.0V"},
-     {1011, "Charge Finish."},
-     {1012, "8.3 V"},
-     {1018, "27\u00B0C"},
-     {1020, "100 %"},
-     {1022, "5 Mins"},
-     {1024, "300 Sec"}}};
+const RefreshPlan kRefresh = {kFields,
+                              {{C::kMcuVersion},
+                               {C::kHwVersion},
+                               {C::kIgnition},
+                               {C::kInputVoltage},
+                               {C::kMdo1, C::kMdo2},
+                               {C::kPowerMode},
+                               {C::kThreshold},
+                               {C::kBatteryStatus},
+                               {C::kBatteryVoltage},
+                               {C::kTemperature},
+                               {C::kCapacity},
+                               {C::kDelayTime},
+                               {C::kDelayCounting}},
+                              {{C::kMcuVersion, "PMK_R03"},
+                               {C::kHwVersion, "A"},
+                               {C::kIgnition, "ON"},
+                               {C::kInputVoltage, "12.3 V"},
+                               {C::kMdo1, "Low"},
+                               {C::kMdo2, "Low"},
+                               {C::kPowerMode, "12V"},
+                               {C::kThreshold, "12.5V  11.5V  /  25.0V   23.0V"},
+                               {C::kBatteryStatus, "Charge Finish."},
+                               {C::kBatteryVoltage, "8.3 V"},
+                               {C::kTemperature, "27\u00B0C"},
+                               {C::kCapacity, "100 %"},
+                               {C::kDelayTime, "5 Mins"},
+                               {C::kDelayCounting, "300 Sec"}}};
 
 class BatteryPageTest : public PageTest<CDialogConfigTab5> {
  protected:
   // The tab selected for the first time, and every read of the sequence.
   void RunSequence() {
-    page->StartRefresh();
+    StartRefresh();
     Timers().FireUntilStopped(CConfigPage::kRefreshTimer);
   }
   std::set<int> ShownEventControls() const {
     std::set<int> shown;
-    for (int id : {1026, 1028, 1029, 1030, kClear}) {
+    for (int id : std::initializer_list<int>{C::kLowBackupBattery, C::kUnderTemperature, C::kOverTemperature, C::kVinLost, kClear}) {
       if (!page->Control(id)->isHidden()) shown.insert(id);
     }
     return shown;
@@ -65,9 +80,9 @@ class BatteryPageTest : public PageTest<CDialogConfigTab5> {
 
 TEST_F(BatteryPageTest, StartsWithSelectorsAtTheFirstItemAndTheRedEventTextsHidden) {
   const std::pair<int, QStringList> selectors[] = {
-      {1013, {"Low", "High"}},
-      {1014, {"Low", "High"}},
-      {1015, {"5 Mins", "10 Mins", "15 Mins", "20 Mins", "30 Mins", "45 Mins"}}};
+      {C::kMdo1Selector, {"Low", "High"}},
+      {C::kMdo2Selector, {"Low", "High"}},
+      {C::kDelaySelector, {"5 Mins", "10 Mins", "15 Mins", "20 Mins", "30 Mins", "45 Mins"}}};
   for (const auto& [id, items] : selectors) {
     auto* selector = page->ControlAs<QComboBox>(id);
     QStringList texts;
@@ -75,60 +90,64 @@ TEST_F(BatteryPageTest, StartsWithSelectorsAtTheFirstItemAndTheRedEventTextsHidd
     EXPECT_EQ(texts, items) << id;
     EXPECT_EQ(selector->currentIndex(), 0) << id;
   }
-  const std::pair<int, const char*> events[] = {
-      {1026, "Low Backup Battery"}, {1029, "Over Temperature"}, {1028, "Under Temperature"}, {1030, "Vin Lost"}};
+  const std::pair<int, const char*> events[] = {{C::kLowBackupBattery, "Low Backup Battery"},
+                                                {C::kOverTemperature, "Over Temperature"},
+                                                {C::kUnderTemperature, "Under Temperature"},
+                                                {C::kVinLost, "Vin Lost"}};
   for (const auto& [field, text] : events) {
     EXPECT_EQ(page->Text(field), QString::fromLatin1(text));
     EXPECT_EQ(page->Control(field)->palette().color(QPalette::Text), QColor(255, 0, 0)) << field;
   }
-  EXPECT_NE(page->Control(1001)->palette().color(QPalette::Text), QColor(255, 0, 0));
+  EXPECT_NE(page->Control(C::kMcuVersion)->palette().color(QPalette::Text), QColor(255, 0, 0));
   EXPECT_EQ(page->Text(kClear), QStringLiteral("Clear"));
   EXPECT_TRUE(ShownEventControls().empty());
-  EXPECT_EQ(page->ControlAs<QLineEdit>(1007)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  EXPECT_EQ(page->ControlAs<QLineEdit>(C::kThreshold)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
   for (int field : kFields) EXPECT_EQ(page->Text(field), QString()) << field;
 }
 
 TEST_F(BatteryPageTest, FirstSelectionProbesThenReadsThirteenValuesOnceAndStartsPolling) {
   const size_t requests = line.Requests();
 
-  RunRefreshCase({"defaults", {}, {}}, kRefresh, {{1013, 1}, {1014, 1}, {1015, 4}});
+  RunRefreshCase({"defaults", {}, {}}, kRefresh,
+                 {{C::kMdo1Selector, 1}, {C::kMdo2Selector, 1}, {C::kDelaySelector, 4}});
 
   EXPECT_EQ(line.Requests(), requests + 1 + 13);
   EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), 500);
   EXPECT_EQ(status.text, QStringLiteral("unchanged"));
 
   const size_t starts = Timers().Starts().size();
-  page->StartRefresh();
+  StartRefresh();
   EXPECT_EQ(Timers().Starts().size(), starts);
   EXPECT_EQ(line.Requests(), requests + 14);
 }
 
 TEST_F(BatteryPageTest, TheProbeRunsBeforeTheSequenceStarts) {
   const size_t requests = line.Requests();
-  page->StartRefresh();
+  StartRefresh();
   EXPECT_EQ(line.Requests(), requests + 1);
   EXPECT_EQ(Timers().Starts(), (std::vector<std::pair<int, int>>{{CConfigPage::kRefreshTimer, 0}}));
-  EXPECT_EQ(Text(1011), QString());
+  EXPECT_EQ(Text(C::kBatteryStatus), QString());
 }
 
 TEST_F(BatteryPageTest, AbsentModuleShowsNotAvailableAndIsNotAskedAgain) {
   line.Command("battery detach");
   const size_t requests = line.Requests();
 
-  page->StartRefresh();
+  StartRefresh();
 
   EXPECT_EQ(line.Requests(), requests + 1);
   EXPECT_EQ(page->FirstShow(), 1u);
   EXPECT_TRUE(Timers().Starts().empty());
-  for (int field : kFields) EXPECT_EQ(page->Text(field), field == 1011 ? QStringLiteral("N/A") : QString()) << field;
+  for (int field : kFields)
+    EXPECT_EQ(page->Text(field), field == C::kBatteryStatus ? QStringLiteral("N/A") : QString()) << field;
 
   line.Command("battery attach");
-  page->StartRefresh();
+  StartRefresh();
   EXPECT_EQ(line.Requests(), requests + 1);
   EXPECT_TRUE(Timers().Starts().empty());
 
-  Click(1036);
-  EXPECT_EQ(page->Text(1011), QStringLiteral("Charge Finish."));
+  Click(C::kBatteryUpdate);
+  EXPECT_EQ(page->Text(C::kBatteryStatus), QStringLiteral("Charge Finish."));
 }
 
 class ValueTextTest : public BatteryPageTest, public ::testing::WithParamInterface<RefreshCase> {};
@@ -138,22 +157,25 @@ TEST_P(ValueTextTest, ShowsEachValueInItsOwnText) { RunRefreshCase(GetParam(), k
 INSTANTIATE_TEST_SUITE_P(
     Values, ValueTextTest,
     ::testing::Values(
-        RefreshCase{"no_backup_battery", {"set bat-backup-status 0"}, {{1011, "N/A"}}},
-        RefreshCase{"status_outside_table", {"set bat-backup-status 6"}, {{1011, "Undefined"}}},
-        RefreshCase{"idle", {"set bat-backup-status 5"}, {{1011, "Idle."}}},
-        RefreshCase{"discharging", {"set bat-backup-status 3"}, {{1011, "Discharge Now."}}},
-        RefreshCase{"ignition_off", {"set bat-ignition 0"}, {{1004, "OFF"}}},
-        RefreshCase{"ignition_outside_table", {"set bat-ignition 2"}, {{1004, "Undefined"}}},
-        RefreshCase{"versions", {"set bat-mcu-version 12", "set bat-hw-version 1"}, {{1001, "PMK_R12"}, {1005, "B"}}},
-        RefreshCase{"input_24_volts", {"set bat-supply-voltage 2400"}, {{1006, "24.0 V"}}},
-        RefreshCase{"volts_one_decimal", {"set bat-voltage 12345"}, {{1012, "12.3 V"}}},
-        RefreshCase{"mdo2_high", {"set bat-mdo 2"}, {{1009, "Low"}, {1010, "High"}}},
+        RefreshCase{"no_backup_battery", {"set bat-backup-status 0"}, {{C::kBatteryStatus, "N/A"}}},
+        RefreshCase{"status_outside_table", {"set bat-backup-status 6"}, {{C::kBatteryStatus, "Undefined"}}},
+        RefreshCase{"idle", {"set bat-backup-status 5"}, {{C::kBatteryStatus, "Idle."}}},
+        RefreshCase{"discharging", {"set bat-backup-status 3"}, {{C::kBatteryStatus, "Discharge Now."}}},
+        RefreshCase{"ignition_off", {"set bat-ignition 0"}, {{C::kIgnition, "OFF"}}},
+        RefreshCase{"ignition_outside_table", {"set bat-ignition 2"}, {{C::kIgnition, "Undefined"}}},
+        RefreshCase{"versions",
+                    {"set bat-mcu-version 12", "set bat-hw-version 1"},
+                    {{C::kMcuVersion, "PMK_R12"}, {C::kHwVersion, "B"}}},
+        RefreshCase{"input_24_volts", {"set bat-supply-voltage 2400"}, {{C::kInputVoltage, "24.0 V"}}},
+        RefreshCase{"volts_one_decimal", {"set bat-voltage 12345"}, {{C::kBatteryVoltage, "12.3 V"}}},
+        RefreshCase{"mdo2_high", {"set bat-mdo 2"}, {{C::kMdo1, "Low"}, {C::kMdo2, "High"}}},
         RefreshCase{"power_mode_24v_and_high_range",
-                  {"set bat-power-type 1", "set bat-power-range 1"},
-                  {{1008, "24V"}, {1007, "13.0V  12.0V  /  26.0V   24.0V"}}},
-        RefreshCase{"below_zero", {"set bat-temperature -5"}, {{1018, "-5\u00B0C"}}},
-        RefreshCase{"capacity", {"set bat-capacity 85"}, {{1020, "85 %"}}},
-        RefreshCase{"longest_delay", {"set bat-delay 5"}, {{1022, "45 Mins"}, {1024, "2700 Sec"}}}),
+                    {"set bat-power-type 1", "set bat-power-range 1"},
+                    {{C::kPowerMode, "24V"}, {C::kThreshold, "13.0V  12.0V  /  26.0V   24.0V"}}},
+        RefreshCase{"below_zero", {"set bat-temperature -5"}, {{C::kTemperature, "-5\u00B0C"}}},
+        RefreshCase{"capacity", {"set bat-capacity 85"}, {{C::kCapacity, "85 %"}}},
+        RefreshCase{
+            "longest_delay", {"set bat-delay 5"}, {{C::kDelayTime, "45 Mins"}, {C::kDelayCounting, "2700 Sec"}}}),
     CaseName());
 
 // Records the texts of fields at the first paint of one of them.
@@ -210,34 +232,34 @@ TEST_P(GroupUpdateTest, EmptiesPaintsThenRereadsTheGroupWithPauses) {
     EXPECT_EQ(page->Text(field), refilled == c.refilled.end() ? kUnwritten : refilled->second) << field;
   }
   EXPECT_EQ(line.Requests(), requests + 6);
-  EXPECT_EQ(fakes.clock.sleeps, (std::vector<int>{50, 50, 50, 50, 50}));
+  EXPECT_EQ(fakes.clock.Sleeps(), (std::vector<int>{50, 50, 50, 50, 50}));
   EXPECT_EQ(status.text, c.status);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Groups, GroupUpdateTest,
-    ::testing::Values(
-        UpdateCase{"system",
-                   1002,
-                   {1001, 1005, 1004, 1006, 1008, 1007},
-                   {{1001, "PMK_R03"},
-                    {1005, "A"},
-                    {1004, "ON"},
-                    {1006, "12.3 V"},
-                    {1008, "12V"},
-                    {1007, "12.5V  11.5V  /  25.0V   23.0V"}},
-                   QString()},
-        UpdateCase{"battery",
-                   1036,
-                   {1011, 1012, 1018, 1020, 1024},
-                   {{1011, "Charge Finish."},
-                    {1012, "8.3 V"},
-                    {1018, QStringLiteral("27\u00B0C")},
-                    {1020, "100 %"},
-                    {1022, "15 Mins"},
-                    {1024, "900 Sec"}},
-                   QStringLiteral("before")}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Groups, GroupUpdateTest,
+                         ::testing::Values(UpdateCase{"system",
+                                                      C::kSystemUpdate,
+                                                      {C::kMcuVersion, C::kHwVersion, C::kIgnition, C::kInputVoltage,
+                                                       C::kPowerMode, C::kThreshold},
+                                                      {{C::kMcuVersion, "PMK_R03"},
+                                                       {C::kHwVersion, "A"},
+                                                       {C::kIgnition, "ON"},
+                                                       {C::kInputVoltage, "12.3 V"},
+                                                       {C::kPowerMode, "12V"},
+                                                       {C::kThreshold, "12.5V  11.5V  /  25.0V   23.0V"}},
+                                                      QString()},
+                                           UpdateCase{"battery",
+                                                      C::kBatteryUpdate,
+                                                      {C::kBatteryStatus, C::kBatteryVoltage, C::kTemperature,
+                                                       C::kCapacity, C::kDelayCounting},
+                                                      {{C::kBatteryStatus, "Charge Finish."},
+                                                       {C::kBatteryVoltage, "8.3 V"},
+                                                       {C::kTemperature, QStringLiteral("27\u00B0C")},
+                                                       {C::kCapacity, "100 %"},
+                                                       {C::kDelayTime, "15 Mins"},
+                                                       {C::kDelayCounting, "900 Sec"}},
+                                                      QStringLiteral("before")}),
+                         CaseName());
 
 class SettingTest : public BatteryPageTest, public ::testing::WithParamInterface<ButtonCase> {};
 
@@ -246,24 +268,50 @@ TEST_P(SettingTest, ReportsAndRereadsTheItemAfterSuccessOnly) { RunButtonCase(Ge
 INSTANTIATE_TEST_SUITE_P(
     Buttons, SettingTest,
     ::testing::Values(
-        ButtonCase{"mdo", {{1013, 1}}, {}, 1003, "Set MCU GPO Success.", 2, {{1009, "High"}, {1010, "Low"}},
+        ButtonCase{"mdo",
+                   {{C::kMdo1Selector, 1}},
+                   {},
+                   C::kMdoSet,
+                   "Set MCU GPO Success.",
+                   2,
+                   {{C::kMdo1, "High"}, {C::kMdo2, "Low"}},
                    {{"bat-mdo", "1"}}},
-        ButtonCase{"mdo_both", {{1013, 1}, {1014, 1}}, {}, 1003, "Set MCU GPO Success.", 2,
-                   {{1009, "High"}, {1010, "High"}}, {{"bat-mdo", "3"}}},
-        ButtonCase{"mdo_refused", {{1013, 1}}, {"fault status 0"}, 1003, "Set MCU GPO Failed!!!", 1, {}, {}},
-        ButtonCase{"delay", {{1015, 3}}, {}, 1037, "Set Delay Time Control Success.", 2, {{1022, "20 Mins"}},
+        ButtonCase{"mdo_both",
+                   {{C::kMdo1Selector, 1}, {C::kMdo2Selector, 1}},
+                   {},
+                   C::kMdoSet,
+                   "Set MCU GPO Success.",
+                   2,
+                   {{C::kMdo1, "High"}, {C::kMdo2, "High"}},
+                   {{"bat-mdo", "3"}}},
+        ButtonCase{
+            "mdo_refused", {{C::kMdo1Selector, 1}}, {"fault status 0"}, C::kMdoSet, "Set MCU GPO Failed!!!", 1, {}, {}},
+        ButtonCase{"delay",
+                   {{C::kDelaySelector, 3}},
+                   {},
+                   C::kDelaySet,
+                   "Set Delay Time Control Success.",
+                   2,
+                   {{C::kDelayTime, "20 Mins"}},
                    {{"bat-delay", "3"}}},
-        ButtonCase{"delay_refused", {{1015, 3}}, {"fault status 0"}, 1037, "Set Delay Time Control Failed!!!", 1,
-                   {}, {}},
-        ButtonCase{"save", {}, {}, 1039, "Update Flash Success.", 1, {}, {}},
-        ButtonCase{"save_refused", {}, {"fault status 0"}, 1039, "Update Flash Failed!!!", 1, {}, {}}),
+        ButtonCase{"delay_refused",
+                   {{C::kDelaySelector, 3}},
+                   {"fault status 0"},
+                   C::kDelaySet,
+                   "Set Delay Time Control Failed!!!",
+                   1,
+                   {},
+                   {}},
+        ButtonCase{"save", {}, {}, C::kSaveButton, "Update Flash Success.", 1, {}, {}},
+        ButtonCase{"save_refused", {}, {"fault status 0"}, C::kSaveButton, "Update Flash Failed!!!", 1, {}, {}}),
     CaseName());
 
 // Where the event controls' visibility changes: the thread of each change.
 class ThreadProbe : public QObject {
  public:
   explicit ThreadProbe(const ui::Page& page) {
-    for (int id : {1026, 1028, 1029, 1030, kClear}) page.Control(id)->installEventFilter(this);
+    for (int id : std::initializer_list<int>{C::kLowBackupBattery, C::kUnderTemperature, C::kOverTemperature, C::kVinLost, kClear})
+      page.Control(id)->installEventFilter(this);
   }
   std::vector<QThread*> threads;
 
@@ -308,12 +356,16 @@ TEST_P(BatteryEventTest, EventsOnAHiddenPageShowWhenItIsSelectedUntilCleared) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bits, BatteryEventTest,
-    ::testing::Values(EventCase{"low_and_under", {5}, {1026, 1028, kClear}},
-                      EventCase{"later_event_adds", {5, 2}, {1026, 1028, 1029, kClear}},
-                      EventCase{"vin_lost", {8}, {1030, kClear}},
-                      EventCase{"all_four", {15}, {1026, 1028, 1029, 1030, kClear}},
+    ::testing::Values(EventCase{"low_and_under", {5}, {C::kLowBackupBattery, C::kUnderTemperature, kClear}},
+                      EventCase{"later_event_adds",
+                                {5, 2},
+                                {C::kLowBackupBattery, C::kUnderTemperature, C::kOverTemperature, kClear}},
+                      EventCase{"vin_lost", {8}, {C::kVinLost, kClear}},
+                      EventCase{"all_four",
+                                {15},
+                                {C::kLowBackupBattery, C::kUnderTemperature, C::kOverTemperature, C::kVinLost, kClear}},
                       EventCase{"high_bit_clear_only", {16}, {kClear}},
-                      EventCase{"high_bits_with_one", {0x81}, {1026, kClear}}),
+                      EventCase{"high_bits_with_one", {0x81}, {C::kLowBackupBattery, kClear}}),
     CaseName());
 
 TEST_F(BatteryPageTest, ZeroEventChangesNothing) {
@@ -321,7 +373,7 @@ TEST_F(BatteryPageTest, ZeroEventChangesNothing) {
   EXPECT_TRUE(ShownEventControls().empty());
   page->ShowEvents(4);
   page->ShowEvents(0);
-  EXPECT_EQ(ShownEventControls(), (std::set<int>{1028, kClear}));
+  EXPECT_EQ(ShownEventControls(), (std::set<int>{C::kUnderTemperature, kClear}));
 }
 
 TEST_F(BatteryPageTest, EventsAfterThePageIsGoneTouchNothingAndReachTheNextPage) {
@@ -331,7 +383,8 @@ TEST_F(BatteryPageTest, EventsAfterThePageIsGoneTouchNothingAndReachTheNextPage)
 
   page = std::make_unique<CDialogConfigTab5>(ui::PageContext{fakes.services, &status}, nullptr);
   line.Command("notify battery 2");
-  EXPECT_TRUE(WaitUntil([&] { return !page->Control(1029)->isHidden() && !page->Control(kClear)->isHidden(); }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return !page->Control(C::kOverTemperature)->isHidden() && !page->Control(kClear)->isHidden(); }));
 }
 
 TEST_F(BatteryPageTest, PollingRotatesTheSixValuesWhileVisibleAndResumesInPhase) {
@@ -360,7 +413,7 @@ TEST_F(BatteryPageTest, PollingRotatesTheSixValuesWhileVisibleAndResumesInPhase)
 TEST_F(BatteryPageTest, CountDownAndChargeMoveOnScreen) {
   RunSequence();
   page->show();
-  const QString before = page->Text(1024);
+  const QString before = page->Text(C::kDelayCounting);
   line.Command("set bat-ignition 0");
   line.Command("set bat-capacity 90");
   line.Command("advance 100");
@@ -369,32 +422,37 @@ TEST_F(BatteryPageTest, CountDownAndChargeMoveOnScreen) {
   for (int tick = 0; tick < 6; ++tick) ASSERT_TRUE(Timers().Fire(2));
 
   const std::string latest = line.Command("get bat-delay-remaining");
-  EXPECT_NE(page->Text(1024), before);
-  EXPECT_TRUE(page->Text(1024) == QString::fromStdString(earliest) + " Sec" ||
-              page->Text(1024) == QString::fromStdString(latest) + " Sec")
-      << page->Text(1024).toStdString();
-  EXPECT_EQ(page->Text(1020), QStringLiteral("90 %"));
+  EXPECT_NE(page->Text(C::kDelayCounting), before);
+  EXPECT_TRUE(page->Text(C::kDelayCounting) == QString::fromStdString(earliest) + " Sec" ||
+              page->Text(C::kDelayCounting) == QString::fromStdString(latest) + " Sec")
+      << page->Text(C::kDelayCounting).toStdString();
+  EXPECT_EQ(page->Text(C::kCapacity), QStringLiteral("90 %"));
 }
 
-TEST_F(BatteryPageTest, AFailedPollReadStopsPollingUntilThePageIsShownAgain) {
+// While paused, each probe is one read of the rotation; the page need not be
+// shown again for the polling to come back.
+TEST_F(BatteryPageTest, AFailedPollPausesPollingUntilAProbeFindsTheModuleAgain) {
   RunSequence();
   page->show();
   line.Command("battery detach");
-  size_t requests = line.Requests();
+  const size_t requests = line.Requests();
 
   ASSERT_TRUE(Timers().Fire(2));
-  EXPECT_EQ(line.Requests(), requests + 1);
-  EXPECT_EQ(page->Text(1006), QStringLiteral("?"));
-  for (int tick = 0; tick < 3; ++tick) ASSERT_TRUE(Timers().Fire(2));
-  EXPECT_EQ(line.Requests(), requests + 1);
-  EXPECT_EQ(Timers().Period(2), 500);
-
-  line.Command("battery attach");
-  page->StartRefresh();
-  EXPECT_EQ(line.Requests(), requests + 1);
+  EXPECT_EQ(page->Text(C::kInputVoltage), QStringLiteral("?"));
+  EXPECT_TRUE(page->PollingPaused());
+  EXPECT_TRUE(status.text.startsWith(QStringLiteral("The controller stopped answering"))) << status.text.toStdString();
+  EXPECT_EQ(Timers().Period(2), CConfigPage::kProbeMs);
   ASSERT_TRUE(Timers().Fire(2));
   EXPECT_EQ(line.Requests(), requests + 2);
-  EXPECT_EQ(page->Text(1011), QStringLiteral("Charge Finish."));
+  EXPECT_TRUE(page->PollingPaused());
+
+  line.Command("battery attach");
+  ASSERT_TRUE(Timers().Fire(2));
+  EXPECT_EQ(line.Requests(), requests + 3);
+  EXPECT_FALSE(page->PollingPaused());
+  EXPECT_EQ(Timers().Period(2), 500);
+  EXPECT_EQ(page->Text(C::kBatteryVoltage), QStringLiteral("8.3 V"));
+  EXPECT_EQ(status.text, QString());
 }
 
 }  // namespace

@@ -32,8 +32,13 @@ inline const QString kUnwritten = QStringLiteral("-");
 
 // The status line of a page that has no main window.
 struct RecordingStatus : ui::StatusLine {
-  void SetStatusText(const QString& message) override { text = message; }
+  void SetStatusText(const QString& message, const QString& why) override {
+    text = message;
+    reason = why;
+  }
+  QString StatusText() const override { return text; }
   QString text = QStringLiteral("unchanged");
+  QString reason;
 };
 
 // What one click of a page's button does.
@@ -85,20 +90,35 @@ class PageTest : public ::testing::Test {
     page = std::make_unique<PageClass>(ui::PageContext{fakes.services, &status}, nullptr);
   }
   void TearDown() override {
+    fakes.Settle();
     page.reset();
     Disconnect();
   }
 
   FakeTimers& Timers() { return fakes.timers.Of(page.get()); }
+  // The tab selected: the page's start-refresh entry, and its calls back.
+  void StartRefresh() {
+    page->StartRefresh();
+    fakes.Settle();
+  }
   QString Text(int id) const { return page->Text(id); }
-  void Select(int selector, int index) { page->template ControlAs<QComboBox>(selector)->setCurrentIndex(index); }
+  // As the person chooses: the selector keeps the item from then on.
+  void Select(int selector, int index) {
+    auto* combo = page->template ControlAs<QComboBox>(selector);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
   QStringList Items(int selector) const {
     auto* combo = page->template ControlAs<QComboBox>(selector);
     QStringList items;
     for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
     return items;
   }
-  void Click(int button) { page->template ControlAs<QPushButton>(button)->click(); }
+  // Clicks and waits until the button's library calls have come back.
+  void Click(int button) {
+    page->template ControlAs<QPushButton>(button)->click();
+    fakes.Settle();
+  }
   void MarkUnwritten(const std::vector<int>& fields) {
     for (int field : fields) page->SetText(field, kUnwritten);
   }
@@ -109,7 +129,7 @@ class PageTest : public ::testing::Test {
   // Runs the whole refresh sequence; the fields each step wrote, in order.
   std::vector<std::set<int>> RefreshSteps(const std::vector<int>& fields) {
     MarkUnwritten(fields);
-    page->StartRefresh();
+    StartRefresh();
     std::vector<std::set<int>> steps;
     std::set<int> written;
     while (Timers().Fire(CConfigPage::kRefreshTimer)) {
@@ -177,7 +197,9 @@ class WindowOnTab {
  public:
   WindowOnTab(FakeServices& fakes, int tab)
       : fakes_(fakes), window_(std::make_unique<CKavrel_UtilityDlg>(fakes.services)), tab_(tab) {
+    fakes_.Settle();
     qobject_cast<QTabWidget*>(window_->Control(CKavrel_UtilityDlg::kTabControl))->setCurrentIndex(tab);
+    fakes_.Settle();
     FinishRefresh();
   }
 
@@ -185,6 +207,7 @@ class WindowOnTab {
   void FinishRefresh() { fakes_.timers.Of(&page()).FireUntilStopped(CConfigPage::kRefreshTimer); }
   void LoadDefault() {
     qobject_cast<QPushButton*>(window_->Control(CKavrel_UtilityDlg::kLoadDefault))->click();
+    fakes_.Settle();
     FinishRefresh();
   }
 
@@ -202,7 +225,11 @@ inline void RunLoadDefaultCase(const LoadDefaultCase& c, const std::function<voi
   WindowOnTab window(fakes, c.tab);
   CConfigPage& page = window.page();
   for (const auto& [field, text] : c.before) EXPECT_EQ(page.Text(field), QString::fromUtf8(text)) << field;
-  for (const auto& [selector, index] : c.selections) page.ControlAs<QComboBox>(selector)->setCurrentIndex(index);
+  for (const auto& [selector, index] : c.selections) {
+    auto* combo = page.ControlAs<QComboBox>(selector);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
 
   window.LoadDefault();
 

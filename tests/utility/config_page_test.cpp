@@ -48,11 +48,11 @@ class PatternPage : public CConfigPage {
                         {3002, {"SIM Card 1", "SIM Card 2"}, 0},
                         {3003, timeouts, 0}};
     tables.reads = {
-        {Ask(GetWakeOnLanStatus), {Show(2001, 0, enable)}},
-        {Ask(GetSIMCardStatus, 2), {Show(2002, 0, Table({"SIM Card 1", "SIM Card 2"}))}},
+        {Ask(GetWakeOnLanStatus), {Show(2001, 0, enable).Into(3001)}},
+        {Ask(GetSIMCardStatus, 2), {Show(2002, 0, Table({"SIM Card 1", "SIM Card 2"})).Into(3002)}},
         {Ask(GetInputFrequency), {Show(2003, 0, Format("%d Hz"), "? Hz")}},
         {Ask(GetSupplyVoltage), {Show(2004, 0, Volts())}},
-        {Ask(GetWatchdogConfig), {Show(2005, 0, enable), Show(2006, 1, Format("%d Sec"))}},
+        {Ask(GetWatchdogConfig), {Show(2005, 0, enable), Show(2006, 1, Format("%d Sec")).Into(3003, 3)}},
     };
     tables.settings = {
         {4001, Send(SetWakeOnLanControl, Sel(3001)), "Set Wake On Lan Success.", "Set Wake On Lan Failed!!!",
@@ -65,21 +65,18 @@ class PatternPage : public CConfigPage {
          kReadWakeOnLan},
     };
     tables.readButtons = {{4005, kReadFrequency}};
-    tables.actions = {{4006, [this] { ++*actions_; }}};
-    tables.timing = {100, 200};
+    tables.actions = {{4006, [this](Finished done) {
+                         ++*actions_;
+                         done(RESULT_OK);
+                       }}};
+    tables.timing = {100};
+    tables.polling = {200, {{kReadVoltage}, {kReadWakeOnLan, kReadWatchdog}}};
     Declare(std::move(tables));
   }
 
   using CConfigPage::RunRead;
   using CConfigPage::RunReads;
   using CConfigPage::StartPolling;
-  int polls = 0;
-
- protected:
-  void Poll() override {
-    ++polls;
-    RunRead(kReadVoltage);
-  }
 
  private:
   int* actions_;
@@ -98,14 +95,31 @@ class ConfigPageTest : public ::testing::Test {
   void ClearFields() {
     for (int field : kFields) page.SetText(field, QStringLiteral("-"));
   }
-  void Select(int selector, int index) { page.ControlAs<QComboBox>(selector)->setCurrentIndex(index); }
-  void Click(int button) { page.ControlAs<QPushButton>(button)->click(); }
+  // As the person chooses.
+  void Select(int selector, int index) {
+    auto* combo = page.ControlAs<QComboBox>(selector);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+  void Click(int button) {
+    page.ControlAs<QPushButton>(button)->click();
+    fakes.Settle();
+  }
+  void Read(int read) {
+    page.RunRead(read);
+    fakes.Settle();
+  }
 
   ControllerLine line;
   FakeServices fakes;
   struct Status : StatusLine {
-    void SetStatusText(const QString& message) override { text = message; }
+    void SetStatusText(const QString& message, const QString& why) override {
+      text = message;
+      reason = why;
+    }
+    QString StatusText() const override { return text; }
     QString text = QStringLiteral("unchanged");
+    QString reason;
   } status;
   int actions = 0;
   PatternPage page{PageContext{fakes.services, &status}, &actions};
@@ -150,7 +164,7 @@ TEST_P(ReadTextTest, WritesOnlyItsOwnFields) {
   for (const std::string& command : GetParam().commands) line.Command(command);
   ClearFields();
 
-  page.RunRead(GetParam().read);
+  Read(GetParam().read);
 
   for (int field : kFields) {
     auto found = GetParam().fields.find(field);
@@ -247,18 +261,116 @@ TEST_F(ConfigPageTest, PollingReadsOnlyWhileVisibleAndKeepsRunning) {
     EXPECT_EQ(line.Requests(), requests + (visible ? 1 : 0));
     EXPECT_EQ(Timers().Period(2), 200);
   }
-  EXPECT_EQ(page.polls, 1);
   EXPECT_EQ(page.Text(2004), QStringLiteral("12.3 V"));
 }
 
-TEST_F(ConfigPageTest, ReadSeriesPausesTheUserInterfaceBetweenReads) {
+// A silent controller pauses the polling with a notice; a probe every few
+// seconds goes on with the phases, and the first that succeeds resumes.
+TEST_F(ConfigPageTest, FailedPollPausesWithANoticeAndAProbeResumesIt) {
+  page.show();
+  page.StartPolling(400);
+  ClearFields();
+  line.Command("fault silent always");
+
+  ASSERT_TRUE(Timers().Fire(2));  // phase 0: voltage
+  EXPECT_TRUE(page.PollingPaused());
+  EXPECT_EQ(status.text, QStringLiteral("The controller stopped answering (no reply (RESULT_TIMEOUT)); "
+                                        "trying again every 3 s."));
+  EXPECT_EQ(Timers().Period(2), CConfigPage::kProbeMs);
+  EXPECT_EQ(page.Text(2004), QStringLiteral("?"));
+
+  const size_t requests = line.Requests();
+  ASSERT_TRUE(Timers().Fire(2));  // phase 1: the first read fails, the second still runs
+  EXPECT_EQ(line.Requests(), requests + 2);
+  EXPECT_TRUE(page.PollingPaused());
+
+  line.Command("fault clear");
+  ASSERT_TRUE(Timers().Fire(2));  // phase 0 again
+  EXPECT_FALSE(page.PollingPaused());
+  EXPECT_EQ(status.text, QString());
+  EXPECT_EQ(Timers().Period(2), 200);
+  EXPECT_EQ(page.Text(2004), QStringLiteral("12.3 V"));
+}
+
+TEST_F(ConfigPageTest, ResumingLeavesAnotherMessageInThePlaceOfTheNotice) {
+  page.show();
+  page.StartPolling(400);
+  line.Command("fault silent count 1");
+  ASSERT_TRUE(Timers().Fire(2));
+  ASSERT_TRUE(page.PollingPaused());
+  Click(4001);
+  ASSERT_TRUE(Timers().Fire(2));
+  EXPECT_FALSE(page.PollingPaused());
+  EXPECT_EQ(status.text, QStringLiteral("Set Wake On Lan Success."));
+}
+
+TEST_F(ConfigPageTest, ReadSeriesPausesBetweenCallsOnTheControllerThread) {
   const size_t requests = line.Requests();
 
   page.RunReads({kReadWakeOnLan, kReadFrequency, kReadVoltage}, 50);
+  fakes.Settle();
 
   EXPECT_EQ(line.Requests(), requests + 3);
-  EXPECT_EQ(fakes.clock.sleeps, (std::vector<int>{50, 50}));
+  EXPECT_EQ(fakes.clock.Sleeps(), (std::vector<int>{50, 50}));
   EXPECT_EQ(page.Text(2003), QStringLiteral("50 Hz"));
+}
+
+// Each selector takes the item of the first good read of its value, then keeps
+// whatever the person or that read chose.
+TEST_F(ConfigPageTest, SelectorsStartFromTheFirstGoodReadThenKeepTheirItem) {
+  line.Command("set watchdog-timeout 200");
+  line.Command("fault silent count 1");
+  Read(kReadWakeOnLan);  // fails: the selector waits for a good read
+  line.Command("set wake-on-lan 1");
+  Read(kReadWakeOnLan);
+  Read(kReadWatchdog);
+  EXPECT_EQ(page.SelectedIndex(3001), 1);
+  EXPECT_EQ(page.SelectedIndex(3003), 197);  // 200 seconds
+
+  line.Command("set wake-on-lan 0");
+  Read(kReadWakeOnLan);
+  EXPECT_EQ(page.Text(2001), QStringLiteral("Disable"));
+  EXPECT_EQ(page.SelectedIndex(3001), 1);
+
+  Select(3002, 1);
+  line.Command("set sim2 0");
+  Read(kReadSim2);
+  EXPECT_EQ(page.SelectedIndex(3002), 1);
+  line.Command("set sim2 1");
+  Read(kReadSim2);
+  EXPECT_EQ(page.SelectedIndex(3002), 1);
+}
+
+TEST_F(ConfigPageTest, FailedSettingSaysWhyBesideItsMessage) {
+  struct Case {
+    const char* fault;
+    const char* reason;
+  };
+  const Case cases[] = {{"fault status 0", "the controller refused or failed (RESULT_FAILED)"},
+                        {"fault status 7", "the controller refused (status byte 7)"},
+                        {"fault silent count 1", "no reply (RESULT_TIMEOUT)"}};
+  for (const Case& c : cases) {
+    line.Command(c.fault);
+    Click(4001);
+    EXPECT_EQ(status.text, QStringLiteral("Set Wake On Lan Failed!!!")) << c.fault;
+    EXPECT_EQ(status.reason, QString::fromLatin1(c.reason)) << c.fault;
+  }
+  Click(4004);  // no item selected
+  EXPECT_EQ(status.reason, QStringLiteral("a value out of range (RESULT_OUT_OF_RANGE)"));
+}
+
+// The second click comes while the first one's call waits for a slow reply.
+TEST_F(ConfigPageTest, AButtonWithWorkUnderWayDoesNotQueueItAgain) {
+  line.Command("fault delay 300");
+  const size_t requests = line.Requests();
+
+  page.ControlAs<QPushButton>(4001)->click();
+  page.ControlAs<QPushButton>(4001)->click();
+  fakes.Settle();
+
+  EXPECT_EQ(line.Requests(), requests + 2);  // one setting, one read back
+  Click(4001);
+  EXPECT_EQ(line.Requests(), requests + 4);
 }
 
 TEST_F(ConfigPageTest, ControlsAreNamedByNumberAndKeepTheirPlaceWhenHidden) {

@@ -26,18 +26,27 @@ extern "C" int GetPCIE_SATA_Mode(int* nPCIE5_CN3, int* nPCIE4_CN4) {
 namespace kavrel::test {
 namespace {
 
+using C = CDialogConfigTab1;
+
 // Every field the controller's values fill (1001 holds the BIOS version).
-const std::vector<int> kFields = {1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012,
-                                  1022, 1020, 1028, 1029, 1030, 1031, 1024, 1026};
+const std::vector<int> kFields = {C::kMcuVersion,  C::kIgnition, C::kInputVoltage, C::kInputFrequency, C::kWwan1,
+                                  C::kWwanWakeup1, C::kWwan2,    C::kWwan3,        C::kWwan4,          C::kWiFi,
+                                  C::kBluetooth,   C::kSim1,     C::kSim2,         C::kSim3,           C::kSim4,
+                                  C::kSlotCn3,     C::kSlotCn4};
 
 // The selectors and the item each has at the start.
-const std::map<int, int> kStartItems = {{1013, 1}, {1014, 0}, {1015, 1}, {1016, 1}, {1017, 1}, {1023, 1}, {1021, 1},
-                                        {1032, 0}, {1033, 0}, {1034, 0}, {1035, 0}, {1025, 1}, {1027, 1}};
+const std::map<int, int> kStartItems = {
+    {C::kWwan1Selector, 1},  {C::kWwanWakeup1Selector, 0}, {C::kWwan2Selector, 1},     {C::kWwan3Selector, 1},
+    {C::kWwan4Selector, 1},  {C::kWiFiSelector, 1},        {C::kBluetoothSelector, 1}, {C::kSim1Selector, 0},
+    {C::kSim2Selector, 0},   {C::kSim3Selector, 0},        {C::kSim4Selector, 0},      {C::kSlotCn3Selector, 1},
+    {C::kSlotCn4Selector, 1}};
 
 // Controls of the rows that slot CN3 (WiFi, Bluetooth) and slot CN4 (both
 // "WWAN 4" rows) show in PCIE mode and hide in SATA mode.
-const std::vector<int> kCn3Rows = {1022, 1023, 1049, 1003, 1020, 1021, 1036, 1050};
-const std::vector<int> kCn4Rows = {1012, 1017, 1047, 1031, 1035, 1043, 1048};
+const std::vector<int> kCn3Rows = {C::kWiFi,      C::kWiFiSelector,      C::kWiFiLabel,    C::kWiFiSet,
+                                   C::kBluetooth, C::kBluetoothSelector, C::kBluetoothSet, 1050};
+const std::vector<int> kCn4Rows = {C::kWwan4,        C::kWwan4Selector, C::kWwan4Label, C::kSim4,
+                                   C::kSim4Selector, C::kSim4Set,       C::kSim4Label};
 
 constexpr const char* kBiosVersion = "1.07.B2";
 
@@ -78,66 +87,106 @@ class Config1Test : public PageTest<CDialogConfigTab1> {
 };
 
 TEST_F(Config1Test, BuildsItsControlsAndReadsTheBiosVersionOnce) {
-  EXPECT_EQ(Text(1001), QString::fromLatin1(kBiosVersion));
-  const std::map<int, const char*> texts = {{1047, "WWAN 4 (CN4) :"}, {1048, "WWAN 4 :"}, {1049, "WiFi (CN3) :"},
-                                            {1050, "BT (CN3) :"},     {1002, "Set"},      {1038, "Set"}};
+  EXPECT_EQ(Text(C::kBiosVersion), QString::fromLatin1(kBiosVersion));
+  const std::map<int, const char*> texts = {{C::kWwan4Label, "WWAN 4 (CN4) :"},
+                                            {C::kSim4Label, "WWAN 4 :"},
+                                            {C::kWiFiLabel, "WiFi (CN3) :"},
+                                            {1050, "BT (CN3) :"},
+                                            {C::kWwanSet, "Set"},
+                                            {C::kSlotSet, "Set"}};
   for (const auto& [id, text] : texts) EXPECT_EQ(Text(id), QString::fromLatin1(text)) << id;
   for (const auto& [selector, item] : kStartItems) EXPECT_EQ(page->SelectedIndex(selector), item) << selector;
-  const std::map<int, QStringList> items = {
-      {1013, {"Disable", "Enable"}}, {1032, {"SIM Card 1", "SIM Card 2"}}, {1027, {"SATA", "PCIE"}}};
+  const std::map<int, QStringList> items = {{C::kWwan1Selector, {"Disable", "Enable"}},
+                                            {C::kSim1Selector, {"SIM Card 1", "SIM Card 2"}},
+                                            {C::kSlotCn4Selector, {"SATA", "PCIE"}}};
   for (const auto& [selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
-  for (int id : {1001, 1004, 1024}) EXPECT_TRUE(page->ControlAs<QLineEdit>(id)->isReadOnly()) << id;
+  for (int id : {C::kBiosVersion, C::kMcuVersion, C::kSlotCn3})
+    EXPECT_TRUE(page->ControlAs<QLineEdit>(id)->isReadOnly()) << id;
 
   setenv("KAVREL_SMBIOS_TABLE", "/nonexistent/kavrel-table", 1);
   RefreshSteps(kFields);
-  EXPECT_EQ(Text(1001), QString::fromLatin1(kBiosVersion));
+  EXPECT_EQ(Text(C::kBiosVersion), QString::fromLatin1(kBiosVersion));
 }
 
 TEST_F(Config1Test, WithoutFirmwareTableTheBiosVersionIsUnknown) {
   setenv("KAVREL_SMBIOS_TABLE", "/nonexistent/kavrel-table", 1);
   CDialogConfigTab1 other(ui::PageContext{fakes.services, &status}, nullptr);
-  EXPECT_EQ(other.Text(1001), QStringLiteral("unknown"));
+  EXPECT_EQ(other.Text(C::kBiosVersion), QStringLiteral("unknown"));
 }
 
 class Config1RefreshTest : public Config1Test, public ::testing::WithParamInterface<RefreshCase> {};
 
 TEST_P(Config1RefreshTest, TwelveReadsInOrderFillEveryFieldAndLeaveTheSelectors) {
-  const RefreshPlan plan = {
-      kFields,
-      {{1004}, {1005}, {1006}, {1007}, {1008, 1009, 1010, 1011, 1012}, {1022}, {1020}, {1028}, {1029}, {1030}, {1031},
-       {1024, 1026}},
-      {{1004, "KRL4N03"},    {1005, "ON"},         {1006, "12.3 V"},     {1007, "50 Hz"},      {1008, "Enable"},
-       {1009, "Enable"},     {1010, "Enable"},     {1011, "Enable"},     {1012, "Enable"},     {1022, "Enable"},
-       {1020, "Enable"},     {1028, "SIM Card 1"}, {1029, "SIM Card 1"}, {1030, "SIM Card 1"}, {1031, "SIM Card 1"},
-       {1024, "PCIE"},       {1026, "PCIE"}}};
+  const RefreshPlan plan = {kFields,
+                            {{C::kMcuVersion},
+                             {C::kIgnition},
+                             {C::kInputVoltage},
+                             {C::kInputFrequency},
+                             {C::kWwan1, C::kWwanWakeup1, C::kWwan2, C::kWwan3, C::kWwan4},
+                             {C::kWiFi},
+                             {C::kBluetooth},
+                             {C::kSim1},
+                             {C::kSim2},
+                             {C::kSim3},
+                             {C::kSim4},
+                             {C::kSlotCn3, C::kSlotCn4}},
+                            {{C::kMcuVersion, "KRL4N03"},
+                             {C::kIgnition, "ON"},
+                             {C::kInputVoltage, "12.3 V"},
+                             {C::kInputFrequency, "50 Hz"},
+                             {C::kWwan1, "Enable"},
+                             {C::kWwanWakeup1, "Enable"},
+                             {C::kWwan2, "Enable"},
+                             {C::kWwan3, "Enable"},
+                             {C::kWwan4, "Enable"},
+                             {C::kWiFi, "Enable"},
+                             {C::kBluetooth, "Enable"},
+                             {C::kSim1, "SIM Card 1"},
+                             {C::kSim2, "SIM Card 1"},
+                             {C::kSim3, "SIM Card 1"},
+                             {C::kSim4, "SIM Card 1"},
+                             {C::kSlotCn3, "PCIE"},
+                             {C::kSlotCn4, "PCIE"}}};
   std::map<int, int> otherItems;
   for (const auto& [selector, item] : kStartItems) otherItems[selector] = 1 - item;
 
   RunRefreshCase(GetParam(), plan, otherItems);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, Config1RefreshTest,
-    ::testing::Values(
-        RefreshCase{"defaults", {}, {}},
-        RefreshCase{"changed",
-                    {"set mcu-version 12", "set ignition 0", "set supply-voltage 245", "set input-frequency 60",
-                     "set wwan 137", "set wifi 8", "set bt 0", "set sim1 0", "set sim3 0", "set pcie-mode 1"},
-                    {{1004, "KRL4N12"}, {1005, "OFF"}, {1006, "24.5 V"}, {1007, "60 Hz"}, {1008, "Disable"},
-                     {1011, "Disable"}, {1022, "Disable"}, {1020, "Disable"}, {1029, "SIM Card 2"},
-                     {1031, "SIM Card 2"}, {1026, "SATA"}}},
-        RefreshCase{"outside_tables",
-                    {"set ignition 2", "set supply-voltage 90", "set mcu-version 0", "set input-frequency 0"},
-                    {{1004, "KRL4N00"}, {1005, "Undefined"}, {1006, "9.0 V"}, {1007, "0 Hz"}}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Values, Config1RefreshTest,
+                         ::testing::Values(RefreshCase{"defaults", {}, {}},
+                                           RefreshCase{
+                                               "changed",
+                                               {"set mcu-version 12", "set ignition 0", "set supply-voltage 245",
+                                                "set input-frequency 60", "set wwan 137", "set wifi 8", "set bt 0",
+                                                "set sim1 0", "set sim3 0", "set pcie-mode 1"},
+                                               {{C::kMcuVersion, "KRL4N12"},
+                                                {C::kIgnition, "OFF"},
+                                                {C::kInputVoltage, "24.5 V"},
+                                                {C::kInputFrequency, "60 Hz"},
+                                                {C::kWwan1, "Disable"},
+                                                {C::kWwan3, "Disable"},
+                                                {C::kWiFi, "Disable"},
+                                                {C::kBluetooth, "Disable"},
+                                                {C::kSim2, "SIM Card 2"},
+                                                {C::kSim4, "SIM Card 2"},
+                                                {C::kSlotCn4, "SATA"}}},
+                                           RefreshCase{"outside_tables",
+                                                       {"set ignition 2", "set supply-voltage 90", "set mcu-version 0",
+                                                        "set input-frequency 0"},
+                                                       {{C::kMcuVersion, "KRL4N00"},
+                                                        {C::kIgnition, "Undefined"},
+                                                        {C::kInputVoltage, "9.0 V"},
+                                                        {C::kInputFrequency, "0 Hz"}}}),
+                         CaseName());
 
 TEST_F(Config1Test, WithoutControllerEveryControllerFieldShowsQuestionMarkAndRowsStay) {
   Disconnect();
 
   RefreshSteps(kFields);
 
-  for (int field : kFields) EXPECT_EQ(Text(field), field == 1007 ? "? Hz" : "?") << field;
-  EXPECT_EQ(Text(1001), QString::fromLatin1(kBiosVersion));
+  for (int field : kFields) EXPECT_EQ(Text(field), field == C::kInputFrequency ? "? Hz" : "?") << field;
+  EXPECT_EQ(Text(C::kBiosVersion), QString::fromLatin1(kBiosVersion));
   ExpectRowsShown(kCn3Rows, true);
   ExpectRowsShown(kCn4Rows, true);
 }
@@ -173,9 +222,9 @@ TEST_P(SlotRowsTest, RowsFollowTheLastDefinedSlotMode) {
       RefreshAgain();
       break;
     case SlotCase::Then::Button:
-      Select(1025, c.after & 1);
-      Select(1027, (c.after >> 1) & 1);
-      Click(1038);
+      Select(C::kSlotCn3Selector, c.after & 1);
+      Select(C::kSlotCn4Selector, (c.after >> 1) & 1);
+      Click(C::kSlotSet);
       EXPECT_EQ(status.text, QStringLiteral("Set PCIE SATA Mode Success."));
       EXPECT_EQ(line.Command("get pcie-mode"), std::to_string(c.after));
       break;
@@ -185,8 +234,8 @@ TEST_P(SlotRowsTest, RowsFollowTheLastDefinedSlotMode) {
       break;
   }
 
-  EXPECT_EQ(Text(1024), QString::fromLatin1(c.cn3Text));
-  EXPECT_EQ(Text(1026), QString::fromLatin1(c.cn4Text));
+  EXPECT_EQ(Text(C::kSlotCn3), QString::fromLatin1(c.cn3Text));
+  EXPECT_EQ(Text(C::kSlotCn4), QString::fromLatin1(c.cn4Text));
   ExpectRowsShown(kCn3Rows, c.cn3Shown);
   ExpectRowsShown(kCn4Rows, c.cn4Shown);
 }
@@ -211,14 +260,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Config1Test, HiddenWwan4SelectorIsStillSentByTheWwanButton) {
   line.Command("set pcie-mode 1");
   RefreshSteps(kFields);
-  ASSERT_TRUE(page->Control(1017)->isHidden());
-  Select(1017, 0);
+  ASSERT_TRUE(page->Control(C::kWwan4Selector)->isHidden());
+  Select(C::kWwan4Selector, 0);
 
-  Click(1002);
+  Click(C::kWwanSet);
 
   EXPECT_EQ(status.text, QStringLiteral("Set WWAN Control Success."));
-  EXPECT_EQ(Text(1012), QStringLiteral("Disable"));
-  EXPECT_EQ(line.Command("get wwan"), "42");
+  EXPECT_EQ(Text(C::kWwan4), QStringLiteral("Disable"));
+  // WWAN 4 off; the other four as the controller reported them.
+  EXPECT_EQ(line.Command("get wwan"), "43");
 }
 
 class Config1ButtonTest : public Config1Test, public ::testing::WithParamInterface<ButtonCase> {};
@@ -230,29 +280,127 @@ constexpr const char* kSimSuccess = "Set SIM Card Select Success.";
 INSTANTIATE_TEST_SUITE_P(
     Buttons, Config1ButtonTest,
     ::testing::Values(
-        ButtonCase{"wwan", {{1013, 0}, {1014, 1}, {1015, 0}, {1016, 1}, {1017, 0}}, {}, 1002,
-                   "Set WWAN Control Success.", 2,
-                   {{1008, "Disable"}, {1009, "Enable"}, {1010, "Disable"}, {1011, "Enable"}, {1012, "Disable"}},
+        ButtonCase{"wwan",
+                   {{C::kWwan1Selector, 0},
+                    {C::kWwanWakeup1Selector, 1},
+                    {C::kWwan2Selector, 0},
+                    {C::kWwan3Selector, 1},
+                    {C::kWwan4Selector, 0}},
+                   {},
+                   C::kWwanSet,
+                   "Set WWAN Control Success.",
+                   2,
+                   {{C::kWwan1, "Disable"},
+                    {C::kWwanWakeup1, "Enable"},
+                    {C::kWwan2, "Disable"},
+                    {C::kWwan3, "Enable"},
+                    {C::kWwan4, "Disable"}},
                    {{"wwan", "33"}}},
-        ButtonCase{"wwan_refused", {{1013, 0}}, {"fault status 0"}, 1002, "Set WWAN Control Failed!!!", 1, {}, {}},
-        ButtonCase{"wifi_disable_power_on", {{1023, 0}}, {}, 1003, "Set WiFi Control Success.", 2,
-                   {{1022, "Disable"}}, {{"wifi", "8"}}},
-        ButtonCase{"wifi_enable", {}, {"set wifi 0"}, 1003, "Set WiFi Control Success.", 2, {{1022, "Enable"}},
+        ButtonCase{"wwan_refused",
+                   {{C::kWwan1Selector, 0}},
+                   {"fault status 0"},
+                   C::kWwanSet,
+                   "Set WWAN Control Failed!!!",
+                   1,
+                   {},
+                   {}},
+        ButtonCase{"wifi_disable_power_on",
+                   {{C::kWiFiSelector, 0}},
+                   {},
+                   C::kWiFiSet,
+                   "Set WiFi Control Success.",
+                   2,
+                   {{C::kWiFi, "Disable"}},
+                   {{"wifi", "8"}}},
+        ButtonCase{"wifi_enable",
+                   {},
+                   {"set wifi 0"},
+                   C::kWiFiSet,
+                   "Set WiFi Control Success.",
+                   2,
+                   {{C::kWiFi, "Enable"}},
                    {{"wifi", "9"}}},
-        ButtonCase{"wifi_refused", {{1023, 0}}, {"fault status 2"}, 1003, "Set WiFi Control Failed!!!", 1, {}, {}},
-        ButtonCase{"wifi_no_selection", {{1023, -1}}, {}, 1003, "Set WiFi Control Failed!!!", 0, {}, {{"wifi", "9"}}},
-        ButtonCase{"bt", {{1021, 0}}, {}, 1036, "Set BT Control Success.", 2, {{1020, "Disable"}}, {{"bt", "0"}}},
-        ButtonCase{"bt_refused", {{1021, 0}}, {"fault status 0"}, 1036, "Set BT Control Failed!!!", 1, {}, {}},
-        ButtonCase{"slot_modes", {{1025, 0}, {1027, 1}}, {}, 1038, "Set PCIE SATA Mode Success.", 2,
-                   {{1024, "SATA"}, {1026, "PCIE"}}, {{"pcie-mode", "2"}}},
-        ButtonCase{"slot_modes_refused", {{1025, 0}}, {"fault status 0"}, 1038, "Set PCIE SATA Mode Failed!!!", 1,
-                   {}, {}},
-        ButtonCase{"sim_wwan1", {{1032, 1}}, {}, 1040, kSimSuccess, 2, {{1028, "SIM Card 2"}}, {{"sim0", "0"}}},
-        ButtonCase{"sim_wwan2", {{1033, 1}}, {}, 1041, kSimSuccess, 2, {{1029, "SIM Card 2"}}, {{"sim1", "0"}}},
-        ButtonCase{"sim_wwan3", {{1034, 1}}, {}, 1042, kSimSuccess, 2, {{1030, "SIM Card 2"}},
+        ButtonCase{"wifi_refused",
+                   {{C::kWiFiSelector, 0}},
+                   {"fault status 2"},
+                   C::kWiFiSet,
+                   "Set WiFi Control Failed!!!",
+                   1,
+                   {},
+                   {}},
+        ButtonCase{"wifi_no_selection",
+                   {{C::kWiFiSelector, -1}},
+                   {},
+                   C::kWiFiSet,
+                   "Set WiFi Control Failed!!!",
+                   0,
+                   {},
+                   {{"wifi", "9"}}},
+        ButtonCase{"bt",
+                   {{C::kBluetoothSelector, 0}},
+                   {},
+                   C::kBluetoothSet,
+                   "Set BT Control Success.",
+                   2,
+                   {{C::kBluetooth, "Disable"}},
+                   {{"bt", "0"}}},
+        ButtonCase{"bt_refused",
+                   {{C::kBluetoothSelector, 0}},
+                   {"fault status 0"},
+                   C::kBluetoothSet,
+                   "Set BT Control Failed!!!",
+                   1,
+                   {},
+                   {}},
+        ButtonCase{"slot_modes",
+                   {{C::kSlotCn3Selector, 0}, {C::kSlotCn4Selector, 1}},
+                   {},
+                   C::kSlotSet,
+                   "Set PCIE SATA Mode Success.",
+                   2,
+                   {{C::kSlotCn3, "SATA"}, {C::kSlotCn4, "PCIE"}},
+                   {{"pcie-mode", "2"}}},
+        ButtonCase{"slot_modes_refused",
+                   {{C::kSlotCn3Selector, 0}},
+                   {"fault status 0"},
+                   C::kSlotSet,
+                   "Set PCIE SATA Mode Failed!!!",
+                   1,
+                   {},
+                   {}},
+        ButtonCase{"sim_wwan1",
+                   {{C::kSim1Selector, 1}},
+                   {},
+                   C::kSim1Set,
+                   kSimSuccess,
+                   2,
+                   {{C::kSim1, "SIM Card 2"}},
+                   {{"sim0", "0"}}},
+        ButtonCase{"sim_wwan2",
+                   {{C::kSim2Selector, 1}},
+                   {},
+                   C::kSim2Set,
+                   kSimSuccess,
+                   2,
+                   {{C::kSim2, "SIM Card 2"}},
+                   {{"sim1", "0"}}},
+        ButtonCase{"sim_wwan3",
+                   {{C::kSim3Selector, 1}},
+                   {},
+                   C::kSim3Set,
+                   kSimSuccess,
+                   2,
+                   {{C::kSim3, "SIM Card 2"}},
                    {{"sim2", "0"}, {"sim1", "1"}, {"sim3", "1"}}},
-        ButtonCase{"sim_wwan4", {}, {"set sim3 0"}, 1043, kSimSuccess, 2, {{1031, "SIM Card 1"}}, {{"sim3", "1"}}},
-        ButtonCase{"sim_refused", {{1034, 1}}, {"fault status 0"}, 1042, "Set SIM Card Select Failed!!!", 1, {},
+        ButtonCase{
+            "sim_wwan4", {}, {"set sim3 0"}, C::kSim4Set, kSimSuccess, 2, {{C::kSim4, "SIM Card 1"}}, {{"sim3", "1"}}},
+        ButtonCase{"sim_refused",
+                   {{C::kSim3Selector, 1}},
+                   {"fault status 0"},
+                   C::kSim3Set,
+                   "Set SIM Card Select Failed!!!",
+                   1,
+                   {},
                    {}}),
     CaseName());
 
@@ -262,8 +410,10 @@ TEST_F(Config1Test, PollsIgnitionVoltageAndFrequencyInTurnWhileVisible) {
   Commands({"set ignition 0", "set supply-voltage 245", "set input-frequency 60"});
   page->show();
 
-  const std::vector<std::map<int, const char*>> rotation = {
-      {{1005, "OFF"}}, {{1006, "24.5 V"}}, {{1007, "60 Hz"}}, {{1005, "OFF"}}};
+  const std::vector<std::map<int, const char*>> rotation = {{{C::kIgnition, "OFF"}},
+                                                            {{C::kInputVoltage, "24.5 V"}},
+                                                            {{C::kInputFrequency, "60 Hz"}},
+                                                            {{C::kIgnition, "OFF"}}};
   for (const auto& written : rotation) {
     MarkUnwritten(kFields);
     const size_t requests = line.Requests();
@@ -282,7 +432,7 @@ TEST_F(Config1Test, PollsIgnitionVoltageAndFrequencyInTurnWhileVisible) {
 
 TEST_F(Config1Test, PollsOnlyAfterTheRefreshSequence) {
   page->show();
-  page->StartRefresh();
+  StartRefresh();
   for (int step = 0; step < 11; ++step) {
     ASSERT_TRUE(Timers().Fire(CConfigPage::kRefreshTimer));
     EXPECT_FALSE(Timers().Running(CConfigPage::kPollTimer)) << step;
@@ -291,7 +441,7 @@ TEST_F(Config1Test, PollsOnlyAfterTheRefreshSequence) {
   EXPECT_TRUE(Timers().Running(CConfigPage::kPollTimer));
 }
 
-TEST_F(Config1Test, FailedPollPausesPollingUntilThePageIsShownAgain) {
+TEST_F(Config1Test, FailedPollPausesPollingAndAProbeResumesIt) {
   RefreshSteps(kFields);
   page->show();
   line.Command("fault silent always");
@@ -299,31 +449,59 @@ TEST_F(Config1Test, FailedPollPausesPollingUntilThePageIsShownAgain) {
   size_t requests = line.Requests();
   ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
   EXPECT_EQ(line.Requests(), requests + 1);
-  EXPECT_EQ(Text(1005), QStringLiteral("?"));
+  EXPECT_EQ(Text(C::kIgnition), QStringLiteral("?"));
+  EXPECT_TRUE(page->PollingPaused());
+  EXPECT_TRUE(status.text.startsWith(QStringLiteral("The controller stopped answering"))) << status.text.toStdString();
+  EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), CConfigPage::kProbeMs);
+
+  ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
+  EXPECT_EQ(line.Requests(), requests + 2);
   EXPECT_TRUE(page->PollingPaused());
 
-  for (int event = 0; event < 3; ++event) ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
-  EXPECT_EQ(line.Requests(), requests + 1);
-  EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), CDialogConfigTab1::kPollMs);
-
   line.Command("fault clear");
-  page->hide();
-  page->show();
-  EXPECT_FALSE(page->PollingPaused());
-  requests = line.Requests();
   ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
-  EXPECT_EQ(line.Requests(), requests + 1);
-  EXPECT_EQ(Text(1006), QStringLiteral("12.3 V"));
+  EXPECT_FALSE(page->PollingPaused());
+  EXPECT_EQ(Text(C::kInputFrequency), QStringLiteral("50 Hz"));
+  EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), CDialogConfigTab1::kPollMs);
+  EXPECT_EQ(status.text, QString());
+}
+
+// Wake-up 1 enabled in the controller: a "Set" that switches only WWAN 2 off
+// leaves it enabled, because its selector started from the controller's state.
+TEST_F(Config1Test, SetSendsTheControllersStateForItemsThePersonLeftAlone) {
+  line.Command("set wwan 43");
+  RefreshSteps(kFields);
+  ASSERT_EQ(Text(CDialogConfigTab1::kWwanWakeup1), QStringLiteral("Enable"));
+  for (int selector : {CDialogConfigTab1::kWwan1Selector, CDialogConfigTab1::kWwanWakeup1Selector,
+                       CDialogConfigTab1::kWwan2Selector, CDialogConfigTab1::kWwan3Selector}) {
+    EXPECT_EQ(page->SelectedIndex(selector), 1) << selector;
+  }
+  Select(CDialogConfigTab1::kWwan2Selector, 0);
+
+  Click(CDialogConfigTab1::kWwanSet);
+
+  EXPECT_EQ(status.text, QStringLiteral("Set WWAN Control Success."));
+  EXPECT_EQ(line.Command("get wwan"), "35");
+  EXPECT_EQ(Text(CDialogConfigTab1::kWwanWakeup1), QStringLiteral("Enable"));
 }
 
 TEST(Config1LoadDefaultTest, RereadsEveryValueAndKeepsTheSelections) {
   RunLoadDefaultCase({0,
                       {"set wwan 0", "set wifi 0", "set bt 0", "set sim0 0", "set pcie-mode 0"},
-                      {{1008, "Disable"}, {1012, "Disable"}, {1022, "Disable"}, {1028, "SIM Card 2"}, {1024, "SATA"}},
-                      {{1013, 0}, {1032, 1}},
-                      {{1008, "Enable"}, {1012, "Enable"}, {1022, "Enable"}, {1028, "SIM Card 1"}, {1024, "PCIE"}}},
+                      {{C::kWwan1, "Disable"},
+                       {C::kWwan4, "Disable"},
+                       {C::kWiFi, "Disable"},
+                       {C::kSim1, "SIM Card 2"},
+                       {C::kSlotCn3, "SATA"}},
+                      {{C::kWwan1Selector, 0}, {C::kSim1Selector, 1}},
+                      {{C::kWwan1, "Enable"},
+                       {C::kWwan4, "Enable"},
+                       {C::kWiFi, "Enable"},
+                       {C::kSim1, "SIM Card 1"},
+                       {C::kSlotCn3, "PCIE"}}},
                      [](CConfigPage& page) {
-                       for (int id : {1022, 1036, 1012, 1043}) EXPECT_FALSE(page.Control(id)->isHidden()) << id;
+                       for (int id : {C::kWiFi, C::kBluetoothSet, C::kWwan4, C::kSim4Set})
+                         EXPECT_FALSE(page.Control(id)->isHidden()) << id;
                      });
 }
 

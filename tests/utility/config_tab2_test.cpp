@@ -22,12 +22,19 @@ extern "C" int GetMDOStatus(int* nMDO1, int* nMDO2, int* nMDO3, int* nMDO4) {
 namespace kavrel::test {
 namespace {
 
-const std::vector<int> kFields = {1001, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1020,
-                                  1022, 1024, 1026, 1011, 1012, 1018, 1028, 1029};
+using C = CDialogConfigTab2;
+
+const std::vector<int> kFields = {
+    C::kGpo1, C::kGpo2, C::kGpo3, C::kGpo4, C::kGpi1,      C::kGpi2,        C::kGpi3,     C::kGpi4,
+    C::kLed1, C::kLed2, C::kLed3, C::kLed4, C::kWakeOnLan, C::kExternal12V, C::kWatchdog, C::kWatchdogTimeout,
+    C::kGps};
 
 // The selectors and the item each has at the start.
-const std::map<int, int> kStartItems = {{1013, 1}, {1014, 1}, {1015, 1}, {1016, 1}, {1023, 0}, {1025, 0}, {1027, 0},
-                                        {1032, 0}, {1017, 0}, {1019, 1}, {1021, 0}, {1033, 0}, {1034, 1}};
+const std::map<int, int> kStartItems = {
+    {C::kGpo1Selector, 1},      {C::kGpo2Selector, 1},        {C::kGpo3Selector, 1},     {C::kGpo4Selector, 1},
+    {C::kLed1Selector, 0},      {C::kLed2Selector, 0},        {C::kLed3Selector, 0},     {C::kLed4Selector, 0},
+    {C::kWakeOnLanSelector, 0}, {C::kExternal12VSelector, 1}, {C::kWatchdogSelector, 0}, {C::kTimeoutSelector, 0},
+    {C::kGpsSelector, 1}};
 
 class Config2Test : public PageTest<CDialogConfigTab2> {
  protected:
@@ -39,28 +46,47 @@ class Config2Test : public PageTest<CDialogConfigTab2> {
 
 TEST_F(Config2Test, BuildsItsSelectorsAndButtons) {
   for (const auto& [selector, item] : kStartItems) EXPECT_EQ(page->SelectedIndex(selector), item) << selector;
-  auto* timeouts = page->ControlAs<QComboBox>(1033);
+  auto* timeouts = page->ControlAs<QComboBox>(C::kTimeoutSelector);
   ASSERT_EQ(timeouts->count(), 253);
   for (int index : {0, 57, 252}) EXPECT_EQ(timeouts->itemText(index), QString::number(index + 3)) << index;
-  const std::map<int, QStringList> items = {
-      {1013, {"Low", "High"}}, {1023, {"LED OFF", "LED ON"}}, {1034, {"Disable", "Enable"}}};
+  const std::map<int, QStringList> items = {{C::kGpo1Selector, {"Low", "High"}},
+                                            {C::kLed1Selector, {"LED OFF", "LED ON"}},
+                                            {C::kGpsSelector, {"Disable", "Enable"}}};
   for (const auto& [selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
-  const std::map<int, const char*> captions = {
-      {1002, "Set"}, {1003, "Get"}, {1038, "Set WDT"}, {1040, "Set WDT timeout"}, {1039, "Set"}, {1041, "Set"}};
+  const std::map<int, const char*> captions = {{C::kGpoSet, "Set"},          {C::kGpiGet, "Get"},
+                                               {C::kWatchdogSet, "Set WDT"}, {C::kTimeoutSet, "Set WDT timeout"},
+                                               {C::kLedSet, "Set"},          {C::kGpsSet, "Set"}};
   for (const auto& [button, caption] : captions) EXPECT_EQ(Text(button), QString::fromLatin1(caption)) << button;
 }
 
 class Config2RefreshTest : public Config2Test, public ::testing::WithParamInterface<RefreshCase> {};
 
 TEST_P(Config2RefreshTest, SevenReadsInOrderFillEveryFieldAndLeaveTheSelectors) {
-  const RefreshPlan plan = {
-      kFields,
-      {{1001, 1004, 1005, 1006}, {1007, 1008, 1009, 1010}, {1020, 1022, 1024, 1026}, {1011}, {1012}, {1018, 1028},
-       {1029}},
-      {{1001, "Low"},     {1004, "Low"},     {1005, "Low"},     {1006, "Low"},     {1007, "Low"},
-       {1008, "Low"},     {1009, "Low"},     {1010, "Low"},     {1020, "LED OFF"}, {1022, "LED OFF"},
-       {1024, "LED OFF"}, {1026, "LED OFF"}, {1011, "Disable"}, {1012, "Disable"}, {1018, "Disable"},
-       {1028, "60 Sec"},  {1029, "Enable"}}};
+  const RefreshPlan plan = {kFields,
+                            {{C::kGpo1, C::kGpo2, C::kGpo3, C::kGpo4},
+                             {C::kGpi1, C::kGpi2, C::kGpi3, C::kGpi4},
+                             {C::kLed1, C::kLed2, C::kLed3, C::kLed4},
+                             {C::kWakeOnLan},
+                             {C::kExternal12V},
+                             {C::kWatchdog, C::kWatchdogTimeout},
+                             {C::kGps}},
+                            {{C::kGpo1, "Low"},
+                             {C::kGpo2, "Low"},
+                             {C::kGpo3, "Low"},
+                             {C::kGpo4, "Low"},
+                             {C::kGpi1, "Low"},
+                             {C::kGpi2, "Low"},
+                             {C::kGpi3, "Low"},
+                             {C::kGpi4, "Low"},
+                             {C::kLed1, "LED OFF"},
+                             {C::kLed2, "LED OFF"},
+                             {C::kLed3, "LED OFF"},
+                             {C::kLed4, "LED OFF"},
+                             {C::kWakeOnLan, "Disable"},
+                             {C::kExternal12V, "Disable"},
+                             {C::kWatchdog, "Disable"},
+                             {C::kWatchdogTimeout, "60 Sec"},
+                             {C::kGps, "Enable"}}};
   std::map<int, int> otherItems;
   for (const auto& [selector, item] : kStartItems) otherItems[selector] = 1 - item;
 
@@ -69,17 +95,27 @@ TEST_P(Config2RefreshTest, SevenReadsInOrderFillEveryFieldAndLeaveTheSelectors) 
 
 INSTANTIATE_TEST_SUITE_P(
     Values, Config2RefreshTest,
-    ::testing::Values(
-        RefreshCase{"defaults", {}, {}},
-        RefreshCase{"changed",
-                    {"set mdo 5", "set mdi 10", "set led 6", "set wake-on-lan 1", "set ext12v 1", "set watchdog 128",
-                     "set watchdog-timeout 200", "set gps 0"},
-                    {{1001, "High"}, {1005, "High"}, {1008, "High"}, {1010, "High"}, {1022, "LED ON"},
-                     {1024, "LED ON"}, {1011, "Enable"}, {1012, "Enable"}, {1018, "Enable"}, {1028, "200 Sec"},
-                     {1029, "Disable"}}},
-        RefreshCase{"outside_tables",
-                    {"set wake-on-lan 2", "set ext12v 255", "set gps 3", "set watchdog-timeout 3"},
-                    {{1011, "Undefined"}, {1012, "Undefined"}, {1028, "3 Sec"}, {1029, "Undefined"}}}),
+    ::testing::Values(RefreshCase{"defaults", {}, {}},
+                      RefreshCase{"changed",
+                                  {"set mdo 5", "set mdi 10", "set led 6", "set wake-on-lan 1", "set ext12v 1",
+                                   "set watchdog 128", "set watchdog-timeout 200", "set gps 0"},
+                                  {{C::kGpo1, "High"},
+                                   {C::kGpo3, "High"},
+                                   {C::kGpi2, "High"},
+                                   {C::kGpi4, "High"},
+                                   {C::kLed2, "LED ON"},
+                                   {C::kLed3, "LED ON"},
+                                   {C::kWakeOnLan, "Enable"},
+                                   {C::kExternal12V, "Enable"},
+                                   {C::kWatchdog, "Enable"},
+                                   {C::kWatchdogTimeout, "200 Sec"},
+                                   {C::kGps, "Disable"}}},
+                      RefreshCase{"outside_tables",
+                                  {"set wake-on-lan 2", "set ext12v 255", "set gps 3", "set watchdog-timeout 3"},
+                                  {{C::kWakeOnLan, "Undefined"},
+                                   {C::kExternal12V, "Undefined"},
+                                   {C::kWatchdogTimeout, "3 Sec"},
+                                   {C::kGps, "Undefined"}}}),
     CaseName());
 
 TEST_F(Config2Test, GpoLevelsOutsideTheTableShowUndefined) {
@@ -87,7 +123,8 @@ TEST_F(Config2Test, GpoLevelsOutsideTheTableShowUndefined) {
 
   RefreshSteps(kFields);
 
-  const std::map<int, const char*> gpo = {{1001, "High"}, {1004, "Undefined"}, {1005, "Low"}, {1006, "Undefined"}};
+  const std::map<int, const char*> gpo = {
+      {C::kGpo1, "High"}, {C::kGpo2, "Undefined"}, {C::kGpo3, "Low"}, {C::kGpo4, "Undefined"}};
   for (const auto& [field, text] : gpo) EXPECT_EQ(Text(field), QString::fromLatin1(text)) << field;
 }
 
@@ -108,42 +145,139 @@ constexpr const char* kRefused = "fault status 0";
 INSTANTIATE_TEST_SUITE_P(
     Buttons, Config2ButtonTest,
     ::testing::Values(
-        ButtonCase{"gpo", {{1013, 0}, {1014, 1}, {1015, 0}, {1016, 1}}, {}, 1002, "Set MDO Success.", 2,
-                   {{1001, "Low"}, {1004, "High"}, {1005, "Low"}, {1006, "High"}}, {{"mdo", "10"}}},
-        ButtonCase{"gpo_refused", {}, {kRefused}, 1002, "Set MDO Failed!!!", 1, {}, {}},
-        ButtonCase{"gpi_get", {}, {"set mdi 9"}, 1003, "unchanged", 1,
-                   {{1007, "High"}, {1008, "Low"}, {1009, "Low"}, {1010, "High"}}, {}},
-        ButtonCase{"wake_on_lan", {{1017, 1}}, {}, 1036, "Set Wake On Lan Success.", 2, {{1011, "Enable"}},
+        ButtonCase{"gpo",
+                   {{C::kGpo1Selector, 0}, {C::kGpo2Selector, 1}, {C::kGpo3Selector, 0}, {C::kGpo4Selector, 1}},
+                   {},
+                   C::kGpoSet,
+                   "Set MDO Success.",
+                   2,
+                   {{C::kGpo1, "Low"}, {C::kGpo2, "High"}, {C::kGpo3, "Low"}, {C::kGpo4, "High"}},
+                   {{"mdo", "10"}}},
+        ButtonCase{"gpo_refused", {}, {kRefused}, C::kGpoSet, "Set MDO Failed!!!", 1, {}, {}},
+        ButtonCase{"gpi_get",
+                   {},
+                   {"set mdi 9"},
+                   C::kGpiGet,
+                   "unchanged",
+                   1,
+                   {{C::kGpi1, "High"}, {C::kGpi2, "Low"}, {C::kGpi3, "Low"}, {C::kGpi4, "High"}},
+                   {}},
+        ButtonCase{"wake_on_lan",
+                   {{C::kWakeOnLanSelector, 1}},
+                   {},
+                   C::kWakeOnLanSet,
+                   "Set Wake On Lan Success.",
+                   2,
+                   {{C::kWakeOnLan, "Enable"}},
                    {{"wake-on-lan", "1"}}},
-        ButtonCase{"wake_on_lan_refused", {{1017, 1}}, {kRefused}, 1036, "Set Wake On Lan Failed!!!", 1, {}, {}},
-        ButtonCase{"external_12v", {}, {}, 1037, "Set External 12V Control Success.", 2, {{1012, "Enable"}},
+        ButtonCase{"wake_on_lan_refused",
+                   {{C::kWakeOnLanSelector, 1}},
+                   {kRefused},
+                   C::kWakeOnLanSet,
+                   "Set Wake On Lan Failed!!!",
+                   1,
+                   {},
+                   {}},
+        ButtonCase{"external_12v",
+                   {},
+                   {},
+                   C::kExternal12VSet,
+                   "Set External 12V Control Success.",
+                   2,
+                   {{C::kExternal12V, "Enable"}},
                    {{"ext12v", "1"}}},
-        ButtonCase{"external_12v_refused", {}, {kRefused}, 1037, "Set External1 2V Control Failed!!!", 1, {}, {}},
-        ButtonCase{"watchdog_enable", {{1021, 1}}, {}, 1038, "Set Watchdog Control Success.", 2,
-                   {{1018, "Enable"}, {1028, "60 Sec"}}, {{"watchdog", "128"}, {"watchdog-timeout", "60"}}},
-        ButtonCase{"watchdog_enable_refused", {{1021, 1}}, {kRefused}, 1038, "Set Watchdog Control Failed!!!", 1,
-                   {}, {}},
-        ButtonCase{"leds", {{1025, 1}, {1032, 1}}, {}, 1039, "Set Program LED Control Success.", 2,
-                   {{1020, "LED OFF"}, {1022, "LED ON"}, {1024, "LED OFF"}, {1026, "LED ON"}}, {{"led", "10"}}},
-        ButtonCase{"leds_refused", {{1025, 1}}, {kRefused}, 1039, "Set Program LED Control Failed!!!", 1, {}, {}},
+        ButtonCase{"external_12v_refused",
+                   {},
+                   {kRefused},
+                   C::kExternal12VSet,
+                   "Set External1 2V Control Failed!!!",
+                   1,
+                   {},
+                   {}},
+        ButtonCase{"watchdog_enable",
+                   {{C::kWatchdogSelector, 1}},
+                   {},
+                   C::kWatchdogSet,
+                   "Set Watchdog Control Success.",
+                   2,
+                   {{C::kWatchdog, "Enable"}, {C::kWatchdogTimeout, "60 Sec"}},
+                   {{"watchdog", "128"}, {"watchdog-timeout", "60"}}},
+        ButtonCase{"watchdog_enable_refused",
+                   {{C::kWatchdogSelector, 1}},
+                   {kRefused},
+                   C::kWatchdogSet,
+                   "Set Watchdog Control Failed!!!",
+                   1,
+                   {},
+                   {}},
+        ButtonCase{"leds",
+                   {{C::kLed2Selector, 1}, {C::kLed4Selector, 1}},
+                   {},
+                   C::kLedSet,
+                   "Set Program LED Control Success.",
+                   2,
+                   {{C::kLed1, "LED OFF"}, {C::kLed2, "LED ON"}, {C::kLed3, "LED OFF"}, {C::kLed4, "LED ON"}},
+                   {{"led", "10"}}},
+        ButtonCase{"leds_refused",
+                   {{C::kLed2Selector, 1}},
+                   {kRefused},
+                   C::kLedSet,
+                   "Set Program LED Control Failed!!!",
+                   1,
+                   {},
+                   {}},
         // The enable chosen beside it is not sent by the time-out's button.
-        ButtonCase{"timeout_first_item", {{1021, 1}}, {}, 1040, "Set Watchdog Timer Success.", 2,
-                   {{1018, "Disable"}, {1028, "3 Sec"}}, {{"watchdog-timeout", "3"}, {"watchdog", "0"}}},
-        ButtonCase{"timeout_last_item", {{1033, 252}}, {}, 1040, "Set Watchdog Timer Success.", 2,
-                   {{1018, "Disable"}, {1028, "255 Sec"}}, {{"watchdog-timeout", "255"}}},
-        ButtonCase{"timeout_refused", {{1033, 57}}, {kRefused}, 1040, "Set Watchdog Timer Failed!!!", 1, {}, {}},
-        ButtonCase{"timeout_no_selection", {{1033, -1}}, {}, 1040, "Set Watchdog Timer Failed!!!", 0, {},
+        ButtonCase{"timeout_first_item",
+                   {{C::kWatchdogSelector, 1}},
+                   {},
+                   C::kTimeoutSet,
+                   "Set Watchdog Timer Success.",
+                   2,
+                   {{C::kWatchdog, "Disable"}, {C::kWatchdogTimeout, "3 Sec"}},
+                   {{"watchdog-timeout", "3"}, {"watchdog", "0"}}},
+        ButtonCase{"timeout_last_item",
+                   {{C::kTimeoutSelector, 252}},
+                   {},
+                   C::kTimeoutSet,
+                   "Set Watchdog Timer Success.",
+                   2,
+                   {{C::kWatchdog, "Disable"}, {C::kWatchdogTimeout, "255 Sec"}},
+                   {{"watchdog-timeout", "255"}}},
+        ButtonCase{"timeout_refused",
+                   {{C::kTimeoutSelector, 57}},
+                   {kRefused},
+                   C::kTimeoutSet,
+                   "Set Watchdog Timer Failed!!!",
+                   1,
+                   {},
+                   {}},
+        ButtonCase{"timeout_no_selection",
+                   {{C::kTimeoutSelector, -1}},
+                   {},
+                   C::kTimeoutSet,
+                   "Set Watchdog Timer Failed!!!",
+                   0,
+                   {},
                    {{"watchdog-timeout", "60"}}},
-        ButtonCase{"gps", {{1034, 0}}, {}, 1041, "Set GPS Control Success.", 2, {{1029, "Disable"}}, {{"gps", "0"}}},
-        ButtonCase{"gps_refused", {{1034, 0}}, {kRefused}, 1041, "Set GPS Control Failed!!!", 1, {}, {}}),
+        ButtonCase{"gps",
+                   {{C::kGpsSelector, 0}},
+                   {},
+                   C::kGpsSet,
+                   "Set GPS Control Success.",
+                   2,
+                   {{C::kGps, "Disable"}},
+                   {{"gps", "0"}}},
+        ButtonCase{
+            "gps_refused", {{C::kGpsSelector, 0}}, {kRefused}, C::kGpsSet, "Set GPS Control Failed!!!", 1, {}, {}}),
     CaseName());
 
 TEST(Config2LoadDefaultTest, RereadsEveryValueAndKeepsTheSelections) {
-  RunLoadDefaultCase({1,
-                      {"set mdo 15", "set led 15", "set wake-on-lan 1", "set watchdog-timeout 100"},
-                      {{1001, "High"}, {1026, "LED ON"}, {1011, "Enable"}, {1028, "100 Sec"}},
-                      {{1013, 0}, {1033, 10}},
-                      {{1001, "Low"}, {1026, "LED OFF"}, {1011, "Disable"}, {1028, "60 Sec"}}});
+  RunLoadDefaultCase(
+      {1,
+       {"set mdo 15", "set led 15", "set wake-on-lan 1", "set watchdog-timeout 100"},
+       {{C::kGpo1, "High"}, {C::kLed4, "LED ON"}, {C::kWakeOnLan, "Enable"}, {C::kWatchdogTimeout, "100 Sec"}},
+       {{C::kGpo1Selector, 0}, {C::kTimeoutSelector, 10}},
+       {{C::kGpo1, "Low"}, {C::kLed4, "LED OFF"}, {C::kWakeOnLan, "Disable"}, {C::kWatchdogTimeout, "60 Sec"}}});
 }
 
 }  // namespace

@@ -39,8 +39,14 @@ extern "C" int GetStartupShutdownOption(int* nStartupShutdownOption) {
 namespace kavrel::test {
 namespace {
 
-const std::vector<int> kFields = {1001, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012};
-const std::vector<int> kSelectors = {1013, 1014, 1016, 1015, 1017, 1021, 1023, 1025, 1019};
+using C = CDialogConfigTab3;
+
+const std::vector<int> kFields = {C::kVoltageLevel,  C::kPowerType,    C::kDelayOff,    C::kDelayOn,
+                                  C::kPowerOffTimer, C::kPowerOnTimer, C::kRtcFunction, C::kWakeUpHour,
+                                  C::kWakeUpMinute,  C::kWakeUpSecond};
+const std::vector<int> kSelectors = {C::kVoltageLevelSelector, C::kDelayOffSelector,     C::kPowerOffTimerSelector,
+                                     C::kDelayOnSelector,      C::kPowerOnTimerSelector, C::kWakeUpHourSelector,
+                                     C::kWakeUpMinuteSelector, C::kWakeUpSecondSelector, C::kRtcFunctionSelector};
 
 const char* const kVoltagePairs[] = {
     "11.5V  10.5V    23.0V   21.0V",
@@ -66,19 +72,19 @@ QStringList Numbers(int count) {
 
 TEST_F(Config3Test, BuildsItsSelectorsWithTheFirstItemChosen) {
   const std::map<int, QStringList> items = {
-      {1013, {kVoltagePairs[0], kVoltagePairs[1], kVoltagePairs[2], kVoltagePairs[3]}},
-      {1014, {"Disable", "Enable"}},
-      {1015, {"Disable", "Enable"}},
-      {1019, {"Disable", "Enable"}},
-      {1016, {"20 Sec", "1 Min", "5 Mins", "10 Mins", "30 Mins", "1 Hour", "6 Hours", "18 Hours"}},
-      {1017, {"10 Sec", "30 Sec", "1Min", "5 Mins", "10 Mins", "15 Mins", "30 Mins", "1 Hour"}},
-      {1021, Numbers(24)},
-      {1023, Numbers(60)},
-      {1025, Numbers(60)},
+      {C::kVoltageLevelSelector, {kVoltagePairs[0], kVoltagePairs[1], kVoltagePairs[2], kVoltagePairs[3]}},
+      {C::kDelayOffSelector, {"Disable", "Enable"}},
+      {C::kDelayOnSelector, {"Disable", "Enable"}},
+      {C::kRtcFunctionSelector, {"Disable", "Enable"}},
+      {C::kPowerOffTimerSelector, {"20 Sec", "1 Min", "5 Mins", "10 Mins", "30 Mins", "1 Hour", "6 Hours", "18 Hours"}},
+      {C::kPowerOnTimerSelector, {"10 Sec", "30 Sec", "1Min", "5 Mins", "10 Mins", "15 Mins", "30 Mins", "1 Hour"}},
+      {C::kWakeUpHourSelector, Numbers(24)},
+      {C::kWakeUpMinuteSelector, Numbers(60)},
+      {C::kWakeUpSecondSelector, Numbers(60)},
   };
   for (const auto& [selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
   for (int selector : kSelectors) EXPECT_EQ(page->SelectedIndex(selector), 0) << selector;
-  EXPECT_EQ(page->ControlAs<QLineEdit>(1001)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  EXPECT_EQ(page->ControlAs<QLineEdit>(C::kVoltageLevel)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
   for (const char* heading : {"      12V       /     24V", "Startup/Shutdown Startup/Shutdown"}) {
     int count = 0;
     for (QLabel* label : page->findChildren<QLabel*>()) count += label->text() == QLatin1String(heading);
@@ -90,33 +96,57 @@ class Config3RefreshTest : public Config3Test, public ::testing::WithParamInterf
 
 TEST_P(Config3RefreshTest, FiveReadsInOrderFillEveryFieldAndLeaveTheSelectors) {
   const RefreshPlan plan = {kFields,
-                            {{1001}, {1004}, {1005, 1006, 1007, 1008}, {1010, 1011, 1012}, {1009}},
-                            {{1001, kVoltagePairs[0]}, {1004, "9~36V(default)"}, {1005, "Disable"}, {1006, "Disable"},
-                             {1007, "20 sec"}, {1008, "10 sec"}, {1009, "Disable"}, {1010, "0"}, {1011, "0"},
-                             {1012, "0"}}};
+                            {{C::kVoltageLevel},
+                             {C::kPowerType},
+                             {C::kDelayOff, C::kDelayOn, C::kPowerOffTimer, C::kPowerOnTimer},
+                             {C::kWakeUpHour, C::kWakeUpMinute, C::kWakeUpSecond},
+                             {C::kRtcFunction}},
+                            {{C::kVoltageLevel, kVoltagePairs[0]},
+                             {C::kPowerType, "9~36V(default)"},
+                             {C::kDelayOff, "Disable"},
+                             {C::kDelayOn, "Disable"},
+                             {C::kPowerOffTimer, "20 sec"},
+                             {C::kPowerOnTimer, "10 sec"},
+                             {C::kRtcFunction, "Disable"},
+                             {C::kWakeUpHour, "0"},
+                             {C::kWakeUpMinute, "0"},
+                             {C::kWakeUpSecond, "0"}}};
   std::map<int, int> otherItems;
   for (int selector : kSelectors) otherItems[selector] = 1;
 
   RunRefreshCase(GetParam(), plan, otherItems);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, Config3RefreshTest,
-    ::testing::Values(
-        RefreshCase{"defaults", {}, {}},
-        RefreshCase{"changed",
-                    {"set startup-shutdown 3", "set power-type 2", "set delay-time 106", "set alarm 07:05:00",
-                     "set rtc-wakeup 1"},
-                    {{1001, kVoltagePairs[3]}, {1004, "24V"}, {1005, "Enable"}, {1007, "5 Mins"}, {1008, "15 Mins"},
-                     {1009, "Enable"}, {1010, "7"}, {1011, "5"}}},
-        RefreshCase{"last_codes",
-                    {"set startup-shutdown 1", "set power-type 3", "set delay-time 255", "set alarm 23:59:59"},
-                    {{1001, kVoltagePairs[1]}, {1004, "12V"}, {1005, "Enable"}, {1006, "Enable"},
-                     {1007, "18 Hours"}, {1008, "1 Hour"}, {1010, "23"}, {1011, "59"}, {1012, "59"}}},
-        RefreshCase{"power_type_outside",
-                    {"set startup-shutdown 2", "set power-type 4"},
-                    {{1001, kVoltagePairs[2]}, {1004, "Undefined"}}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Values, Config3RefreshTest,
+                         ::testing::Values(RefreshCase{"defaults", {}, {}},
+                                           RefreshCase{"changed",
+                                                       {"set startup-shutdown 3", "set power-type 2",
+                                                        "set delay-time 106", "set alarm 07:05:00", "set rtc-wakeup 1"},
+                                                       {{C::kVoltageLevel, kVoltagePairs[3]},
+                                                        {C::kPowerType, "24V"},
+                                                        {C::kDelayOff, "Enable"},
+                                                        {C::kPowerOffTimer, "5 Mins"},
+                                                        {C::kPowerOnTimer, "15 Mins"},
+                                                        {C::kRtcFunction, "Enable"},
+                                                        {C::kWakeUpHour, "7"},
+                                                        {C::kWakeUpMinute, "5"}}},
+                                           RefreshCase{"last_codes",
+                                                       {"set startup-shutdown 1", "set power-type 3",
+                                                        "set delay-time 255", "set alarm 23:59:59"},
+                                                       {{C::kVoltageLevel, kVoltagePairs[1]},
+                                                        {C::kPowerType, "12V"},
+                                                        {C::kDelayOff, "Enable"},
+                                                        {C::kDelayOn, "Enable"},
+                                                        {C::kPowerOffTimer, "18 Hours"},
+                                                        {C::kPowerOnTimer, "1 Hour"},
+                                                        {C::kWakeUpHour, "23"},
+                                                        {C::kWakeUpMinute, "59"},
+                                                        {C::kWakeUpSecond, "59"}}},
+                                           RefreshCase{
+                                               "power_type_outside",
+                                               {"set startup-shutdown 2", "set power-type 4"},
+                                               {{C::kVoltageLevel, kVoltagePairs[2]}, {C::kPowerType, "Undefined"}}}),
+                         CaseName());
 
 // Each delay code read as the power-off and as the power-on delay.
 TEST_F(Config3Test, DelayCodesHaveTwoTables) {
@@ -128,8 +158,8 @@ TEST_F(Config3Test, DelayCodesHaveTwoTables) {
     line.Command("set delay-time " + std::to_string(code | code << 3));
     page->Rearm();
     RefreshSteps(kFields);
-    EXPECT_EQ(Text(1007), QString::fromLatin1(texts[code].first)) << code;
-    EXPECT_EQ(Text(1008), QString::fromLatin1(texts[code].second)) << code;
+    EXPECT_EQ(Text(C::kPowerOffTimer), QString::fromLatin1(texts[code].first)) << code;
+    EXPECT_EQ(Text(C::kPowerOnTimer), QString::fromLatin1(texts[code].second)) << code;
   }
 }
 
@@ -138,7 +168,7 @@ TEST_F(Config3Test, StartupShutdownCodesOutsideTheTableShowUndefined) {
     g_startupShutdownCode = std::vector<int>{code};
     page->Rearm();
     RefreshSteps(kFields);
-    EXPECT_EQ(Text(1001), QStringLiteral("Undefined")) << code;
+    EXPECT_EQ(Text(C::kVoltageLevel), QStringLiteral("Undefined")) << code;
   }
 }
 
@@ -159,30 +189,100 @@ constexpr const char* kRefused = "fault status 0";
 INSTANTIATE_TEST_SUITE_P(
     Buttons, Config3ButtonTest,
     ::testing::Values(
-        ButtonCase{"startup_shutdown", {{1013, 3}}, {}, 1002, "Set Startup Shutdown Option Success.", 2,
-                   {{1001, kVoltagePairs[3]}}, {{"startup-shutdown", "3"}}},
-        ButtonCase{"startup_shutdown_refused", {{1013, 3}}, {kRefused}, 1002, "Set Startup Shutdown Option Failed!!!",
-                   1, {}, {}},
-        ButtonCase{"power_type_get", {}, {"set power-type 3"}, 1003, "unchanged", 1, {{1004, "12V"}}, {}},
-        // Each delay code goes with its enable: off code, off enable, on code, on enable.
-        ButtonCase{"delay_times", {{1016, 2}, {1014, 1}, {1017, 5}, {1015, 0}}, {}, 1036,
-                   "Set Delay Time Option Success.", 2,
-                   {{1007, "5 Mins"}, {1008, "15 Mins"}, {1005, "Enable"}, {1006, "Disable"}},
-                   {{"delay-time", "106"}}},
-        ButtonCase{"delay_times_on_enabled", {{1016, 7}, {1014, 0}, {1017, 1}, {1015, 1}}, {}, 1036,
-                   "Set Delay Time Option Success.", 2,
-                   {{1007, "18 Hours"}, {1008, "30 sec"}, {1005, "Disable"}, {1006, "Enable"}},
-                   {{"delay-time", "143"}}},
-        ButtonCase{"delay_times_refused", {{1016, 2}}, {kRefused}, 1036, "Set Delay Time Option Failed!!!", 1, {},
+        ButtonCase{"startup_shutdown",
+                   {{C::kVoltageLevelSelector, 3}},
+                   {},
+                   C::kVoltageLevelSet,
+                   "Set Startup Shutdown Option Success.",
+                   2,
+                   {{C::kVoltageLevel, kVoltagePairs[3]}},
+                   {{"startup-shutdown", "3"}}},
+        ButtonCase{"startup_shutdown_refused",
+                   {{C::kVoltageLevelSelector, 3}},
+                   {kRefused},
+                   C::kVoltageLevelSet,
+                   "Set Startup Shutdown Option Failed!!!",
+                   1,
+                   {},
                    {}},
-        ButtonCase{"rtc_control", {{1019, 1}}, {}, 1037, "Set RTC Control Success.", 2, {{1009, "Enable"}},
+        ButtonCase{
+            "power_type_get", {}, {"set power-type 3"}, C::kPowerTypeGet, "unchanged", 1, {{C::kPowerType, "12V"}}, {}},
+        // Each delay code goes with its enable: off code, off enable, on code, on enable.
+        ButtonCase{"delay_times",
+                   {{C::kPowerOffTimerSelector, 2},
+                    {C::kDelayOffSelector, 1},
+                    {C::kPowerOnTimerSelector, 5},
+                    {C::kDelayOnSelector, 0}},
+                   {},
+                   C::kDelaySet,
+                   "Set Delay Time Option Success.",
+                   2,
+                   {{C::kPowerOffTimer, "5 Mins"},
+                    {C::kPowerOnTimer, "15 Mins"},
+                    {C::kDelayOff, "Enable"},
+                    {C::kDelayOn, "Disable"}},
+                   {{"delay-time", "106"}}},
+        ButtonCase{"delay_times_on_enabled",
+                   {{C::kPowerOffTimerSelector, 7},
+                    {C::kDelayOffSelector, 0},
+                    {C::kPowerOnTimerSelector, 1},
+                    {C::kDelayOnSelector, 1}},
+                   {},
+                   C::kDelaySet,
+                   "Set Delay Time Option Success.",
+                   2,
+                   {{C::kPowerOffTimer, "18 Hours"},
+                    {C::kPowerOnTimer, "30 sec"},
+                    {C::kDelayOff, "Disable"},
+                    {C::kDelayOn, "Enable"}},
+                   {{"delay-time", "143"}}},
+        ButtonCase{"delay_times_refused",
+                   {{C::kPowerOffTimerSelector, 2}},
+                   {kRefused},
+                   C::kDelaySet,
+                   "Set Delay Time Option Failed!!!",
+                   1,
+                   {},
+                   {}},
+        ButtonCase{"rtc_control",
+                   {{C::kRtcFunctionSelector, 1}},
+                   {},
+                   C::kRtcFunctionSet,
+                   "Set RTC Control Success.",
+                   2,
+                   {{C::kRtcFunction, "Enable"}},
                    {{"rtc-wakeup", "1"}}},
-        ButtonCase{"rtc_control_refused", {{1019, 1}}, {kRefused}, 1037, "Set RTC Control Failed!!!", 1, {}, {}},
-        ButtonCase{"wake_up_time", {{1021, 23}, {1023, 59}, {1025, 59}}, {}, 1038, "Set Alarm Timer Success.", 3,
-                   {{1010, "23"}, {1011, "59"}, {1012, "59"}}, {{"alarm", "23:59:59"}}},
-        ButtonCase{"wake_up_time_clock_refused", {{1021, 23}}, {kRefused}, 1038, "Set RTC Timer Failed!!!", 1, {},
+        ButtonCase{"rtc_control_refused",
+                   {{C::kRtcFunctionSelector, 1}},
+                   {kRefused},
+                   C::kRtcFunctionSet,
+                   "Set RTC Control Failed!!!",
+                   1,
+                   {},
+                   {}},
+        ButtonCase{"wake_up_time",
+                   {{C::kWakeUpHourSelector, 23}, {C::kWakeUpMinuteSelector, 59}, {C::kWakeUpSecondSelector, 59}},
+                   {},
+                   C::kWakeUpSet,
+                   "Set Alarm Timer Success.",
+                   3,
+                   {{C::kWakeUpHour, "23"}, {C::kWakeUpMinute, "59"}, {C::kWakeUpSecond, "59"}},
+                   {{"alarm", "23:59:59"}}},
+        ButtonCase{"wake_up_time_clock_refused",
+                   {{C::kWakeUpHourSelector, 23}},
+                   {kRefused},
+                   C::kWakeUpSet,
+                   "Set RTC Timer Failed!!!",
+                   1,
+                   {},
                    {{"alarm", "00:00:00"}}},
-        ButtonCase{"wake_up_time_no_hour", {{1021, -1}}, {}, 1038, "Set Alarm Timer Failed!!!", 1, {},
+        ButtonCase{"wake_up_time_no_hour",
+                   {{C::kWakeUpHourSelector, -1}},
+                   {},
+                   C::kWakeUpSet,
+                   "Set Alarm Timer Failed!!!",
+                   1,
+                   {},
                    {{"alarm", "00:00:00"}}}),
     CaseName());
 
@@ -202,7 +302,7 @@ TEST_P(WakeUpTimeTest, SetsTheControllersClockFromLocalTimeFirst) {
   for (const auto& [selector, index] : GetParam().selections) Select(selector, index);
   Commands(GetParam().commands);
 
-  Click(1038);
+  Click(C::kWakeUpSet);
 
   EXPECT_EQ(g_timeSettings, GetParam().settings);
   EXPECT_EQ(fakes.clock.nowCalls, 1);
@@ -213,23 +313,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WakeUpCase{"late",
                    {2024, 12, 31, 23, 59, 58},
-                   {{1021, 23}, {1023, 59}, {1025, 59}},
+                   {{C::kWakeUpHourSelector, 23}, {C::kWakeUpMinuteSelector, 59}, {C::kWakeUpSecondSelector, 59}},
                    {},
                    {"SetRTCTimer 23 59 58", "SetAlarmTimer 23 59 59"}},
         WakeUpCase{"early",
                    {2021, 3, 9, 8, 5, 3},
-                   {{1021, 0}, {1023, 30}, {1025, 1}},
+                   {{C::kWakeUpHourSelector, 0}, {C::kWakeUpMinuteSelector, 30}, {C::kWakeUpSecondSelector, 1}},
                    {},
                    {"SetRTCTimer 8 5 3", "SetAlarmTimer 0 30 1"}},
-        WakeUpCase{"clock_refused", {2021, 3, 9, 8, 5, 3}, {{1021, 6}}, {"fault status 0"}, {"SetRTCTimer 8 5 3"}}),
+        WakeUpCase{"clock_refused",
+                   {2021, 3, 9, 8, 5, 3},
+                   {{C::kWakeUpHourSelector, 6}},
+                   {"fault status 0"},
+                   {"SetRTCTimer 8 5 3"}}),
     CaseName());
 
 TEST(Config3LoadDefaultTest, RereadsEveryValueAndKeepsTheSelections) {
   RunLoadDefaultCase({2,
                       {"set startup-shutdown 2", "set delay-time 106", "set alarm 07:05:00", "set rtc-wakeup 1"},
-                      {{1001, kVoltagePairs[2]}, {1007, "5 Mins"}, {1010, "7"}, {1009, "Enable"}},
-                      {{1013, 3}, {1023, 45}},
-                      {{1001, kVoltagePairs[0]}, {1007, "20 sec"}, {1010, "0"}, {1009, "Disable"}}});
+                      {{C::kVoltageLevel, kVoltagePairs[2]},
+                       {C::kPowerOffTimer, "5 Mins"},
+                       {C::kWakeUpHour, "7"},
+                       {C::kRtcFunction, "Enable"}},
+                      {{C::kVoltageLevelSelector, 3}, {C::kWakeUpMinuteSelector, 45}},
+                      {{C::kVoltageLevel, kVoltagePairs[0]},
+                       {C::kPowerOffTimer, "20 sec"},
+                       {C::kWakeUpHour, "0"},
+                       {C::kRtcFunction, "Disable"}}});
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <QDateTime>
 
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
 namespace kavrel::test {
 
 FakeTimers::FakeTimers(FakeTimerFactory& factory, QObject* owner, std::function<void(int)> onTimer)
@@ -26,6 +30,7 @@ int FakeTimers::Period(int id) const {
 bool FakeTimers::Fire(int id) {
   if (!Running(id)) return false;
   onTimer_(id);
+  if (factory_.settle) factory_.settle();
   return true;
 }
 
@@ -39,8 +44,9 @@ std::unique_ptr<ui::Timers> FakeTimerFactory::Create(QObject* owner, std::functi
   return std::make_unique<FakeTimers>(*this, owner, std::move(onTimer));
 }
 
-void FakeModals::MessageBox(QWidget* owner, const QString& text) {
+void FakeModals::MessageBox(QWidget* owner, const QString& text, const QString& reason) {
   messages.push_back(text);
+  reasons.push_back(reason);
   owners.push_back(owner);
   if (onMessage) onMessage(text);
 }
@@ -67,6 +73,16 @@ void FakeSuspender::Suspend(std::function<void(bool)> done) {
     return;
   }
   done(resumes);
+}
+
+FakeServices::FakeServices() {
+  timers.settle = [this] { Settle(); };
+}
+
+bool FakeServices::Settle(int timeoutMs) {
+  const bool settled = WaitUntil([this] { return worker.Idle(); }, timeoutMs);
+  EXPECT_TRUE(settled) << "library calls still under way";
+  return settled;
 }
 
 }  // namespace kavrel::test

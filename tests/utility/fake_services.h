@@ -8,9 +8,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "controller_worker.h"
 #include "services.h"
 
 namespace kavrel::test {
@@ -48,6 +50,10 @@ class FakeTimerFactory : public ui::TimerFactory {
   std::unique_ptr<ui::Timers> Create(QObject* owner, std::function<void(int)> onTimer) override;
   FakeTimers& Of(const QObject* owner) const { return *timers_.at(owner); }
 
+  // Called after each timer event a test delivers: lets the event's library
+  // calls finish and their completions arrive.
+  std::function<void()> settle;
+
  private:
   friend class FakeTimers;
   std::map<const QObject*, FakeTimers*> timers_;
@@ -55,10 +61,11 @@ class FakeTimerFactory : public ui::TimerFactory {
 
 class FakeModals : public ui::Modals {
  public:
-  void MessageBox(QWidget* owner, const QString& text) override;
+  void MessageBox(QWidget* owner, const QString& text, const QString& reason) override;
   void Run(QDialog& dialog) override;
 
   std::vector<QString> messages;
+  std::vector<QString> reasons;  // the informative text of each message
   std::vector<QWidget*> owners;
   // Called with each message box's text while it would be showing.
   std::function<void(const QString&)> onMessage;
@@ -67,16 +74,27 @@ class FakeModals : public ui::Modals {
   int dialogsRun = 0;
 };
 
-// Now() returns time and then moves it on by step seconds.
+// Now() returns time and then moves it on by step seconds. Sleep (on the
+// controller thread) only notes the pause.
 class FakeClock : public ui::Clock {
  public:
   ui::LocalTime Now() override;
-  void Sleep(int ms) override { sleeps.push_back(ms); }
+  void Sleep(int ms) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sleeps_.push_back(ms);
+  }
+  std::vector<int> Sleeps() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sleeps_;
+  }
 
   ui::LocalTime time{2021, 3, 9, 8, 5, 3};
   int step = 0;
   int nowCalls = 0;
-  std::vector<int> sleeps;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<int> sleeps_;
 };
 
 class FakeSuspender : public ui::Suspender {
@@ -96,13 +114,21 @@ class FakeConsole : public ui::Console {
   int clears = 0;
 };
 
+// The real controller thread: a test waits with Settle() until the calls it
+// caused have run and their completions have arrived.
 struct FakeServices {
+  FakeServices();
+
+  // Whether everything settled within the time.
+  bool Settle(int timeoutMs = 30000);
+
   FakeTimerFactory timers;
   FakeModals modals;
   FakeClock clock;
   FakeSuspender suspender;
   FakeConsole console;
-  ui::Services services{timers, modals, clock, suspender, console};
+  ui::ControllerWorker worker;
+  ui::Services services{timers, modals, clock, suspender, console, worker};
 };
 
 }  // namespace kavrel::test

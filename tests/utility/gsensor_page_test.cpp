@@ -21,7 +21,9 @@
 namespace kavrel::test {
 namespace {
 
-constexpr int kAxisFields[] = {1005, 1006, 1007};
+using C = CDialogConfigTab4;
+
+constexpr int kAxisFields[] = {C::kAxisX, C::kAxisY, C::kAxisZ};
 constexpr uint8_t kGsensorAddress = 35;
 
 // The frame of a G-sensor read reply carrying data (first register, bytes).
@@ -112,7 +114,7 @@ TEST_P(WriteValueTest, WritesTheLowByteOfTheTypedValueAndReadsNothingBack) {
   page->SetText(CDialogConfigTab4::kRegisterValue, QStringLiteral("-"));
   const size_t requests = line.Requests();
 
-  Click(1003);
+  Click(C::kWriteButton);
 
   EXPECT_EQ(status.text, QStringLiteral("Set Gsensor Data Success."));
   EXPECT_EQ(line.Requests(), requests + 1);
@@ -145,7 +147,7 @@ TEST_P(SelectedRegisterTest, ReadsAndWritesTheRegisterOfTheSelectedItem) {
   line.Command("set gsensor " + std::to_string(c.reg) + " 0xC" + std::to_string(c.item % 10));
   Select(CDialogConfigTab4::kRegisterSelector, c.item);
 
-  Click(1002);
+  Click(C::kReadButton);
 
   EXPECT_EQ(page->Text(CDialogConfigTab4::kRegisterValue), QStringLiteral("C%1 ").arg(c.item % 10));
   EXPECT_EQ(LastRequestRegisterAndCount(), std::make_pair(c.reg, 1));
@@ -153,7 +155,7 @@ TEST_P(SelectedRegisterTest, ReadsAndWritesTheRegisterOfTheSelectedItem) {
 
   page->SetText(CDialogConfigTab4::kValueInput, QStringLiteral("3c"));
   const size_t requests = line.Requests();
-  Click(1003);
+  Click(C::kWriteButton);
 
   EXPECT_EQ(status.text, c.writable ? QStringLiteral("Set Gsensor Data Success.")
                                     : QStringLiteral("Set Gsensor Data Failed!!!"));
@@ -177,7 +179,7 @@ TEST_F(GsensorPageTest, FirstSelectionWritesReadsFillsTheTableAndPollsTheAxes) {
   line.Command("set gsensor 45 0");
   page->show();
 
-  page->StartRefresh();
+  StartRefresh();
   EXPECT_EQ(Timers().Starts(), (std::vector<std::pair<int, int>>{{1, 0}, {2, 400}}));
 
   struct Step {
@@ -202,7 +204,7 @@ TEST_F(GsensorPageTest, FirstSelectionWritesReadsFillsTheTableAndPollsTheAxes) {
 
   // Selected again: no second sequence, the polling restarts with 400 ms.
   const size_t starts = Timers().Starts().size();
-  page->StartRefresh();
+  StartRefresh();
   EXPECT_EQ(Timers().Starts().size(), starts + 1);
   EXPECT_EQ(Timers().Starts().back(), (std::pair<int, int>{2, 400}));
   EXPECT_FALSE(Timers().Running(1));
@@ -232,7 +234,7 @@ TEST_F(GsensorPageTest, FirstSelectionWritesReadsFillsTheTableAndPollsTheAxes) {
 
 TEST_F(GsensorPageTest, AxesAreSignedWordsLowByteFirstAndKeptWhenAReadFails) {
   page->show();
-  page->StartRefresh();
+  StartRefresh();
   {
     ScriptedReplies replies(line, {GsensorReply({50, 0x18, 0xFC, 0xFF, 0x7F, 0x00, 0x80})});
     ASSERT_TRUE(Timers().Fire(2));
@@ -245,7 +247,8 @@ TEST_F(GsensorPageTest, AxesAreSignedWordsLowByteFirstAndKeptWhenAReadFails) {
     ASSERT_TRUE(Timers().Fire(2));
   }
   for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(page->Text(kAxisFields[axis]), shown[axis]) << axis;
-  EXPECT_EQ(status.text, QStringLiteral("unchanged"));
+  EXPECT_TRUE(page->PollingPaused());
+  EXPECT_TRUE(status.text.startsWith(QStringLiteral("The controller stopped answering"))) << status.text.toStdString();
 }
 
 struct TableCase {
@@ -290,7 +293,7 @@ class RegisterTableTest : public GsensorPageTest, public ::testing::WithParamInt
 TEST_P(RegisterTableTest, EmptiesThenShowsWhatTheTwoReadsBrought) {
   const TableCase& c = GetParam();
   page->show();
-  Click(1036);
+  Click(C::kRefreshButton);
   ASSERT_EQ(Table().topLevelItemCount(), 31);
   QApplication::processEvents();
   TablePaintProbe probe(Table());
@@ -300,7 +303,7 @@ TEST_P(RegisterTableTest, EmptiesThenShowsWhatTheTwoReadsBrought) {
     std::vector<sim::Bytes> frames;
     for (const sim::Bytes& data : c.replies) frames.push_back(GsensorReply(data));
     ScriptedReplies replies(line, frames);
-    Click(1036);
+    Click(C::kRefreshButton);
   }
 
   EXPECT_EQ(probe.rowsAtFirstPaint, std::optional<int>(0));

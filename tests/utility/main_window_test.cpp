@@ -12,12 +12,18 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QScrollBar>
 #include <atomic>
 #include <memory>
 #include <optional>
 
 #include "Kavrel.h"
 #include "config_page.h"
+#include "dialogconfigtab2.h"
+#include "dialogconfigtab4.h"
+#include "dialogconfigtab5.h"
 #include "dialogconfigtab7.h"
 #include "fake_services.h"
 #include "harness.h"
@@ -43,16 +49,23 @@ constexpr const char* kVersionLine = "DLL ver : 1.0, PCB : A, MCU DTP : 3, MCU B
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  std::unique_ptr<CKavrel_UtilityDlg> OpenWindow() { return std::make_unique<CKavrel_UtilityDlg>(fakes.services); }
+  // The window, once its link has opened (or failed to) and its first calls are back.
+  std::unique_ptr<CKavrel_UtilityDlg> OpenWindow() {
+    auto dlg = std::make_unique<CKavrel_UtilityDlg>(fakes.services);
+    fakes.Settle();
+    return dlg;
+  }
 
   static QString Status(const CKavrel_UtilityDlg& dlg) {
     return qobject_cast<QLineEdit*>(dlg.Control(CKavrel_UtilityDlg::kStatusLine))->text();
   }
-  static void Click(const CKavrel_UtilityDlg& dlg, int button) {
+  void Click(const CKavrel_UtilityDlg& dlg, int button) {
     qobject_cast<QPushButton*>(dlg.Control(button))->click();
+    fakes.Settle();
   }
-  static void SelectTab(const CKavrel_UtilityDlg& dlg, int index) {
+  void SelectTab(const CKavrel_UtilityDlg& dlg, int index) {
     qobject_cast<QTabWidget*>(dlg.Control(CKavrel_UtilityDlg::kTabControl))->setCurrentIndex(index);
+    fakes.Settle();
   }
   const FakeTimers& TimersOf(const CKavrel_UtilityDlg& dlg, int page) const { return fakes.timers.Of(dlg.Page(page)); }
   int RefreshStarts(const CKavrel_UtilityDlg& dlg, int page) const {
@@ -103,6 +116,9 @@ TEST_F(MainWindowTest, WithoutControllerSaysSoOnceAndKeepsTheLibraryVersion) {
 
   EXPECT_EQ(Status(*dlg), QStringLiteral("DLL ver : 1.0"));
   EXPECT_EQ(fakes.modals.messages, std::vector<QString>{QStringLiteral("Connect to device failed!!!")});
+  EXPECT_EQ(fakes.modals.reasons, std::vector<QString>{QStringLiteral(
+                                      "no such device /dev/kavrel-test-no-such-port: check the cable, or name the "
+                                      "port with KAVREL_SERIAL_PORT")});
   EXPECT_EQ(fakes.modals.owners.front(), dlg.get());
   EXPECT_EQ(RefreshStarts(*dlg, 0), 1);
 }
@@ -130,6 +146,27 @@ TEST_F(MainWindowTest, HasTheSevenPagesStatusLineAndButtonsAtAFixedSize) {
   EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("control1001"), Qt::FindDirectChildrenOnly),
             dlg->Control(CKavrel_UtilityDlg::kStatusLine));
   EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
+}
+
+// At the window's opening size: no button text is cut, and the G-Sensor
+// page's register table shows all its rows without scrolling.
+TEST_F(MainWindowTest, EveryCaptionAndEveryRegisterRowFitsAtTheOpeningSize) {
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  dlg->show();
+  for (int tab = 0; tab < CKavrel_UtilityDlg::kPageCount; ++tab) {
+    SelectTab(*dlg, tab);
+    QApplication::processEvents();
+    for (QPushButton* button : dlg->Page(tab)->findChildren<QPushButton*>()) {
+      EXPECT_GE(button->width(), button->sizeHint().width()) << tab << " " << button->text().toStdString();
+    }
+  }
+  SelectTab(*dlg, 3);
+  fakes.timers.Of(dlg->ConfigPage(3)).FireUntilStopped(CConfigPage::kRefreshTimer);
+  auto* table = dlg->ConfigPage(3)->ControlAs<QTreeWidget>(CDialogConfigTab4::kRegisterTable);
+  QApplication::processEvents();
+  ASSERT_EQ(table->topLevelItemCount(), 31);
+  EXPECT_EQ(table->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainWindowTest, EventsReachTheSystemEventPageBeforeItIsShown) {
@@ -251,28 +288,35 @@ TEST_F(MainWindowTest, HelpMenuShowsTheAboutBox) {
   EXPECT_TRUE(texts.contains(QStringLiteral("Kavrel_Utility, Version 1.0")));
 }
 
-TEST_F(MainWindowTest, ConfirmKeyClicksTheFocusedButtonOrClosesLikeTheCancelKey) {
+// Enter typed into a field or with the focus on the tab bar or a selector
+// would lose the System Event list with the window: it does nothing there.
+TEST_F(MainWindowTest, ConfirmKeyClicksTheFocusedButtonAndNeverCloses) {
   struct Case {
+    int page;  // -1: a control of the main window
     int focus;
     int key;
     int result;  // -1: the window stays open
     int consoleClears;
   };
-  const Case cases[] = {{CKavrel_UtilityDlg::kSave, Qt::Key_Return, -1, 1},
-                        {CKavrel_UtilityDlg::kStatusLine, Qt::Key_Return, QDialog::Accepted, 0},
-                        {CKavrel_UtilityDlg::kTabControl, Qt::Key_Enter, QDialog::Accepted, 0},
-                        {CKavrel_UtilityDlg::kSave, Qt::Key_Escape, QDialog::Rejected, 0}};
+  const Case cases[] = {{-1, CKavrel_UtilityDlg::kSave, Qt::Key_Return, -1, 1},
+                        {-1, CKavrel_UtilityDlg::kStatusLine, Qt::Key_Return, -1, 0},
+                        {-1, CKavrel_UtilityDlg::kTabControl, Qt::Key_Enter, -1, 0},
+                        {3, CDialogConfigTab4::kValueInput, Qt::Key_Return, -1, 0},
+                        {3, CDialogConfigTab4::kRegisterSelector, Qt::Key_Enter, -1, 0},
+                        {-1, CKavrel_UtilityDlg::kSave, Qt::Key_Escape, QDialog::Rejected, 0}};
   UseMissingController();
   for (const Case& c : cases) {
     fakes.console.clears = 0;
     auto dlg = OpenWindow();
     dlg->show();
+    if (c.page >= 0) SelectTab(*dlg, c.page);
     QApplication::setActiveWindow(dlg.get());
-    QWidget* focus = dlg->Control(c.focus);
+    QWidget* focus = c.page < 0 ? dlg->Control(c.focus) : dlg->ConfigPage(c.page)->Control(c.focus);
     focus->setFocus();
     QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
 
     QApplication::sendEvent(dlg->focusWidget(), &press);
+    fakes.Settle();
 
     EXPECT_EQ(dlg->isVisible(), c.result < 0) << c.focus << " " << c.key;
     if (c.result >= 0) {
@@ -280,6 +324,152 @@ TEST_F(MainWindowTest, ConfirmKeyClicksTheFocusedButtonOrClosesLikeTheCancelKey)
     }
     EXPECT_EQ(fakes.console.clears, c.consoleClears);
   }
+}
+
+TEST_F(MainWindowTest, FileQuitClosesWithControlQ) {
+  UseMissingController();
+  auto dlg = OpenWindow();
+  dlg->show();
+  QAction* quit = nullptr;
+  for (QAction* action : dlg->findChild<QMenuBar*>()->findChildren<QAction*>()) {
+    if (action->text() == QStringLiteral("&Quit")) quit = action;
+  }
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+  quit->trigger();
+
+  EXPECT_FALSE(dlg->isVisible());
+}
+
+TEST_F(MainWindowTest, BatteryEventsAlsoReachTheSystemEventList) {
+  ControllerLine line;
+  auto dlg = OpenWindow();
+
+  line.Command("notify battery 5");
+
+  auto* list = dlg->EventPage()->ControlAs<QListWidget>(CDialogConfigTab7::kEventList);
+  ASSERT_TRUE(WaitUntil([&] { return list->count() == 2; }));
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("2021/3/9 8:5:3 Battery: Low Backup Battery"));
+  EXPECT_EQ(list->item(1)->text(), QStringLiteral("2021/3/9 8:5:3 Battery: Under Temperature"));
+  ASSERT_TRUE(WaitUntil([&] { return !dlg->ConfigPage(4)->Control(CDialogConfigTab5::kClearButton)->isHidden(); }));
+}
+
+// While the controller thread waits out a silent controller, the window's
+// event loop goes on turning: a repeating timer keeps firing meanwhile.
+TEST_F(MainWindowTest, EventLoopKeepsTurningWhileTheControllerIsSilent) {
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  line.Command("fault silent always");
+  int turnsWhileWaiting = 0;
+  QTimer turn;
+  QObject::connect(&turn, &QTimer::timeout, [&] { turnsWhileWaiting += fakes.worker.Idle() ? 0 : 1; });
+  turn.start(5);
+
+  qobject_cast<QPushButton*>(dlg->Control(CKavrel_UtilityDlg::kSave))->click();
+  EXPECT_FALSE(fakes.worker.Idle());
+  fakes.Settle();
+
+  EXPECT_GE(turnsWhileWaiting, 10);
+  EXPECT_EQ(Status(*dlg), QStringLiteral("Update Flash Failed!!!"));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(dlg->Control(CKavrel_UtilityDlg::kStatusLine))->toolTip(),
+            QStringLiteral("no reply (RESULT_TIMEOUT)"));
+}
+
+// "Update" on the Battery page with a silent module: six reads of 2 s each
+// queue on the controller thread; the window keeps answering while the first
+// runs, and Escape then closes it without waiting for the others.
+TEST_F(MainWindowTest, BatteryUpdateWithASilentModuleLeavesTheWindowAnswering) {
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  dlg->show();
+  SelectTab(*dlg, 4);
+  fakes.timers.Of(dlg->ConfigPage(4)).FireUntilStopped(CConfigPage::kRefreshTimer);
+  line.Command("battery detach silent");
+  const size_t requests = line.Requests();
+  int turnsWhileWaiting = 0;
+  QTimer turn;
+  QObject::connect(&turn, &QTimer::timeout, [&] { turnsWhileWaiting += fakes.worker.Idle() ? 0 : 1; });
+  turn.start(5);
+
+  dlg->ConfigPage(4)->ControlAs<QPushButton>(CDialogConfigTab5::kSystemUpdate)->click();
+  ASSERT_TRUE(WaitUntil([&] { return line.Requests() >= requests + 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return turnsWhileWaiting >= 10; }));
+  EXPECT_FALSE(fakes.worker.Idle());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(dlg.get(), &escape);
+  EXPECT_FALSE(dlg->isVisible());
+  dlg.reset();
+
+  ASSERT_TRUE(WaitUntil([&] { return fakes.worker.Idle(); }));
+  EXPECT_LE(line.Requests(), requests + 2);  // the read under way, perhaps the next: not all six
+}
+
+// Escape hides the window at once although a call waits on a silent
+// controller; the link closes after that call, and nothing reaches the
+// window once it is gone.
+TEST_F(MainWindowTest, EscapeClosesAtOnceWhileACallWaitsOnASilentController) {
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  dlg->show();
+  line.Command("fault silent always");
+  qobject_cast<QPushButton*>(dlg->Control(CKavrel_UtilityDlg::kSave))->click();
+  const int disconnects = g_disconnects;
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+
+  QApplication::sendEvent(dlg.get(), &escape);
+
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_FALSE(fakes.worker.Idle());
+  dlg.reset();
+  ASSERT_TRUE(WaitUntil([&] { return fakes.worker.Idle() && g_disconnects == disconnects + 1; }));
+}
+
+// The library fails every call at once when the link is lost; the window
+// says so, reconnects on its timer and reads the visible page again.
+TEST_F(MainWindowTest, ALostLinkIsShownAndTheWindowReconnectsAndRefreshes) {
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  SelectTab(*dlg, 1);
+  fakes.timers.Of(dlg->ConfigPage(1)).FireUntilStopped(CConfigPage::kRefreshTimer);
+  ASSERT_TRUE(dlg->LinkUp());
+  FakeTimers& windowTimers = fakes.timers.Of(dlg.get());
+
+  Disconnect();
+  dlg->ConfigPage(1)->ControlAs<QPushButton>(CDialogConfigTab2::kGpiGet)->click();
+  fakes.Settle();
+
+  EXPECT_FALSE(dlg->LinkUp());
+  EXPECT_TRUE(Status(*dlg).startsWith(QStringLiteral("The controller is gone"))) << Status(*dlg).toStdString();
+  EXPECT_EQ(dlg->ConfigPage(1)->Text(CDialogConfigTab2::kGpi1), QStringLiteral("?"));
+  ASSERT_EQ(windowTimers.Period(CKavrel_UtilityDlg::kReconnectTimer), CKavrel_UtilityDlg::kReconnectMs);
+
+  line.Command("set mdi 1");
+  ASSERT_TRUE(windowTimers.Fire(CKavrel_UtilityDlg::kReconnectTimer));
+
+  EXPECT_TRUE(dlg->LinkUp());
+  EXPECT_EQ(Status(*dlg), QString::fromLatin1(kVersionLine));
+  EXPECT_FALSE(windowTimers.Running(CKavrel_UtilityDlg::kReconnectTimer));
+  EXPECT_EQ(RefreshStarts(*dlg, 1), 2);
+  fakes.timers.Of(dlg->ConfigPage(1)).FireUntilStopped(CConfigPage::kRefreshTimer);
+  EXPECT_EQ(dlg->ConfigPage(1)->Text(CDialogConfigTab2::kGpi1), QStringLiteral("High"));
+}
+
+TEST_F(MainWindowTest, AFailedReconnectTriesAgainLater) {
+  UseMissingController();
+  auto dlg = OpenWindow();
+  FakeTimers& windowTimers = fakes.timers.Of(dlg.get());
+  ASSERT_TRUE(windowTimers.Running(CKavrel_UtilityDlg::kReconnectTimer));
+
+  ASSERT_TRUE(windowTimers.Fire(CKavrel_UtilityDlg::kReconnectTimer));
+  EXPECT_FALSE(dlg->LinkUp());
+  EXPECT_TRUE(windowTimers.Running(CKavrel_UtilityDlg::kReconnectTimer));
+  EXPECT_EQ(fakes.modals.messages.size(), 1u);
+
+  ControllerLine line;
+  ASSERT_TRUE(windowTimers.Fire(CKavrel_UtilityDlg::kReconnectTimer));
+  EXPECT_TRUE(dlg->LinkUp());
+  EXPECT_EQ(Status(*dlg), QString::fromLatin1(kVersionLine));
 }
 
 TEST_F(MainWindowTest, ClosingDisconnectsOnceAndNothingFollows) {
@@ -292,6 +482,7 @@ TEST_F(MainWindowTest, ClosingDisconnectsOnceAndNothingFollows) {
     const int disconnects = g_disconnects;
 
     dlg.reset();
+    ASSERT_TRUE(WaitUntil([&] { return fakes.worker.Idle() && g_disconnects == disconnects + 1; }));
     QApplication::processEvents();
 
     EXPECT_EQ(g_disconnects, disconnects + 1) << withController;

@@ -17,11 +17,15 @@
 namespace kavrel::test {
 namespace {
 
-constexpr int kOutputFields[] = {1001, 1004, 1005, 1006};
-constexpr int kLinkFields[] = {1007, 1008, 1009, 1010};
-constexpr int kPowerFields[] = {1011, 1012, 1018, 1020};
-constexpr int kTotalField = 1022;
-const std::vector<int> kFields = {1001, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1018, 1020, 1022};
+using C = CDialogConfigTab6;
+
+constexpr int kOutputFields[] = {C::kOutput1, C::kOutput2, C::kOutput3, C::kOutput4};
+constexpr int kLinkFields[] = {C::kLink1, C::kLink2, C::kLink3, C::kLink4};
+constexpr int kPowerFields[] = {C::kPower1, C::kPower2, C::kPower3, C::kPower4};
+constexpr int kTotalField = C::kTotalOutput;
+const std::vector<int> kFields = {C::kOutput1, C::kOutput2, C::kOutput3,    C::kOutput4, C::kLink1,
+                                  C::kLink2,   C::kLink3,   C::kLink4,      C::kPower1,  C::kPower2,
+                                  C::kPower3,  C::kPower4,  C::kTotalOutput};
 
 const std::set<int> kOutputs(std::begin(kOutputFields), std::end(kOutputFields));
 const std::set<int> kLinks(std::begin(kLinkFields), std::end(kLinkFields));
@@ -48,7 +52,7 @@ class PoePageTest : public PageTest<CDialogConfigTab6> {
     return written;
   }
   void RunSequence() {
-    page->StartRefresh();
+    StartRefresh();
     Timers().FireUntilStopped(CConfigPage::kRefreshTimer);
   }
 };
@@ -58,29 +62,30 @@ TEST_F(PoePageTest, FirstSelectionReadsSevenValuesTenMsApartThenPollsAfterASecon
   for (int field : kFields) EXPECT_EQ(Text(field), QString()) << field;
   const size_t requests = line.Requests();
 
-  const std::vector<std::set<int>> steps = {kPowers, {1001}, {1004}, {1005}, {1006}, kLinks, {kTotalField}};
+  const std::vector<std::set<int>> steps = {kPowers,       {C::kOutput1}, {C::kOutput2}, {C::kOutput3},
+                                            {C::kOutput4}, kLinks,        {kTotalField}};
   EXPECT_EQ(RefreshSteps(kFields), steps);
 
   EXPECT_EQ(line.Requests(), requests + 7);
   const std::vector<std::pair<int, int>> starts = {{1, 0},  {1, 10}, {1, 10}, {1, 10},
                                                    {1, 10}, {1, 10}, {1, 10}, {2, 1000}};
   EXPECT_EQ(Timers().Starts(), starts);
-  ExpectFields(kFields, {{1011, "Power on"},
-                         {1012, "Power off"},
-                         {1018, "Power on"},
-                         {1020, "Power on"},
-                         {1001, "6"},
-                         {1004, "0"},
-                         {1005, "9"},
-                         {1006, "0"},
-                         {1007, "Good, Class 2"},
-                         {1008, "Unknow, Unknow"},
-                         {1009, "Good, Class 0"},
-                         {1010, "Open Circuit, Unknow"},
+  ExpectFields(kFields, {{C::kPower1, "Power on"},
+                         {C::kPower2, "Power off"},
+                         {C::kPower3, "Power on"},
+                         {C::kPower4, "Power on"},
+                         {C::kOutput1, "6"},
+                         {C::kOutput2, "0"},
+                         {C::kOutput3, "9"},
+                         {C::kOutput4, "0"},
+                         {C::kLink1, "Good, Class 2"},
+                         {C::kLink2, "Unknow, Unknow"},
+                         {C::kLink3, "Good, Class 0"},
+                         {C::kLink4, "Open Circuit, Unknow"},
                          {kTotalField, "15"}});
   EXPECT_EQ(status.text, QStringLiteral("unchanged"));
 
-  page->StartRefresh();
+  StartRefresh();
   EXPECT_EQ(Timers().Starts().size(), starts.size());
   EXPECT_EQ(line.Requests(), requests + 7);
 }
@@ -118,37 +123,59 @@ class ButtonTest : public PoePageTest, public ::testing::WithParamInterface<Butt
 TEST_P(ButtonTest, ReadsOrSwitchesWithoutAStatus) {
   ASSERT_STREQ(GetParam().status, "unchanged");
   RunButtonCase(GetParam(), kFields);
-  const bool switched = GetParam().button >= 1037 && GetParam().commands.back() != "fault status 0";
-  EXPECT_EQ(fakes.clock.sleeps, switched ? std::vector<int>{100} : std::vector<int>{});
+  const bool switched = GetParam().button >= C::kPowerOn1 && GetParam().commands.back() != "fault status 0";
+  EXPECT_EQ(fakes.clock.Sleeps(), switched ? std::vector<int>{100} : std::vector<int>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Headings, ButtonTest,
     ::testing::Values(
-        ButtonCase{"output", {}, {"set poe-power 14"}, 1002, "unchanged", 4,
-                   {{1001, "0"}, {1004, "20"}, {1005, "0"}, {1006, "0"}}, {}},
-        ButtonCase{"link_status", {}, {"set poe-power 14"}, 1003, "unchanged", 1,
-                   {{1007, "Unknow, Unknow"}, {1008, "Good, Class 4"}, {1009, "Open Circuit, Unknow"},
-                    {1010, "Open Circuit, Unknow"}}, {}},
-        ButtonCase{"power", {}, {"set poe-power 14"}, 1036, "unchanged", 1,
-                   {{1011, "Power off"}, {1012, "Power on"}, {1018, "Power on"}, {1020, "Power on"}}, {}}),
+        ButtonCase{"output",
+                   {},
+                   {"set poe-power 14"},
+                   C::kOutputColumn,
+                   "unchanged",
+                   4,
+                   {{C::kOutput1, "0"}, {C::kOutput2, "20"}, {C::kOutput3, "0"}, {C::kOutput4, "0"}},
+                   {}},
+        ButtonCase{"link_status",
+                   {},
+                   {"set poe-power 14"},
+                   C::kLinkColumn,
+                   "unchanged",
+                   1,
+                   {{C::kLink1, "Unknow, Unknow"},
+                    {C::kLink2, "Good, Class 4"},
+                    {C::kLink3, "Open Circuit, Unknow"},
+                    {C::kLink4, "Open Circuit, Unknow"}},
+                   {}},
+        ButtonCase{
+            "power",
+            {},
+            {"set poe-power 14"},
+            C::kPowerColumn,
+            "unchanged",
+            1,
+            {{C::kPower1, "Power off"}, {C::kPower2, "Power on"}, {C::kPower3, "Power on"}, {C::kPower4, "Power on"}},
+            {}}),
     CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     PortSwitches, ButtonTest,
     ::testing::Values(
-        ButtonCase{"on_port1", {}, {"set poe-power 0"}, 1037, "unchanged", 1, {}, {{"poe-power", "1"}}},
-        ButtonCase{"on_port2", {}, {"set poe-power 0"}, 1038, "unchanged", 1, {}, {{"poe-power", "2"}}},
-        ButtonCase{"on_port3", {}, {"set poe-power 0"}, 1039, "unchanged", 1, {}, {{"poe-power", "4"}}},
-        ButtonCase{"on_port4", {}, {"set poe-power 0"}, 1040, "unchanged", 1, {}, {{"poe-power", "8"}}},
-        ButtonCase{"off_port1", {}, {"set poe-power 15"}, 1041, "unchanged", 1, {}, {{"poe-power", "14"}}},
-        ButtonCase{"off_port2", {}, {"set poe-power 15"}, 1042, "unchanged", 1, {}, {{"poe-power", "13"}}},
-        ButtonCase{"off_port3", {}, {"set poe-power 15"}, 1043, "unchanged", 1, {}, {{"poe-power", "11"}}},
-        ButtonCase{"off_port4", {}, {"set poe-power 15"}, 1045, "unchanged", 1, {}, {{"poe-power", "7"}}},
-        ButtonCase{"on_port1_refused", {}, {"fault status 0"}, 1037, "unchanged", 1, {{1011, "?"}}, {}},
-        ButtonCase{"off_port2_refused", {}, {"fault status 0"}, 1042, "unchanged", 1, {{1012, "?"}}, {}},
-        ButtonCase{"on_port3_refused", {}, {"fault status 0"}, 1039, "unchanged", 1, {{1018, "?"}}, {}},
-        ButtonCase{"off_port4_refused", {}, {"fault status 0"}, 1045, "unchanged", 1, {{1020, "?"}}, {}}),
+        ButtonCase{"on_port1", {}, {"set poe-power 0"}, C::kPowerOn1, "unchanged", 1, {}, {{"poe-power", "1"}}},
+        ButtonCase{"on_port2", {}, {"set poe-power 0"}, C::kPowerOn2, "unchanged", 1, {}, {{"poe-power", "2"}}},
+        ButtonCase{"on_port3", {}, {"set poe-power 0"}, C::kPowerOn3, "unchanged", 1, {}, {{"poe-power", "4"}}},
+        ButtonCase{"on_port4", {}, {"set poe-power 0"}, C::kPowerOn4, "unchanged", 1, {}, {{"poe-power", "8"}}},
+        ButtonCase{"off_port1", {}, {"set poe-power 15"}, C::kPowerOff1, "unchanged", 1, {}, {{"poe-power", "14"}}},
+        ButtonCase{"off_port2", {}, {"set poe-power 15"}, C::kPowerOff2, "unchanged", 1, {}, {{"poe-power", "13"}}},
+        ButtonCase{"off_port3", {}, {"set poe-power 15"}, C::kPowerOff3, "unchanged", 1, {}, {{"poe-power", "11"}}},
+        ButtonCase{"off_port4", {}, {"set poe-power 15"}, C::kPowerOff4, "unchanged", 1, {}, {{"poe-power", "7"}}},
+        ButtonCase{"on_port1_refused", {}, {"fault status 0"}, C::kPowerOn1, "unchanged", 1, {{C::kPower1, "?"}}, {}},
+        ButtonCase{"off_port2_refused", {}, {"fault status 0"}, C::kPowerOff2, "unchanged", 1, {{C::kPower2, "?"}}, {}},
+        ButtonCase{"on_port3_refused", {}, {"fault status 0"}, C::kPowerOn3, "unchanged", 1, {{C::kPower3, "?"}}, {}},
+        ButtonCase{
+            "off_port4_refused", {}, {"fault status 0"}, C::kPowerOff4, "unchanged", 1, {{C::kPower4, "?"}}, {}}),
     CaseName());
 
 }  // namespace

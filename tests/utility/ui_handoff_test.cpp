@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "callback_target.h"
 #include "harness.h"
 #include "ui_handoff.h"
 
@@ -82,6 +83,48 @@ TEST(UiHandoffTest, ClosingReleasesATaskWaitingForItsEnd) {
 
   EXPECT_FALSE(caller.Join());
   (*finish)();
+}
+
+// The caller wakes from Close and the task's done races it; whichever gets
+// there first, a task that ends after Close is not reported done.
+TEST(UiHandoffTest, ADoneAfterCloseIsNeverReportedAsDone) {
+  constexpr int kRounds = 50;
+  for (int round = 0; round < kRounds; ++round) {
+    QObject context;
+    const UiHandoff handoff(&context);
+    std::optional<UiHandoff::Done> finish;
+    Caller caller(handoff, [&](const UiHandoff::Done& done) { finish = done; });
+    ASSERT_TRUE(WaitUntil([&] { return finish.has_value(); }));
+
+    handoff.Close();
+    (*finish)();
+
+    EXPECT_FALSE(caller.Join()) << round;
+  }
+}
+
+struct Window : QObject {
+  int touched = 0;
+};
+
+TEST(CallbackTargetTest, ASessionNeverReachesAWindowAttachedAfterItBegan) {
+  ui::CallbackTarget<Window> target;
+  Window first;
+  const UiHandoff firstHandoff(&first);
+  target.Attach(first, firstHandoff);
+  const auto session = target.Begin();
+
+  target.Detach(first, firstHandoff);
+  Window second;
+  const UiHandoff secondHandoff(&second);
+  target.Attach(second, secondHandoff);
+  bool ran = false;
+  std::thread callback([&] { ran = session.RunNow([](Window& window) { ++window.touched; }); });
+  callback.join();
+
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(first.touched + second.touched, 0);
+  target.Detach(second, secondHandoff);
 }
 
 TEST(UiHandoffTest, RefusesToWaitOnItsOwnThread) {

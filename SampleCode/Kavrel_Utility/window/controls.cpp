@@ -58,11 +58,14 @@ QWidget* LineEdit(bool readOnly) {
   return edit;
 }
 
-// Enter is the window's to handle: it clicks the focused button or closes the
-// window, never a default button elsewhere on the page.
+// Enter is the window's to handle: it clicks the focused button and nothing
+// else, never a default button elsewhere on the page.
+// A button never gets narrower than its caption needs.
 QWidget* PushButton(const QString& caption) {
   auto* button = new QPushButton(caption);
   button->setAutoDefault(false);
+  button->ensurePolished();
+  button->setMinimumWidth(button->sizeHint().width());
   return button;
 }
 

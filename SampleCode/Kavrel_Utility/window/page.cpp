@@ -68,10 +68,12 @@ void Page::Build(const Layout& layout) { BuildLayout(*this, layout, controls_); 
 
 void Page::OnTimer(int) {}
 
-void Page::SetStatusText(const QString& text) {
-  if (status_) status_->SetStatusText(text);
+void Page::SetStatusText(const QString& text, const QString& reason) {
+  if (status_) status_->SetStatusText(text, reason);
 }
 
-void Page::MessageBox(const QString& text) { services_.modals.MessageBox(this, text); }
+QString Page::StatusText() const { return status_ ? status_->StatusText() : QString(); }
+
+void Page::MessageBox(const QString& text, const QString& reason) { services_.modals.MessageBox(this, text, reason); }
 
 }  // namespace kavrel::ui

@@ -53,8 +53,10 @@ class Page : public QWidget {
   // A timer of this page fired.
   virtual void OnTimer(int id);
 
-  void SetStatusText(const QString& text);
-  void MessageBox(const QString& text);
+  void SetStatusText(const QString& text, const QString& reason = QString());
+  // The status line's text; empty when the page has no main window.
+  QString StatusText() const;
+  void MessageBox(const QString& text, const QString& reason = QString());
   const Services& services() const { return services_; }
 
  private:

@@ -10,8 +10,9 @@ namespace {
 
 class QtModals : public Modals {
  public:
-  void MessageBox(QWidget* owner, const QString& text) override {
+  void MessageBox(QWidget* owner, const QString& text, const QString& reason) override {
     QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kProgramName), text, QMessageBox::Ok, owner);
+    box.setInformativeText(reason);
     box.exec();
   }
 

@@ -34,7 +34,8 @@ class TimerFactory {
 class Modals {
  public:
   virtual ~Modals() = default;
-  virtual void MessageBox(QWidget* owner, const QString& text) = 0;
+  // reason, when not empty, is the box's informative text under text.
+  virtual void MessageBox(QWidget* owner, const QString& text, const QString& reason) = 0;
   virtual void Run(QDialog& dialog) = 0;
 };
 
@@ -51,7 +52,7 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual LocalTime Now() = 0;
-  // Blocks the user-interface thread, as a page's pause between two calls does.
+  // A page's pause between two library calls; taken on the controller thread.
   virtual void Sleep(int ms) = 0;
 };
 
@@ -71,12 +72,15 @@ class Console {
   virtual void Clear() = 0;
 };
 
+class ControllerWorker;
+
 struct Services {
   TimerFactory& timers;
   Modals& modals;
   Clock& clock;
   Suspender& suspender;
   Console& console;
+  ControllerWorker& worker;
 };
 
 }  // namespace kavrel::ui

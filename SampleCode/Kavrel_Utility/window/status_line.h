@@ -8,8 +8,9 @@ namespace kavrel::ui {
 class StatusLine {
  public:
   virtual ~StatusLine() = default;
-  // Replaces the whole text.
-  virtual void SetStatusText(const QString& text) = 0;
+  // Replaces the whole text; reason, when given, says why (shown on demand).
+  virtual void SetStatusText(const QString& text, const QString& reason) = 0;
+  virtual QString StatusText() const = 0;
 };
 
 }  // namespace kavrel::ui

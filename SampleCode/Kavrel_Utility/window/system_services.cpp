@@ -10,7 +10,7 @@ SystemServices::SystemServices()
       clock_(MakeSystemClock()),
       suspender_(std::make_unique<LogindSuspender>()),
       console_(MakeTerminalConsole()),
-      services_(std::make_unique<Services>(Services{*timers_, *modals_, *clock_, *suspender_, *console_})) {}
+      services_(std::make_unique<Services>(Services{*timers_, *modals_, *clock_, *suspender_, *console_, worker_})) {}
 
 SystemServices::~SystemServices() = default;
 

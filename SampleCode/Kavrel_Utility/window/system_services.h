@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "controller_worker.h"
 #include "services.h"
 
 namespace kavrel::ui {
@@ -29,6 +30,8 @@ class SystemServices {
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Suspender> suspender_;
   std::unique_ptr<Console> console_;
+  // Outlives the windows: a call under way when the window closes ends here.
+  ControllerWorker worker_;
   std::unique_ptr<Services> services_;
 };
 

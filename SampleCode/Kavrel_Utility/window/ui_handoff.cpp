@@ -15,8 +15,11 @@ bool UiHandoff::Run(Task task) const {
   if (state->closed || state->context->thread() == QThread::currentThread()) return false;
 
   auto finished = std::make_shared<bool>(false);
+  // A task that ends after Close counts as not done: its caller has been
+  // released already, or is about to be, and must not go on.
   Done done = [state, finished] {
     std::lock_guard<std::mutex> doneLock(state->mutex);
+    if (state->closed) return;
     *finished = true;
     state->changed.notify_all();
   };

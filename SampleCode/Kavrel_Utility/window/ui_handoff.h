@@ -26,7 +26,7 @@ class UiHandoff {
 
   // From any thread but the context's: queues the task and waits until it has
   // called done (true) or until the hand-off is closed (false). A closed
-  // hand-off starts no task.
+  // hand-off starts no task, and a done that comes after Close is ignored.
   bool Run(Task task) const;
 
   // Runs fn and finishes at once.
