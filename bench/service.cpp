@@ -44,6 +44,7 @@ constexpr auto kNotificationGap = std::chrono::milliseconds(5);
 constexpr int kArrivalWaitMs = 2000;
 constexpr double kGoalNotificationUs = 500;
 constexpr auto kIdleSpan = std::chrono::seconds(10);
+constexpr auto kSettle = std::chrono::milliseconds(500);
 constexpr double kGoalRssMiB = 8;
 
 bool Exists(const std::string& path) {
@@ -107,6 +108,26 @@ class Service {
   pid_t pid_ = -1;
 };
 
+struct ProcessCost {
+  long long switches = 0;
+  double rssMiB = 0;
+};
+
+ProcessCost CostOf(pid_t pid);
+
+// User and system CPU time of the process so far, in microseconds.
+double CpuMicros(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::atof(field.c_str());  // utime, stime
+  }
+  return ticks * 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 // Medians of blocks of GetMCUVersion through the library connected to each
 // port in turn.
 bool AlternateBlocks(const std::string& direct, const std::string& shared, int repeats, int block,
@@ -139,14 +160,19 @@ std::vector<Row> RoundTrip(const Settings& settings) {
   Service service;
   if (!service.Start(shared.SlavePath())) return {FailedRow(measure, "kavreld did not start")};
   std::vector<double> directUs, sharedUs;
+  const double cpuBefore = CpuMicros(service.pid());
   if (!AlternateBlocks(direct.SlavePath(), service.Socket(), settings.repeats, kBlock, &directUs, &sharedUs)) {
     return {FailedRow(measure, "a round trip failed")};
   }
+  const double cpuPerTransaction =
+      (CpuMicros(service.pid()) - cpuBefore) / (settings.repeats * (kBlock + kWarmUp));
   const double through = Median(sharedUs), alone = Median(directUs);
   const double overhead = through - alone;
   return {{measure, Fixed(through, 1) + " µs", "direct " + Fixed(alone, 1) + " µs",
            "+" + Fixed(overhead, 1) + " µs", "overhead ≤ " + Fixed(kGoalOverheadUs, 0) + " µs",
-           Verdict(overhead <= kGoalOverheadUs)}};
+           Verdict(overhead <= kGoalOverheadUs)},
+          {"kavreld CPU time per transaction (user and system)", Fixed(cpuPerTransaction, 1) + " µs",
+           "over " + std::to_string(settings.repeats * (kBlock + kWarmUp)) + " round trips", "", "", ""}};
 }
 
 std::vector<Row> PacedThroughput(const Settings& settings) {
@@ -240,10 +266,6 @@ class Clients {
   std::vector<Client> clients_;
 };
 
-struct ProcessCost {
-  long long switches = 0;
-  double rssMiB = 0;
-};
 
 ProcessCost CostOf(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -281,6 +303,8 @@ std::vector<Row> Fanout(const Settings&) {
   }
   const Spread spread = SpreadOf(us);
 
+  // kavreld goes back to sleep after the last notification before the count starts.
+  std::this_thread::sleep_for(kSettle);
   const ProcessCost before = CostOf(service.pid());
   std::this_thread::sleep_for(kIdleSpan);
   const ProcessCost after = CostOf(service.pid());

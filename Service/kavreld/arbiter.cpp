@@ -56,9 +56,9 @@ bool Arbiter::Submit(ClientId client, const Received& request, int timeoutMs, Co
   const uint64_t timeout = static_cast<uint64_t>(timeoutMs) * kUsecPerMs;
   Enqueue({client, Bytes(request.bytes, request.bytes + request.length), timeoutMs, now, now + timeout, 0,
            std::move(done)});
-  // An idle line takes the request at once rather than on the next turn of the
-  // loop; only a request that cannot be sent completes inside this call.
-  if (!inFlight_ && !draining_) StartNext();
+  // An idle line takes the request at once; only a request that cannot be sent
+  // completes inside this call. A busy line takes it when the one on it ends.
+  if (!inFlight_) StartNext();
   return true;
 }
 
@@ -67,6 +67,7 @@ void Arbiter::SubmitInProcess(const Bytes& packet, int timeoutMs, Completion don
   withChecksum.push_back(kavrel::Crc8(packet.data(), packet.size()));
   // No deadline of a waiting library: the time-out counts from the send.
   Enqueue({kInProcess, std::move(withChecksum), timeoutMs, Now(), UINT64_MAX, 0, std::move(done)});
+  ScheduleStart();
 }
 
 void Arbiter::Enqueue(Pending pending) {
@@ -77,7 +78,6 @@ void Arbiter::Enqueue(Pending pending) {
     if (queue.empty()) turn_.push_back(pending.client);
     queue.push_back(std::move(pending));
   }
-  ScheduleStart();
 }
 
 void Arbiter::ScheduleStart() {
@@ -133,8 +133,8 @@ void Arbiter::StartNext() {
     const uint64_t giveUp =
         std::min(next.deadlineUsec, now + static_cast<uint64_t>(next.timeoutMs) * kUsecPerMs);
     inFlight_ = std::move(next);
-    sd_event_source_set_time(timer_, giveUp);
-    sd_event_source_set_enabled(timer_, SD_EVENT_ONESHOT);
+    giveUpUsec_ = giveUp;
+    ArmTimer();
   }
   if (!inFlight_ && draining_ && whenIdle_) {
     auto whenIdle = std::move(whenIdle_);
@@ -151,20 +151,33 @@ void Arbiter::Finish(Pending& pending, Outcome outcome, const Received* reply) {
 }
 
 void Arbiter::FinishInFlight(Outcome outcome, const Received* reply) {
-  sd_event_source_set_enabled(timer_, SD_EVENT_OFF);
   Pending done = std::move(*inFlight_);
   inFlight_.reset();
   Finish(done, outcome, reply);
-  if (draining_) {
-    StartNext();
-  } else {
-    ScheduleStart();
-  }
+  StartNext();
 }
 
-int Arbiter::OnTimeout(sd_event_source*, uint64_t, void* self) {
+// The timer is left running when a transaction ends and only moved when it is
+// off or set too late: most transactions then cost no timer reprogramming.
+// Fired for an earlier transaction, it is armed again for the one on the line.
+void Arbiter::ArmTimer() {
+  int enabled = SD_EVENT_OFF;
+  uint64_t armed = UINT64_MAX;
+  sd_event_source_get_enabled(timer_, &enabled);
+  sd_event_source_get_time(timer_, &armed);
+  if (enabled != SD_EVENT_OFF && armed <= giveUpUsec_) return;
+  sd_event_source_set_time(timer_, giveUpUsec_);
+  sd_event_source_set_enabled(timer_, SD_EVENT_ONESHOT);
+}
+
+int Arbiter::OnTimeout(sd_event_source*, uint64_t usec, void* self) {
   auto* arbiter = static_cast<Arbiter*>(self);
-  if (arbiter->inFlight_) arbiter->FinishInFlight(Outcome::kTimeout, nullptr);
+  if (!arbiter->inFlight_) return 0;
+  if (usec < arbiter->giveUpUsec_) {
+    arbiter->ArmTimer();
+    return 0;
+  }
+  arbiter->FinishInFlight(Outcome::kTimeout, nullptr);
   return 0;
 }
 

@@ -80,7 +80,7 @@ class Arbiter {
 
   // A client's request packet (checksum included). False when the client's
   // queue is full; the caller keeps the request until QueueHasRoom. done may
-  // run inside this call when the device is down.
+  // run inside this call when the device is down or kavreld is stopping.
   bool Submit(ClientId client, const Received& request, int timeoutMs, Completion done);
   bool QueueHasRoom(ClientId client) const;
   // Forgets the client's waiting requests; a transaction of its on the line
@@ -127,6 +127,7 @@ class Arbiter {
   void FinishInFlight(Outcome outcome, const Received* reply);
   void FailAllWaiting(Outcome outcome);
   void ScheduleStart();
+  void ArmTimer();
   static int OnTimeout(sd_event_source* source, uint64_t usec, void* self);
   static int OnDeferredStart(sd_event_source* source, void* self);
 
@@ -138,6 +139,7 @@ class Arbiter {
   std::deque<ClientId> turn_;  // clients with waiting requests, next first
   std::deque<Pending> inProcess_;
   std::optional<Pending> inFlight_;
+  uint64_t giveUpUsec_ = 0;  // when the transaction on the line times out
   std::vector<ArbiterObserver*> observers_;
   bool draining_ = false;
   std::function<void()> whenIdle_;

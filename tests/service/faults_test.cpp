@@ -77,16 +77,19 @@ TEST_F(SlowReaderTest, AClientThatNeverReadsIsDisconnectedAndOthersGetEverything
   RawClient reader(ReadOnlySocket());
   sluggard.SendPacket(ReadRequest(1));  // known to kavreld before the flood
   ASSERT_TRUE(sim_.WaitForRequests(1, kReplyMs));
-  constexpr int kAlarms = 20000;
-  Sim("flood alarm " + std::to_string(kAlarms) + " 4");
   Bytes alarm = {0x00, COMMAND_NOTIFY, 0x03, 0x04};
   alarm.push_back(kavrel::Crc8(alarm.data(), alarm.size()));
-  int received = 0;
-  while (received < kAlarms) {
-    const auto packet = reader.ReadPacket(20000);
-    ASSERT_TRUE(packet) << received << " alarms came";
-    EXPECT_EQ(*packet, alarm);
-    ++received;
+  // Bursts the reader takes in full before the next one; the sluggard's
+  // backlog grows with every burst until it passes the limit.
+  constexpr int kBursts = 10;
+  constexpr int kAlarmsPerBurst = 1000;
+  for (int burst = 0; burst < kBursts; ++burst) {
+    Sim("flood alarm " + std::to_string(kAlarmsPerBurst) + " 4");
+    for (int received = 0; received < kAlarmsPerBurst; ++received) {
+      const auto packet = reader.ReadPacket(20000);
+      ASSERT_TRUE(packet) << "burst " << burst << ": " << received << " alarms came";
+      ASSERT_EQ(*packet, alarm);
+    }
   }
   EXPECT_TRUE(WaitForLog("does not read what it is sent")) << Log();
   EXPECT_TRUE(sluggard.WaitClosed(kReplyMs));

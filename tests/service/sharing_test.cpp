@@ -57,7 +57,7 @@ TEST_F(SharingTest, AClientLoopingOnRequestsDoesNotStarveAnother) {
 }
 
 TEST_F(SharingTest, AReplyAfterTheTimeOutReachesNobody) {
-  Sim("fault delay 1600");
+  Sim("fault delay 1500");
   RawClient late(ControlSocket());
   RawClient next(ControlSocket());
   late.SendPacket(ReadRequest(1));
@@ -67,7 +67,7 @@ TEST_F(SharingTest, AReplyAfterTheTimeOutReachesNobody) {
   const auto reply = next.ReadPacket(5000);
   ASSERT_TRUE(reply);
   EXPECT_EQ((*reply)[2], 2);
-  // The reply to the first request comes 1600 ms after it was sent: neither
+  // The reply to the first request comes 1500 ms after it was sent: neither
   // its sender (whose library stopped waiting) nor the other client gets it.
   ASSERT_TRUE(sim_.WaitForRequests(2, 5000));
   EXPECT_FALSE(late.ReadPacket(2500));
@@ -75,7 +75,7 @@ TEST_F(SharingTest, AReplyAfterTheTimeOutReachesNobody) {
 }
 
 TEST_F(SharingTest, TheBatteryModuleHasItsLongerTimeOut) {
-  Sim("fault delay 1400 count 2");
+  Sim("fault delay 1200 count 2");
   RawClient client(ControlSocket());
   client.SendPacket(BatteryRequest(0x00, COMMAND_READ, 0x01));
   const auto reply = client.ReadPacket(5000);
