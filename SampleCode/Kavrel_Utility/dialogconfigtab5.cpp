@@ -8,7 +8,7 @@
 #include "Kavrel.h"
 #include "callback_target.h"
 #include "dialogconfigtab7.h"
-#include "event_texts.h"
+#include "event_bits.h"
 
 using namespace kavrel::ui;
 
@@ -42,7 +42,7 @@ constexpr int kPollMs = 500;
 constexpr int kUpdatePauseMs = 50;
 
 // The field of each event bit, in the order of the vocabulary's texts.
-constexpr int kEventFields[vocab::kBatteryEventBitCount] = {C::kLowBackupBattery, C::kOverTemperature,
+constexpr int kEventFields[std::size(vocab::kBatteryAlarmBits)] = {C::kLowBackupBattery, C::kOverTemperature,
                                                             C::kUnderTemperature, C::kVinLost};
 
 // An "Update" button: the fields it empties and the reads that refill them.
@@ -169,8 +169,8 @@ void CDialogConfigTab5::CentreThresholdTexts() {
 }
 
 void CDialogConfigTab5::SetUpEventFields() {
-  for (int i = 0; i < vocab::kBatteryEventBitCount; ++i) {
-    SetText(kEventFields[i], QString::fromLatin1(vocab::kBatteryEventBits[i].text));
+  for (size_t i = 0; i < std::size(vocab::kBatteryAlarmBits); ++i) {
+    SetText(kEventFields[i], QString::fromLatin1(vocab::kBatteryAlarmBits[i].text));
     QWidget* field = Control(kEventFields[i]);
     QPalette palette = field->palette();
     palette.setColor(QPalette::Text, QColor(255, 0, 0));
@@ -211,8 +211,8 @@ void CDialogConfigTab5::UpdateGroup(size_t group, Finished done) {
 }
 
 void CDialogConfigTab5::ShowEvents(int nEvent) {
-  for (int i = 0; i < vocab::kBatteryEventBitCount; ++i) {
-    if (nEvent & vocab::kBatteryEventBits[i].bit) ShowControl(kEventFields[i], true);
+  for (size_t i = 0; i < std::size(vocab::kBatteryAlarmBits); ++i) {
+    if (nEvent & vocab::kBatteryAlarmBits[i].mask) ShowControl(kEventFields[i], true);
   }
   if (nEvent != 0) ShowControl(kClearButton, true);
 }

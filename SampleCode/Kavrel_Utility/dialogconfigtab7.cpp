@@ -6,7 +6,7 @@
 
 #include "Kavrel.h"
 #include "callback_target.h"
-#include "event_texts.h"
+#include "event_bits.h"
 
 using namespace kavrel::ui;
 
@@ -53,14 +53,14 @@ bool CDialogConfigTab7::AddFromCallback(const Session& session, const char* strD
 void CDialogConfigTab7::OnSystemAlarm(int nAlarm) {
   const Session session = EventPage().Begin();
   for (const vocab::EventBit& alarm : vocab::kSystemAlarmBits) {
-    if (nAlarm & alarm.bit) AddFromCallback(session, alarm.text);
+    if (nAlarm & alarm.mask) AddFromCallback(session, alarm.text);
   }
 }
 
 void CDialogConfigTab7::ReportBatteryEvent(int nEvent) {
   const Session session = EventPage().Begin();
-  for (const vocab::EventBit& event : vocab::kBatteryEventBits) {
-    if (nEvent & event.bit) AddFromCallback(session, (std::string(kBatteryPrefix) + event.text).c_str());
+  for (const vocab::EventBit& event : vocab::kBatteryAlarmBits) {
+    if (nEvent & event.mask) AddFromCallback(session, (std::string(kBatteryPrefix) + event.text).c_str());
   }
 }
 

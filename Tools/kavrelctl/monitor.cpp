@@ -20,22 +20,10 @@ namespace kavrelctl {
 
 namespace {
 
-struct Bit {
-  int mask;
-  const char* text;
-};
-
-// Constant arrays without destructors: callbacks may still read them on
-// library threads while the process exits.
-constexpr Bit kAlarmBits[] = {
-    {0x01, "Over voltage"}, {0x02, "Lower voltage"}, {0x04, "Over temperature"},
-    {0x08, "Lower temperature"}, {0x10, "Fan error"},
-};
-constexpr Bit kBatteryBits[] = {
-    {0x01, "Low Backup Battery"}, {0x02, "Over Temperature"}, {0x04, "Under Temperature"}, {0x08, "Vin Lost"},
-};
-constexpr int kSleepKey = 0x81;
-constexpr Bit kKeyBits[] = {{kSleepKey, "Sleep Key"}};
+// The vocabulary's bit tables are constant arrays without destructors:
+// callbacks may still read them on library threads while the process exits.
+using Bit = EventBit;
+constexpr Bit kKeyBits[] = {kSleepKey};
 
 // How often the link is probed: a hang-up shows as a failing query.
 constexpr long kProbeIntervalNs = 500L * 1000 * 1000;
@@ -89,9 +77,9 @@ void PrintEvent(const char* event, const int* value, const std::vector<std::stri
   if (OutputClosed()) ::kill(::getpid(), SIGTERM);
 }
 
-void OnKey() { PrintEvent("key", nullptr, TextsOf(kKeyBits, kSleepKey)); }
-void OnAlarm(int alarm) { PrintEvent("alarm", &alarm, TextsOf(kAlarmBits, alarm)); }
-void OnBattery(int event) { PrintEvent("battery", &event, TextsOf(kBatteryBits, event)); }
+void OnKey() { PrintEvent("key", nullptr, TextsOf(kKeyBits, kSleepKeyValue)); }
+void OnAlarm(int alarm) { PrintEvent("alarm", &alarm, TextsOf(kSystemAlarmBits, alarm)); }
+void OnBattery(int event) { PrintEvent("battery", &event, TextsOf(kBatteryAlarmBits, event)); }
 
 void RegisterCallbacks(bool on) {
   RegisterKeyCallBackFunction(on ? OnKey : nullptr);

@@ -3,6 +3,7 @@
 // plain names inside kavrelctl.
 #pragma once
 
+#include "event_bits.h"
 #include "gsensor_register_map.h"
 #include "port_problem.h"
 #include "result_texts.h"
