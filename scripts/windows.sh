@@ -29,7 +29,7 @@ cmake -S tests/windows -B build-win -G Ninja \
   -DKAVREL_SIM="$PWD/build-linux-win/Simulator/kavrel-sim" >/dev/null
 cmake --build build-win -j2
 
-bash tests/windows/check_exports.sh x86_64-w64-mingw32-objdump build-win/bin/Kavrel.dll DLL_source/Kavrel/Kavrel.map
+bash tests/windows/check_exports.sh x86_64-w64-mingw32-objdump build-win/bin/Kavrel.dll DLL_source/Kavrel/Kavrel.exports
 # The tests stop the prefix's wineserver when they end; so does an interrupted run.
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" build-win/CMakeCache.txt; }
 stop_wine() { WINEPREFIX=$(cache_value KAVREL_WINE_PREFIX) bash tests/windows/wine_prefix.sh stop "$(cache_value KAVREL_WINE64)"; }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include "Kavrel.h"
 #include "dispatch.h"
 #include "frame_reader.h"
+#include "platform/console.h"
 #include "platform/serial_port.h"
 #include "trace.h"
 
@@ -108,6 +110,8 @@ void CloseLink() {
   ClosePortHandle();
 }
 
+// The set-up traces name the Win32 communications calls of the port's first
+// platform; every platform writes them as they are, for the step that failed.
 const char* StepFailureFormat(PortStep step) {
   switch (step) {
     case PortStep::kGetState: return "GetCommState failed with error %d.\n";
@@ -117,6 +121,13 @@ const char* StepFailureFormat(PortStep step) {
     case PortStep::kNone: break;
   }
   return "";
+}
+
+// KAVREL_SERIAL_PORT names the port on every platform; unset or empty, the
+// platform's default.
+const char* ConfiguredPortName() {
+  const char* name = std::getenv("KAVREL_SERIAL_PORT");
+  return name != nullptr && *name != '\0' ? name : nullptr;
 }
 
 int FailConnect(int result) {
@@ -169,11 +180,12 @@ using namespace kavrel;
 using namespace kavrel::link;
 
 extern "C" int Connect(void) {
+  platform::AttachTraceConsole();
   SetTraceEnabled(true);
   CloseLink();
 
   PortHandle port = platform::kInvalidPort;
-  if (const int error = platform::OpenPort(&port); error != 0) {
+  if (const int error = platform::OpenPort(ConfiguredPortName(), &port); error != 0) {
     TracePrintf("CreateFile failed with error %d.\n", error);
     return RESULT_NOT_CONNECTED;
   }

@@ -26,9 +26,9 @@ SlotContent ResponseSlot::Take(size_t n) {
 
 // Slots and the lock live as long as the process: the receiver thread of a
 // host that exits without Disconnect may still fill a slot.
-ResponseSlot& Slot(SlotId id) {
-  static ResponseSlot* slots = new ResponseSlot[kSlotCount];
-  return slots[id];
+ResponseSlot& Slot(size_t route) {
+  static ResponseSlot* slots = new ResponseSlot[kMaxRoutes + 1];
+  return slots[route < kMaxRoutes ? route : kMaxRoutes];
 }
 
 std::recursive_mutex& LibraryLock() {

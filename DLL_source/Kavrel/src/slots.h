@@ -49,15 +49,13 @@ class ResponseSlot {
   Event event_;
 };
 
-ResponseSlot& Slot(SlotId id);
+// The slot of a route (kMaxRoutes: a spare slot that no reply reaches).
+ResponseSlot& Slot(size_t route);
 
 // Held by every command for its whole transaction, the wait included.
 std::recursive_mutex& LibraryLock();
 
 // -1 when the link is closed (no wait), 1 when the event came in time, -4 else.
 int WaitForReply(Event& event, int timeoutMs);
-
-constexpr int kReplyWaitMs = 1000;
-constexpr int kBatteryReplyWaitMs = 2000;
 
 }  // namespace kavrel

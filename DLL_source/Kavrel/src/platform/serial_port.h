@@ -14,10 +14,11 @@ constexpr PortHandle kInvalidPort = -1;
 enum class PortStep { kNone, kGetState, kSetState, kGetTimeouts, kSetTimeouts };
 
 // Opens the controller's port for exclusive use: no other handle, in this or any
-// other process, may open it while we hold it. The port is named by the
-// KAVREL_SERIAL_PORT environment variable, else the platform's default.
-// Returns 0 and sets *port, or the system error code.
-int OpenPort(PortHandle* port);
+// other process, may open it while we hold it. `name` is the port's name in the
+// platform's own form, or null for the platform's default (POSIX: /dev/ttyS5;
+// Windows: COM6, then \\.\COM6). Returns 0 and sets *port, or the system
+// error code.
+int OpenPort(const char* name, PortHandle* port);
 
 // The port number for the trace ("Connect to COM6.").
 constexpr int kPortNumber = 6;

@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 
 #include "platform/serial_port.h"
 
@@ -22,10 +21,6 @@ namespace {
 constexpr const char* kDefaultPort = "/dev/ttyS5";
 constexpr int kTimeCriticalPriority = 15;
 
-const char* PortName() {
-  const char* name = std::getenv("KAVREL_SERIAL_PORT");
-  return name != nullptr && *name != '\0' ? name : kDefaultPort;
-}
 
 int Fd(PortHandle port) { return static_cast<int>(port); }
 
@@ -37,8 +32,8 @@ int FailAndClose(int fd) {
 
 }  // namespace
 
-int OpenPort(PortHandle* port) {
-  const int fd = ::open(PortName(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+int OpenPort(const char* name, PortHandle* port) {
+  const int fd = ::open(name != nullptr ? name : kDefaultPort, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   // TIOCEXCL keeps other opens out, but root may still open the device: the
   // advisory lock also holds between cooperating processes running as root.
