@@ -83,7 +83,7 @@ void HandlePassThrough(const Packet& p) {
   const size_t m = static_cast<size_t>(p.nDataLen);
   if (m == 0) return;
   // Data byte 0 is not used; the inner frame follows it.
-  Slot(SlotOf(kPassThrough)).Complete([&](SlotContent& c) {
+  Slot(SlotOf(kPassThrough)).Complete(p, [&](SlotContent& c) {
     if (m < 2) return;
     const size_t n = std::min(m - 1, kMaxStoredReply);
     std::memcpy(c.bytes, p.byData + 1, n);

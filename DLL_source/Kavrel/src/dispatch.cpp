@@ -18,7 +18,7 @@ constexpr size_t kMaxRegisterBytes = 127;
 // at once; only an accepted reply sets a status.
 void FillSlot(const Route& route, ResponseSlot& slot, const Packet& p) {
   const size_t n = static_cast<size_t>(p.nDataLen);
-  slot.Complete([&](SlotContent& c) {
+  slot.Complete(p, [&](SlotContent& c) {
     switch (route.kind) {
       case ReplyKind::kValues:
         if (n != route.replyLen) return;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "link.h"
+#include "reply_match.h"
 
 namespace kavrel {
 
@@ -11,7 +12,55 @@ void ResponseSlot::Reset() {
   std::lock_guard<std::mutex> lock(mutex_);
   content_.status = 0;
   content_.count = 0;
+  waiting_.len = 0;
   event_.Reset();
+}
+
+void ResponseSlot::Expect(const uint8_t* packet, size_t len) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  waiting_.len = std::min(len, sizeof waiting_.bytes);
+  std::memcpy(waiting_.bytes, packet, waiting_.len);
+}
+
+void ResponseSlot::Abandon() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (waiting_.len == 0) return;
+  abandoned_[nextAbandoned_] = waiting_;
+  nextAbandoned_ = (nextAbandoned_ + 1) % kAbandonedKept;
+  waiting_.len = 0;
+}
+
+Packet ResponseSlot::Request::AsPacket() const {
+  Packet p;
+  if (len <= kMinPacket) return p;
+  p.byDevice = bytes[0];
+  p.byCommand = bytes[1];
+  p.byAddress = bytes[2];
+  p.byData = bytes + kMinPacket;
+  // The checksum is not data; a request cut short here keeps all it stored.
+  p.nDataLen = static_cast<int>(len - kMinPacket - (len < sizeof bytes ? 1 : 0));
+  return p;
+}
+
+bool ResponseSlot::ForgetAbandoned(const Packet& reply) {
+  for (Request& request : abandoned_) {
+    if (request.len != 0 && ReplyAnswersRequest(request.AsPacket(), reply)) {
+      request.len = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A reply that does not answer the waiting request, but one that gave up
+// before it, is that request's late reply. Any other reply completes the slot
+// (and a reply that answers no request is judged by the export as it is).
+bool ResponseSlot::Accepts(const Packet& reply) {
+  if (waiting_.len == 0 || ReplyAnswersRequest(waiting_.AsPacket(), reply)) {
+    ForgetAbandoned(reply);
+    return true;
+  }
+  return !ForgetAbandoned(reply);
 }
 
 SlotContent ResponseSlot::Take(size_t n) {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "event.h"
+#include "frame_reader.h"
 #include "routes.h"
 
 namespace kavrel {
@@ -23,17 +24,28 @@ class ResponseSlot {
  public:
   ResponseSlot() : event_(true) {}
 
-  // Status 0, event non-signalled. Done by every transaction before its checks.
+  // Status 0, event non-signalled, no request waiting. Done by every
+  // transaction before its checks.
   void Reset();
 
-  // Receiver side: fill lets the handler write the content, then the event is
-  // set. Both happen under the slot's lock, as the reset does both of its
-  // steps: a late reply that races with the next transaction's reset either
-  // lands wholly before it (and is discarded) or wholly after it, never as a
-  // signal without its content.
+  // The request packet just sent: a reply that answers an earlier request
+  // instead (see ReplyAnswersRequest) is skipped while this one waits.
+  void Expect(const uint8_t* packet, size_t len);
+
+  // The waiting request gave up: its reply, should it still come, is skipped
+  // by the requests after it.
+  void Abandon();
+
+  // Receiver side: unless the reply is a late answer to an abandoned request
+  // while another request waits, fill lets the handler write the content,
+  // then the event is set. Both happen under the slot's lock, as the reset
+  // does both of its steps: a late reply that races with the next
+  // transaction's reset either lands wholly before it (and is discarded) or
+  // wholly after it, never as a signal without its content.
   template <typename Fill>
-  void Complete(Fill&& fill) {
+  void Complete(const Packet& reply, Fill&& fill) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!Accepts(reply)) return;
     fill(content_);
     event_.Set();
   }
@@ -44,12 +56,25 @@ class ResponseSlot {
   Event& event() { return event_; }
 
  private:
+  // Enough of a request to match its reply's echo.
+  struct Request {
+    uint8_t bytes[16];
+    size_t len = 0;
+    Packet AsPacket() const;
+  };
+  static constexpr size_t kAbandonedKept = 4;
+
+  bool Accepts(const Packet& reply);
+  bool ForgetAbandoned(const Packet& reply);
+
   std::mutex mutex_;
   SlotContent content_;
   Event event_;
+  Request waiting_;
+  Request abandoned_[kAbandonedKept];
+  size_t nextAbandoned_ = 0;
 };
 
-// The slot of a route (kMaxRoutes: a spare slot that no reply reaches).
 ResponseSlot& Slot(size_t route);
 
 // Held by every command for its whole transaction, the wait included.

@@ -90,11 +90,15 @@ int Transact(const Row& row, const uint8_t* data, size_t len, SlotContent* reply
   std::array<uint8_t, MaxFrameSize(kMaxPacket)> frame{};
   const size_t frameLen = EncodeFrame(frame.data(), packet.data(), n);
   TraceText(FormatWriteTrace(frame.data(), frameLen));
-  if (!link::WriteFrame(frame.data(), frameLen)) return RESULT_WRITE_FAILED;
-
   const size_t slot = SlotOf(row);
   ResponseSlot& s = Slot(slot);
-  if (WaitForReply(s.event(), ReplyWaitMs(Routes().routes[slot])) != RESULT_OK) return RESULT_TIMEOUT;
+  s.Expect(packet.data(), n);
+  if (!link::WriteFrame(frame.data(), frameLen)) return RESULT_WRITE_FAILED;
+
+  if (WaitForReply(s.event(), ReplyWaitMs(Routes().routes[slot])) != RESULT_OK) {
+    s.Abandon();
+    return RESULT_TIMEOUT;
+  }
   *reply = s.Take(sizeof reply->bytes);
   return reply->status;
 }
