@@ -63,6 +63,11 @@ bool ResponseSlot::Accepts(const Packet& reply) {
   return !ForgetAbandoned(reply);
 }
 
+void ResponseSlot::Interrupt() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  event_.Set();
+}
+
 SlotContent ResponseSlot::Take(size_t n) {
   SlotContent copy;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -78,6 +83,10 @@ SlotContent ResponseSlot::Take(size_t n) {
 ResponseSlot& Slot(size_t route) {
   static ResponseSlot* slots = new ResponseSlot[kMaxRoutes + 1];
   return slots[route < kMaxRoutes ? route : kMaxRoutes];
+}
+
+void InterruptWaits() {
+  for (size_t route = 0; route <= kMaxRoutes; ++route) Slot(route).Interrupt();
 }
 
 std::recursive_mutex& LibraryLock() {

@@ -50,6 +50,9 @@ class ResponseSlot {
     event_.Set();
   }
 
+  // Ends the wait without a reply (the link closed or was lost).
+  void Interrupt();
+
   // Caller side, after the event: a copy of status and the first n value bytes.
   SlotContent Take(size_t n);
 
@@ -79,6 +82,9 @@ ResponseSlot& Slot(size_t route);
 
 // Held by every command for its whole transaction, the wait included.
 std::recursive_mutex& LibraryLock();
+
+// Interrupts every slot: the commands waiting see the link closed.
+void InterruptWaits();
 
 // -1 when the link is closed (no wait), 1 when the event came in time, -4 else.
 int WaitForReply(Event& event, int timeoutMs);

@@ -99,6 +99,7 @@ int Transact(const Row& row, const uint8_t* data, size_t len, SlotContent* reply
     s.Abandon();
     return RESULT_TIMEOUT;
   }
+  if (!link::IsOpen()) return RESULT_NOT_CONNECTED;
   *reply = s.Take(sizeof reply->bytes);
   return reply->status;
 }
