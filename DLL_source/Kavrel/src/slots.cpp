@@ -12,6 +12,7 @@ void ResponseSlot::Reset() {
   std::lock_guard<std::mutex> lock(mutex_);
   content_.status = 0;
   content_.count = 0;
+  content_.interrupted = false;
   waiting_.len = 0;
   event_.Reset();
 }
@@ -65,6 +66,7 @@ bool ResponseSlot::Accepts(const Packet& reply) {
 
 void ResponseSlot::Interrupt() {
   std::lock_guard<std::mutex> lock(mutex_);
+  content_.interrupted = true;
   event_.Set();
 }
 
@@ -74,6 +76,7 @@ SlotContent ResponseSlot::Take(size_t n) {
   copy.status = content_.status;
   copy.count = content_.count;
   copy.leading = content_.leading;
+  copy.interrupted = content_.interrupted;
   std::memcpy(copy.bytes, content_.bytes, std::min(n, sizeof copy.bytes));
   return copy;
 }

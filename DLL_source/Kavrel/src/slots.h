@@ -17,6 +17,7 @@ struct SlotContent {
   int status = 0;
   int count = 0;          // value bytes stored
   uint8_t leading = 0;    // G-sensor reply: the byte before the register bytes
+  bool interrupted = false;  // the link closed or was lost during the wait
   uint8_t bytes[1024] = {};
 };
 

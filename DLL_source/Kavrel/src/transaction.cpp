@@ -99,9 +99,8 @@ int Transact(const Row& row, const uint8_t* data, size_t len, SlotContent* reply
     s.Abandon();
     return RESULT_TIMEOUT;
   }
-  if (!link::IsOpen()) return RESULT_NOT_CONNECTED;
   *reply = s.Take(sizeof reply->bytes);
-  return reply->status;
+  return reply->interrupted ? RESULT_NOT_CONNECTED : reply->status;
 }
 
 Transaction::Transaction(const Row& row) : guard_(LibraryLock()) {
