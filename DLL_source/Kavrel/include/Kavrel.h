@@ -24,7 +24,19 @@
  * under the library lock: a callback may call any export.
  *
  * Trace: from Connect to Disconnect the library writes a trace of every frame
- * sent and received to the process's standard output (file descriptor 1).
+ * sent and received. Connect reads KAVREL_TRACE: unset, the trace goes to the
+ * process's standard output (file descriptor 1); "0", there is no trace; any
+ * other value names a file the trace is appended to.
+ *
+ * Lost device: when the port hangs up or fails to read (the device went away,
+ * or the service closed its socket), the library traces one line and every
+ * command fails at once with RESULT_NOT_CONNECTED until Disconnect; Connect
+ * then opens the port afresh.
+ *
+ * Connect and Disconnect may be called from any thread at any time, callbacks
+ * included; they run one at a time. Once loaded the library stays mapped
+ * (dlclose leaves it), so a callback still running when the host unloads it
+ * returns safely.
  *
  * Environment: KAVREL_SERIAL_PORT names the port (default /dev/ttyS5 on
  * Linux, COM6 on Windows). KAVREL_SMBIOS_TABLE names a file holding a raw
@@ -85,10 +97,13 @@ typedef void (*BatteryCallBackFunction)(int nEvent);
 /* Opens the serial port, starts the receiver thread and the trace.
  * 1: link open; -1 (RESULT_NOT_CONNECTED): the port could not be opened or set
  * up, or another process holds it; -5 (RESULT_THREAD_FAILED): no receiver thread.
- * A second Connect closes the link first. Do not overlap with commands. */
+ * A second Connect closes the link first; a command waiting meanwhile returns
+ * RESULT_NOT_CONNECTED. */
 KAVREL_API int Connect(void);
 /* Stops the receiver thread, closes the port and ends the trace. Harmless when
- * the link is closed. Never closes the process's standard streams. */
+ * the link is closed. Never closes the process's standard streams and never
+ * waits for a running callback. A command waiting meanwhile returns
+ * RESULT_NOT_CONNECTED. */
 KAVREL_API void Disconnect(void);
 
 /* ---- Notifications: notify.cpp (a null pointer removes the registration) --- */
