@@ -16,6 +16,7 @@
 #include "frame_reader.h"
 #include "notify.h"
 #include "platform/console.h"
+#include "platform/module.h"
 #include "platform/serial_port.h"
 #include "slots.h"
 #include "trace.h"
@@ -202,6 +203,7 @@ using namespace kavrel::link;
 namespace {
 
 int OpenLink() {
+  platform::KeepLoaded();
   if (StartTrace(std::getenv("KAVREL_TRACE"))) platform::AttachTraceConsole();
   CloseLink();
 
