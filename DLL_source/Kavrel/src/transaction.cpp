@@ -31,6 +31,12 @@ int CheckOuts(std::initializer_list<Out> outs) {
   return RESULT_OK;
 }
 
+size_t FieldsWanted(std::initializer_list<Out> outs) {
+  size_t n = 0;
+  for (const Out& out : outs) n += out.n != nullptr ? 1 : out.count;
+  return n;
+}
+
 void PackArgs(const Row& row, std::initializer_list<int> values, uint8_t* data) {
   for (size_t i = 0; i < row.dataLen; ++i) data[i] = row.data[i];
   const Arg* arg = row.args;
@@ -109,7 +115,10 @@ Transaction::Transaction(const Row& row) : guard_(LibraryLock()) {
 
 int Transaction::CheckLink() const { return link::IsOpen() ? RESULT_OK : RESULT_NOT_CONNECTED; }
 
+// An export that passes another number of values than its row describes is a
+// fault of the library: refused before anything is sent or written.
 int Query(const Row& row, std::initializer_list<int> inputs, std::initializer_list<Out> outs) {
+  if (inputs.size() != row.argCount || FieldsWanted(outs) != row.fieldCount) return RESULT_FAILED;
   Transaction t(row);
   int result = t.CheckLink();
   if (result == RESULT_OK) result = CheckArgs(row, inputs);
@@ -123,6 +132,7 @@ int Query(const Row& row, std::initializer_list<int> inputs, std::initializer_li
 }
 
 int Set(const Row& row, std::initializer_list<int> args) {
+  if (args.size() != row.argCount) return RESULT_FAILED;
   Transaction t(row);
   int result = t.CheckLink();
   if (result == RESULT_OK) result = CheckArgs(row, args);
