@@ -101,7 +101,9 @@ int Transact(const Row& row, const uint8_t* data, size_t len, SlotContent* reply
   s.Expect(packet.data(), n);
   if (!link::WriteFrame(frame.data(), frameLen)) return RESULT_WRITE_FAILED;
 
-  if (WaitForReply(s.event(), ReplyWaitMs(Routes().routes[slot])) != RESULT_OK) {
+  const int waited = WaitForReply(s.event(), ReplyWaitMs(Routes().routes[slot]));
+  if (waited == RESULT_NOT_CONNECTED) return RESULT_NOT_CONNECTED;  // lost or closed meanwhile
+  if (waited != RESULT_OK) {
     s.Abandon();
     return RESULT_TIMEOUT;
   }
