@@ -17,8 +17,15 @@ constexpr size_t kReplyBuffer = 128;
 constexpr size_t kInnerFrameOverhead = 6;  // F1, device, command, address, checksum, F2
 constexpr size_t kInnerReplyData = 4;      // offset of the data in the inner reply frame
 
-constexpr Row kPassThrough{{Channel::kLine, DEVICE_PASSTHROUGH}, COMMAND_PASSTHROUGH, 1, 0, {}, 0, {},
-                           ReplyKind::kPassThrough, 0, 0, {}};
+// The pass-through request on the line: its data (length and inner frame) is
+// built by the exchange, its reply carries the module's inner frame.
+constexpr Row PassThroughRow() {
+  Row row = Read({Channel::kLine, DEVICE_PASSTHROUGH}, 1);
+  row.command = COMMAND_PASSTHROUGH;
+  row.reply = ReplyKind::kPassThrough;
+  return row;
+}
+constexpr Row kPassThrough = PassThroughRow();
 constexpr const Row* kRows[] = {&kPassThrough};
 
 bool AnswersRow(const Row& row, const uint8_t* innerReply) {
