@@ -2,8 +2,9 @@
 // line to the moment the application's callback runs, next to a plain thread
 // blocked in read() on a second pty getting the same frame (the machine's own
 // wake-up time). Warm: notifications 5 ms apart, a callback thread is already
-// waiting. Cold: more than a second apart, after the library's idle callback
-// threads have ended, so each one starts a thread.
+// waiting. Cold: more than a second apart, after the on-demand callback
+// threads have ended; only the worker the library keeps parked while the link
+// is open is left to take it.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>

@@ -48,7 +48,7 @@ constexpr const char* kMethod =
     "/dev/null, less a pass in which every trace write is refused.\n"
     "- Notifications: from writing the frame onto the line to the callback, next to a plain "
     "thread blocked in read() on a second line; warm 5 ms apart, cold more than 1 s apart, when "
-    "the idle callback threads have ended and each notification starts one.\n"
+    "the on-demand callback threads have ended and the worker parked while the link is open takes it.\n"
     "- Utility: started on Qt's offscreen platform against the simulator at 115200 baud and timed "
     "from its trace: the first page is filled at the reply to its twelfth read, after the main "
     "window's three status-line reads.\n";

@@ -32,7 +32,7 @@ cmake -S tests/windows -B build-win -G Ninja \
   -DKAVREL_SIM="$PWD/build-linux-win/Simulator/kavrel-sim" >/dev/null
 cmake --build build-win -j2
 
-bash tests/windows/check_exports.sh x86_64-w64-mingw32-objdump build-win/bin/Kavrel.dll DLL_source/Kavrel/Kavrel.map
+bash tests/windows/check_exports.sh x86_64-w64-mingw32-objdump build-win/bin/Kavrel.dll DLL_source/Kavrel/Kavrel.exports
 
 cmake -S . -B build-win-dist -G Ninja --toolchain "$PWD/cmake/toolchains/x86_64-w64-mingw32.cmake" >/dev/null
 cmake --build build-win-dist -j2

@@ -184,10 +184,17 @@ TEST_F(BatteryTest, ChecksBeforeSending) {
   EXPECT_EQ(ExBat_SetDelayTimeControl(9), RESULT_NOT_CONNECTED);
 }
 
-TEST_F(BatteryTest, VanishedDeviceFailsTheWrite) {
+// Until the receiver has seen the hang-up the write fails; from then on the
+// link is lost. Either way the command fails at once, never after the wait.
+TEST_F(BatteryTest, VanishedDeviceFailsAtOnce) {
   sim_.Hangup();
   int v = 0;
-  EXPECT_EQ(ExBat_GetMCUVersion(&v), RESULT_WRITE_FAILED);
+  int result = RESULT_WRITE_FAILED;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (result == RESULT_WRITE_FAILED && std::chrono::steady_clock::now() < giveUp) {
+    EXPECT_LT(ElapsedMs([&] { result = ExBat_GetMCUVersion(&v); }), 1000);
+  }
+  EXPECT_EQ(result, RESULT_NOT_CONNECTED);
 }
 
 TEST_F(BatteryTest, EventDuringAnExchangeDoesNotCompleteIt) {

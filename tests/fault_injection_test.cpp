@@ -115,11 +115,11 @@ class FaultInjectionTest : public SimTest {
 
   void Send(const Bytes& bytes) { EXPECT_TRUE(sim_.Send(bytes)); }
 
-  // The device came back on a new line: the commands on the old one fail on
-  // write, and the library connects to the new one.
+  // The device came back on a new line: the commands on the lost one fail at
+  // once, and the library connects to the new one.
   void ReconnectToANewLine() {
     int v = kUntouched;
-    EXPECT_EQ(GetHWVersion(&v), RESULT_WRITE_FAILED);
+    EXPECT_EQ(GetHWVersion(&v), RESULT_NOT_CONNECTED);
     Disconnect();
     std::string error;
     ASSERT_TRUE(sim_.Start(&error)) << error;
@@ -187,13 +187,13 @@ TEST_F(FaultInjectionTest, EachFaultGivesItsResultAndTheLinkAnswersAfterwards) {
          Send(FirstHalf(FrameOf({0x00, 0x02, 0x01, {0x03}})));
          sim_.Hangup();
        },
-       Read<GetMCUVersion>, RESULT_TIMEOUT, 3, {}, true},
+       Read<GetMCUVersion>, RESULT_NOT_CONNECTED, 3, {}, true},
       {"the device vanishes in the middle of a notification flood", {"fault silent"},
        [this] {
          Sim("flood alarm 5000");
          sim_.Hangup();
        },
-       Read<GetMCUVersion>, RESULT_TIMEOUT, 3, {}, true},
+       Read<GetMCUVersion>, RESULT_NOT_CONNECTED, 3, {}, true},
       // The late reply carries 0x21; the next call of the same export must get
       // the value of its own request.
       {"late reply after the time-out", {"set mcu-version 0x21", "fault delay 1600"}, nullptr, Read<GetMCUVersion>,

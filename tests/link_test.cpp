@@ -168,7 +168,7 @@ TEST_F(LinkTest, ConnectTwiceKeepsOneReceiverAndOnePort) {
   const int descriptors = DescriptorsOpenOn(sim_.SlavePath());  // the simulator keeps one
   ASSERT_EQ(Connect(), RESULT_OK);
   ASSERT_EQ(Connect(), RESULT_OK);
-  EXPECT_EQ(ThreadCount(), threads + 1);
+  EXPECT_EQ(ThreadCount(), threads + 2);  // the receiver and the parked callback worker
   EXPECT_EQ(DescriptorsOpenOn(sim_.SlavePath()), descriptors + 1);
   int version = 0;
   EXPECT_EQ(GetMCUVersion(&version), RESULT_OK);
@@ -183,13 +183,13 @@ TEST_F(LinkTest, VanishingDeviceEndsTheWaitWithoutSpinningAndTheLinkCanBeReopene
   auto pending = std::async(std::launch::async, [&] { return GetMCUVersion(&version); });
   ASSERT_TRUE(sim_.WaitForRequests(1, 2000));
   sim_.Hangup();
-  EXPECT_EQ(pending.get(), RESULT_TIMEOUT);
+  EXPECT_EQ(pending.get(), RESULT_NOT_CONNECTED);
   EXPECT_EQ(version, -9);
 
   const double before = CpuSeconds();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_LT(CpuSeconds() - before, 0.1) << "the receiver spins on the dead port";
-  EXPECT_EQ(GetMCUVersion(&version), RESULT_WRITE_FAILED);
+  EXPECT_EQ(GetMCUVersion(&version), RESULT_NOT_CONNECTED);
 
   Disconnect();
   kavrel::sim::Simulator fresh;

@@ -17,7 +17,7 @@ TEST(ResponseSlotTest, AReplyRacingWithTheResetNeverSignalsWithoutItsContent) {
   kavrel::ResponseSlot slot;
   std::atomic<bool> stop{false};
   std::thread receiver([&] {
-    while (!stop) slot.Complete([](kavrel::SlotContent& c) { c.status = RESULT_OK; });
+    while (!stop) slot.Complete(kavrel::Packet{}, [](kavrel::SlotContent& c) { c.status = RESULT_OK; });
   });
   int emptySignals = 0;
   for (int i = 0; i < 20000; ++i) {

@@ -469,12 +469,13 @@ TEST_F(SmbiosTableTest, OversizedTableIsTracedOnlyWhileTracing) {
   for (const TraceCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.size << (c.tracing ? " tracing" : " quiet"));
     UseTable(PaddedTable(c.size));
-    kavrel::SetTraceEnabled(c.tracing);
+    kavrel::StopTrace();
+    if (c.tracing) kavrel::StartTrace(nullptr);
     std::string version;
     ::testing::internal::CaptureStdout();
     const bool read = kavrel::ReadBiosVersion(&version);
     const std::string output = ::testing::internal::GetCapturedStdout();
-    kavrel::SetTraceEnabled(false);
+    kavrel::StopTrace();
     EXPECT_EQ(read, c.read);
     EXPECT_EQ(output, c.output);
   }

@@ -1,6 +1,7 @@
 // Kavrel.dll's serial link on COM6 end to end: the transaction, the receive
 // path under line faults, Connect and Disconnect, the trace, and an idle link
 // that sleeps.
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -141,4 +142,21 @@ TEST_F(LinkTest, TraceStopsAtDisconnectAndStandardOutputStaysOpen) {
   ASSERT_NE(disconnect, std::string::npos) << text;
   EXPECT_EQ(text.find("Write", disconnect), std::string::npos) << "traced after Disconnect";
   EXPECT_NE(text.find("host line", disconnect), std::string::npos) << "Disconnect closed standard output";
+}
+
+// KAVREL_SERIAL_PORT names the port on Windows as on Linux.
+TEST_F(LinkTest, KavrelSerialPortNamesThePort) {
+  Disconnect();
+  const struct {
+    const char* port;
+    int result;
+  } cases[] = {{"\\\\.\\COM6", RESULT_OK}, {"COM9", RESULT_NOT_CONNECTED}, {"", RESULT_OK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    ASSERT_EQ(_putenv_s("KAVREL_SERIAL_PORT", c.port), 0);
+    CapturedStdout quiet;
+    EXPECT_EQ(Connect(), c.result);
+    Disconnect();
+  }
+  ASSERT_EQ(Connect(), RESULT_OK);
 }

@@ -8,20 +8,20 @@
 
 using VanishingDeviceTest = LinkTest;
 
-TEST_F(VanishingDeviceTest, PendingCommandTimesOutLaterWritesFailAndDisconnectReturns) {
+TEST_F(VanishingDeviceTest, PendingAndLaterCommandsFailAtOnceAndDisconnectReturns) {
   const size_t before = sim_->RequestCount();
   Sim("fault silent");
   int version = -9;
   auto pending = std::async(std::launch::async, [&] { return GetMCUVersion(&version); });
   ASSERT_TRUE(sim_->WaitForRequests(before + 1, std::chrono::milliseconds(2000)));
   Sim("hangup");
-  EXPECT_EQ(pending.get(), RESULT_TIMEOUT);
+  EXPECT_EQ(pending.get(), RESULT_NOT_CONNECTED);
   EXPECT_EQ(version, -9);
 
   const double cpu = ProcessCpuSeconds();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_LT(ProcessCpuSeconds() - cpu, 0.2) << "the receiver spins on the dead port";
-  EXPECT_EQ(GetMCUVersion(&version), RESULT_WRITE_FAILED);
+  EXPECT_EQ(GetMCUVersion(&version), RESULT_NOT_CONNECTED);
 
   CapturedStdout out;
   Disconnect();

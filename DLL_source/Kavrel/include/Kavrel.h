@@ -24,11 +24,25 @@
  * under the library lock: a callback may call any export.
  *
  * Trace: from Connect to Disconnect the library writes a trace of every frame
- * sent and received to the process's standard output (file descriptor 1).
+ * sent and received. Connect reads KAVREL_TRACE: unset, the trace goes to the
+ * process's standard output (file descriptor 1); "0", there is no trace; any
+ * other value names a file the trace is appended to.
  *
- * Environment: on Linux KAVREL_SERIAL_PORT names the serial device (default
- * /dev/ttyS5); on Windows the port is COM6. KAVREL_SMBIOS_TABLE names a file
- * holding a raw SMBIOS structure table to read instead of the firmware's.
+ * Lost device: when the port hangs up or fails to read (the device went away,
+ * or the service closed its socket), the library traces one line and every
+ * command fails at once with RESULT_NOT_CONNECTED until Disconnect; Connect
+ * then opens the port afresh.
+ *
+ * Connect and Disconnect may be called from any thread at any time, callbacks
+ * included; they run one at a time. Once loaded the library stays mapped
+ * (dlclose leaves it), so a callback still running when the host unloads it
+ * returns safely.
+ *
+ * Environment: KAVREL_SERIAL_PORT names the port (default /dev/ttyS5 on
+ * Linux, COM6 on Windows). KAVREL_SMBIOS_TABLE names a file holding a raw
+ * SMBIOS structure table to read instead of the firmware's.
+ *
+ * Each section below names the source file (under src/) that holds its code.
  */
 #ifndef KAVREL_H
 #define KAVREL_H
@@ -37,10 +51,18 @@
 extern "C" {
 #endif
 
-#if defined(_WIN32)
+/* KAVREL_BUILDING: the library itself is being built; KAVREL_STATIC: a program
+ * links the library's objects statically. */
+#if defined(KAVREL_STATIC)
+#define KAVREL_API
+#elif defined(_WIN32) && defined(KAVREL_BUILDING)
 #define KAVREL_API __declspec(dllexport)
-#else
+#elif defined(_WIN32)
+#define KAVREL_API __declspec(dllimport)
+#elif defined(KAVREL_BUILDING)
 #define KAVREL_API __attribute__((visibility("default")))
+#else
+#define KAVREL_API
 #endif
 
 /* Result codes. */
@@ -70,18 +92,21 @@ typedef void (*KeyCallBackFunction)(void);
 typedef void (*SystemAlarmCallBackFunction)(int nAlarm);
 typedef void (*BatteryCallBackFunction)(int nEvent);
 
-/* ---- Link ---------------------------------------------------------------- */
+/* ---- Link: link.cpp -------------------------------------------------------- */
 
 /* Opens the serial port, starts the receiver thread and the trace.
  * 1: link open; -1 (RESULT_NOT_CONNECTED): the port could not be opened or set
  * up, or another process holds it; -5 (RESULT_THREAD_FAILED): no receiver thread.
- * A second Connect closes the link first. Do not overlap with commands. */
+ * A second Connect closes the link first; a command waiting meanwhile returns
+ * RESULT_NOT_CONNECTED. */
 KAVREL_API int Connect(void);
 /* Stops the receiver thread, closes the port and ends the trace. Harmless when
- * the link is closed. Never closes the process's standard streams. */
+ * the link is closed. Never closes the process's standard streams and never
+ * waits for a running callback. A command waiting meanwhile returns
+ * RESULT_NOT_CONNECTED. */
 KAVREL_API void Disconnect(void);
 
-/* ---- Notifications (a null pointer removes the registration) ------------- */
+/* ---- Notifications: notify.cpp (a null pointer removes the registration) --- */
 
 /* Called when the controller reports the sleep key (key byte 0x81). */
 KAVREL_API void RegisterKeyCallBackFunction(KeyCallBackFunction pfnCallBack);
@@ -92,7 +117,8 @@ KAVREL_API void RegisterSystemAlarmCallBackFunction(SystemAlarmCallBackFunction 
  * 0x02 over temperature, 0x04 under temperature, 0x08 Vin lost. */
 KAVREL_API void ExBat_RegisterBatteryCallBackFunction(BatteryCallBackFunction pfnCallBack);
 
-/* ---- Identity (no link needed, never take the library lock) --------------- */
+/* ---- Identity: bios_and_dll_version.cpp (no link needed, never take the
+ * library lock) ---------------------------------------------------------- */
 
 /* The version string of the firmware's BIOS Information structure, its bytes
  * as stored, read afresh from the SMBIOS table on every call (the calls run one
@@ -111,7 +137,7 @@ KAVREL_API unsigned char Get_BIOS_Version_W(unsigned short *szBIOS_Ver, unsigned
 /* Stores 1 and 0 (version 1.0); stores nothing when either pointer is null. */
 KAVREL_API void Get_DLL_Version(int *nMajorVersion, int *nMinorVersion);
 
-/* ---- Main board: identity and power input --------------------------------- */
+/* ---- Main board: mainboard_versions_and_power_input.cpp -------------------- */
 
 KAVREL_API int GetMCUVersion(int *nMCUVersion);
 KAVREL_API int GetHWVersion(int *nHWVersion);              /* 0 = revision A */
@@ -122,7 +148,7 @@ KAVREL_API int GetSupplyVoltage(int *nSupplyVoltage);      /* millivolts */
 KAVREL_API int GetPowerType(int *nPowerType);
 KAVREL_API int GetInputFrequency(int *nInputFrequency);    /* hertz */
 
-/* ---- Main board: power management ---------------------------------------- */
+/* ---- Main board: power_management.cpp -------------------------------------- */
 
 KAVREL_API int GetDelayTimeOption(int *nPowerOff, int *nPowerOn, int *nDelayOffEnable, int *nDelayOnEnable);
 /* Note the order: power-off code 0..7, delay-off enable 0..1, power-on code
@@ -138,7 +164,7 @@ KAVREL_API int SetRTCControl(int nRTCStatus);                /* 0..1 */
 KAVREL_API int SetLoadDefault(void);
 KAVREL_API int SetFlashUpdate(void);
 
-/* ---- Main board: peripheral switches (flags are 0 or 1) ------------------- */
+/* ---- Main board: peripheral_switches.cpp (flags are 0 or 1) ---------------- */
 
 KAVREL_API int GetWWANStatus(int *nWWAN_Enable1, int *nWWAN_Wakeup_Enable1, int *nWWAN_Enable2,
                              int *nWWAN_Enable3, int *nWWAN_Enable4);
@@ -165,21 +191,27 @@ KAVREL_API int SetExternal12VControl(int nExternal12VStatus);
 KAVREL_API int GetPCIE_SATA_Mode(int *nPCIE5_CN3, int *nPCIE4_CN4);
 KAVREL_API int SetPCIE_SATA_Mode(int nPCIE5_CN3, int nPCIE4_CN4);
 
-/* ---- Main board: digital I/O, watchdog, G-sensor -------------------------- */
+/* ---- Main board: digital_io.cpp -------------------------------------------- */
 
 KAVREL_API int GetMDOStatus(int *nMDO1, int *nMDO2, int *nMDO3, int *nMDO4);
 KAVREL_API int SetMDOControl(int nMDO1, int nMDO2, int nMDO3, int nMDO4);
 KAVREL_API int GetMDIStatus(int *nMDI1, int *nMDI2, int *nMDI3, int *nMDI4);
+
+/* ---- Main board: watchdog.cpp ---------------------------------------------- */
+
 KAVREL_API int GetWatchdogConfig(int *nWDT_Enable, int *nTimeout);
 KAVREL_API int SetWatchdogControl(int nWDT_Enable);          /* 0..1 */
 KAVREL_API int SetWatchdogTimer(int nTimeout);               /* 3..255 seconds */
+
+/* ---- Main board: gsensor.cpp ----------------------------------------------- */
+
 /* Reads nLength (1..127) register bytes from nRegister (0..57). A reply with
  * fewer bytes still succeeds and fills only as many as came. */
 KAVREL_API int GetGsensorData(int nRegister, unsigned char *byGsensorData, int nLength);
 /* Writes nLength (1..64) bytes to the registers from nRegister (1..57). */
 KAVREL_API int SetGsensorData(int nRegister, unsigned char *byGsensorData, int nLength);
 
-/* ---- PoE power-sourcing controller (ports 1..4) --------------------------- */
+/* ---- PoE power-sourcing controller: poe.cpp (ports 1..4) ------------------- */
 
 KAVREL_API int GetPSEFWVersion(int *nPSEFWVersion);
 KAVREL_API int GetPSETemperature(int *nPSETemperature);      /* signed */
@@ -191,7 +223,7 @@ KAVREL_API int GetPortPowerConsumption(int nPort, int *nConsumption); /* watts *
 KAVREL_API int GetAllPortLinkStatus(unsigned char *Status);
 KAVREL_API int SetPortPowerControl(int nPort, int nPower);   /* 1..4, 0..1 */
 
-/* ---- External battery module --------------------------------------------- *
+/* ---- External battery module: battery_module.cpp -------------------------- *
  * Also RESULT_BAD_REPLY (-7) for an inner reply that is not framed, too short
  * or answers another request, and RESULT_BAD_CHECKSUM (-8) for a wrong inner
  * checksum. */

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "command_row.h"
 #include "frame_reader.h"
+#include "slots.h"
 
 namespace kavrel {
 
@@ -22,6 +24,12 @@ int ExchangeWithBattery(const uint8_t* innerFrame, size_t len, uint8_t* byResult
 // *nReLen bytes: RESULT_OK and its length in *nReLen, RESULT_BAD_REPLY or
 // RESULT_BAD_CHECKSUM. Never reads or writes past either buffer.
 int AcceptInnerReply(const uint8_t* stored, int storedLen, uint8_t* byResult, int* nReLen);
+
+// One battery module row: its inner request with the data bytes, through the
+// exchange. RESULT_OK with the inner reply's data bytes in reply->bytes (a
+// setting: its acknowledgement byte as the result); RESULT_FAILED for a reply
+// of another length; RESULT_BAD_REPLY for a reply to another request.
+int ExchangeRowWithBattery(const Row& row, const uint8_t* data, SlotContent* reply);
 
 // Receiver side: battery event, or the reply of a pending exchange.
 void HandlePassThrough(const Packet& packet);

@@ -5,6 +5,7 @@
 
 #include "battery_exchange.h"
 #include "notify.h"
+#include "routes.h"
 #include "slots.h"
 
 namespace kavrel {
@@ -13,30 +14,19 @@ namespace {
 
 constexpr size_t kMaxRegisterBytes = 127;
 
-const Route* FindRoute(const Packet& p, SlotId* id) {
-  for (int i = 0; i < kPassThrough; ++i) {
-    const Route& r = kRoutes[i];
-    if (r.device == p.byDevice && r.command == p.byCommand && r.address == p.byAddress) {
-      *id = static_cast<SlotId>(i);
-      return &r;
-    }
-  }
-  return nullptr;
-}
-
 // Every handler signals its slot, so a reply of the wrong length ends the wait
 // at once; only an accepted reply sets a status.
 void FillSlot(const Route& route, ResponseSlot& slot, const Packet& p) {
   const size_t n = static_cast<size_t>(p.nDataLen);
-  slot.Complete([&](SlotContent& c) {
+  slot.Complete(p, [&](SlotContent& c) {
     switch (route.kind) {
-      case ReplyKind::kRead:
+      case ReplyKind::kValues:
         if (n != route.replyLen) return;
         std::memcpy(c.bytes, p.byData, n);
         c.count = static_cast<int>(n);
         c.status = RESULT_OK;
         return;
-      case ReplyKind::kWrite:
+      case ReplyKind::kAck:
         if (n == 1) c.status = p.byData[0];
         return;
       case ReplyKind::kRegisters:
@@ -63,8 +53,8 @@ void Dispatch(const Packet& packet) {
     HandleNotification(packet);
     return;
   }
-  SlotId id;
-  if (const Route* route = FindRoute(packet, &id)) FillSlot(*route, Slot(id), packet);
+  const int route = FindRoute(packet.byDevice, packet.byCommand, packet.byAddress);
+  if (route >= 0) FillSlot(Routes().routes[route], Slot(static_cast<size_t>(route)), packet);
 }
 
 }  // namespace kavrel

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -12,7 +14,11 @@
 #include "Kavrel.h"
 #include "dispatch.h"
 #include "frame_reader.h"
+#include "notify.h"
+#include "platform/console.h"
+#include "platform/module.h"
 #include "platform/serial_port.h"
+#include "slots.h"
 #include "trace.h"
 
 namespace kavrel::link {
@@ -32,7 +38,14 @@ constexpr size_t kTraceFlushSize = 4096;
 // Disconnect, and the receiver must not find its state destroyed under it (nor
 // may a still-running thread object be destroyed, which ends the process).
 struct LinkState {
+  // Connect and Disconnect run one at a time, from any thread.
+  std::mutex connectMutex;
+  // Writers share the port; closing it waits for them, so a frame is never
+  // written to a descriptor that was closed and reused under it.
+  std::shared_mutex portMutex;
   std::atomic<PortHandle> port{platform::kInvalidPort};
+  // The device went away: commands fail at once until Disconnect.
+  std::atomic<bool> lost{false};
   std::atomic<bool> running{false};
   std::thread receiver;
   std::unique_ptr<platform::PortWatcher> watcher;
@@ -77,9 +90,13 @@ void ReceiverThread(PortHandle port, platform::PortWatcher* watcher) {
     const auto result = watcher->WaitAndRead(port, buf, sizeof buf, &got);
     if (result == platform::PortWatcher::kWoken) break;
     if (result == platform::PortWatcher::kGone) {
-      // The device went away: nothing more will come. Sleep until Disconnect
-      // instead of spinning on a dead descriptor; commands now fail on write or
-      // time out.
+      // The device went away: nothing more will come. Commands now fail at
+      // once; the receiver sleeps until Disconnect instead of spinning on a
+      // dead descriptor.
+      FlushTrace(trace);
+      TraceText("\r\nDevice lost: hang-up or read error on the port.\r\n");
+      state.lost.store(true);
+      InterruptWaits();
       watcher->WaitForWake();
       break;
     }
@@ -99,15 +116,21 @@ void StopReceiver() {
 }
 
 void ClosePortHandle() {
-  const PortHandle port = State().port.exchange(platform::kInvalidPort);
-  platform::ClosePort(port);
+  LinkState& state = State();
+  std::unique_lock<std::shared_mutex> lock(state.portMutex);
+  platform::ClosePort(state.port.exchange(platform::kInvalidPort));
+  state.lost.store(false);
 }
 
+// A command waiting for its reply ends at once, with RESULT_NOT_CONNECTED.
 void CloseLink() {
   StopReceiver();
   ClosePortHandle();
+  InterruptWaits();
 }
 
+// The set-up traces name the Win32 communications calls of the port's first
+// platform; every platform writes them as they are, for the step that failed.
 const char* StepFailureFormat(PortStep step) {
   switch (step) {
     case PortStep::kGetState: return "GetCommState failed with error %d.\n";
@@ -117,6 +140,13 @@ const char* StepFailureFormat(PortStep step) {
     case PortStep::kNone: break;
   }
   return "";
+}
+
+// KAVREL_SERIAL_PORT names the port on every platform; unset or empty, the
+// platform's default.
+const char* ConfiguredPortName() {
+  const char* name = std::getenv("KAVREL_SERIAL_PORT");
+  return name != nullptr && *name != '\0' ? name : nullptr;
 }
 
 int FailConnect(int result) {
@@ -155,10 +185,12 @@ void WaitUntilReceiverRuns() {
 
 }  // namespace
 
-bool IsOpen() { return State().port.load() != platform::kInvalidPort; }
+bool IsOpen() { return State().port.load() != platform::kInvalidPort && !State().lost.load(); }
 
 bool WriteFrame(const uint8_t* frame, size_t len) {
-  const PortHandle port = State().port.load();
+  LinkState& state = State();
+  std::shared_lock<std::shared_mutex> lock(state.portMutex);
+  const PortHandle port = state.port.load();
   if (port == platform::kInvalidPort) return false;
   return platform::WritePort(port, frame, len, kWriteTimeoutMs) == 0;
 }
@@ -168,12 +200,15 @@ bool WriteFrame(const uint8_t* frame, size_t len) {
 using namespace kavrel;
 using namespace kavrel::link;
 
-extern "C" int Connect(void) {
-  SetTraceEnabled(true);
+namespace {
+
+int OpenLink() {
+  platform::KeepLoaded();
+  if (StartTrace(std::getenv("KAVREL_TRACE"))) platform::AttachTraceConsole();
   CloseLink();
 
   PortHandle port = platform::kInvalidPort;
-  if (const int error = platform::OpenPort(&port); error != 0) {
+  if (const int error = platform::OpenPort(ConfiguredPortName(), &port); error != 0) {
     TracePrintf("CreateFile failed with error %d.\n", error);
     return RESULT_NOT_CONNECTED;
   }
@@ -194,11 +229,30 @@ extern "C" int Connect(void) {
   }
   RaiseReceiverPriority();
   WaitUntilReceiverRuns();
+  StartCallbackWorker();
   return RESULT_OK;
 }
 
+}  // namespace
+
+// Nothing may escape to the caller: a failure to lock or to start a thread
+// ends the call with its result code.
+extern "C" int Connect(void) {
+  try {
+    std::lock_guard<std::mutex> lock(State().connectMutex);
+    return OpenLink();
+  } catch (...) {
+    return RESULT_THREAD_FAILED;
+  }
+}
+
 extern "C" void Disconnect(void) {
-  TraceText("Disconnect.\r\n");
-  CloseLink();
-  SetTraceEnabled(false);
+  try {
+    std::lock_guard<std::mutex> lock(State().connectMutex);
+    TraceText("Disconnect.\r\n");
+    CloseLink();
+    StopCallbackWorker();
+    StopTrace();
+  } catch (...) {
+  }
 }

@@ -26,7 +26,9 @@ std::atomic<SystemAlarmCallBackFunction> g_alarmCallback{nullptr};
 std::atomic<BatteryCallBackFunction> g_batteryCallback{nullptr};
 
 // Runs callbacks on a few worker threads so the receiver never waits for the
-// application. Workers start on demand, at most kMaxWorkers, and end after a
+// application. While the link is open one worker stays parked for the next
+// notification, so even the first after a quiet hour needs no thread start.
+// More workers start on demand, at most kMaxWorkers in all, and end after a
 // second without work; beyond that, notifications queue up to kMaxQueued and
 // further ones are dropped with a trace line.
 class CallbackPool {
@@ -44,14 +46,44 @@ class CallbackPool {
     ready_.notify_one();
   }
 
+  // Connect: the parked worker.
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (resident_.joinable()) return;
+    try {
+      resident_ = std::thread([this, generation = generation_] { Work(generation); });
+      ++workers_;
+    } catch (const std::system_error&) {
+      // Without it, workers start on demand.
+    }
+  }
+
+  // Disconnect: the parked worker ends. It is joined when idle; one busy in a
+  // callback (which may be waiting for the very thread that disconnects) is let
+  // go, and ends when its queue is done. Never waits for a callback.
+  void Close() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!resident_.joinable()) return;
+    ++generation_;
+    ready_.notify_all();
+    if (residentBusy_ || resident_.get_id() == std::this_thread::get_id()) {
+      resident_.detach();
+      return;
+    }
+    std::thread resident = std::move(resident_);
+    lock.unlock();
+    resident.join();
+  }
+
  private:
   static constexpr size_t kMaxWorkers = 4;
   static constexpr size_t kMaxQueued = 1024;
   static constexpr auto kIdleExit = std::chrono::seconds(1);
+  static constexpr unsigned kOnDemand = ~0u;
 
   void StartWorker() {
     try {
-      std::thread([this] { Work(); }).detach();
+      std::thread([this] { Work(kOnDemand); }).detach();
       ++workers_;
     } catch (const std::system_error&) {
       // No thread now: the queued task runs on an existing worker, or on the
@@ -59,21 +91,35 @@ class CallbackPool {
     }
   }
 
-  void Work() {
+  // A parked worker of `generation` waits without a time limit until
+  // Disconnect moves the generation on; an on-demand worker waits a second.
+  void Work(unsigned generation) {
     platform::UseNormalPriority();
+    const bool parked = generation != kOnDemand;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       ++idle_;
-      const bool woke = ready_.wait_for(lock, kIdleExit, [this] { return !queue_.empty(); });
+      bool woke;
+      if (parked) {
+        ready_.wait(lock, [&] { return !queue_.empty() || generation != generation_; });
+        woke = generation == generation_;
+      } else {
+        woke = ready_.wait_for(lock, kIdleExit, [this] { return !queue_.empty(); });
+      }
       --idle_;
       if (!woke) break;
       std::function<void()> task = std::move(queue_.front());
       queue_.pop_front();
+      if (parked) residentBusy_ = true;
       lock.unlock();
       task();
       lock.lock();
+      if (parked) residentBusy_ = false;
     }
     --workers_;
+    // A parked worker leaving on Disconnect hands what is left to the others.
+    if (!queue_.empty() && idle_ == 0) StartWorker();
+    ready_.notify_one();
   }
 
   std::mutex mutex_;
@@ -81,6 +127,9 @@ class CallbackPool {
   std::deque<std::function<void()>> queue_;
   size_t workers_ = 0;
   size_t idle_ = 0;
+  std::thread resident_;
+  bool residentBusy_ = false;
+  unsigned generation_ = 0;
 };
 
 // Never destroyed: detached workers may still be running when the process exits.
@@ -97,6 +146,10 @@ void CallBack(const std::atomic<Callback>& slot, Args... args) {
 }
 
 }  // namespace
+
+void StartCallbackWorker() { Pool().Open(); }
+
+void StopCallbackWorker() { Pool().Close(); }
 
 void HandleNotification(const Packet& p) {
   if (p.nDataLen != 1) return;

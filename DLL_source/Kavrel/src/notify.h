@@ -6,6 +6,11 @@
 
 namespace kavrel {
 
+// Connect and Disconnect: the worker that stays parked for notifications
+// while the link is open.
+void StartCallbackWorker();
+void StopCallbackWorker();
+
 // Key (address 1) and system alarm (address 3) packets of the main board.
 void HandleNotification(const Packet& packet);
 

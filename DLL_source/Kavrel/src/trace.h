@@ -1,12 +1,16 @@
-// The debug trace: frames sent and received and the link's set-up, written to
-// the process's standard output while the link is open (Connect to Disconnect).
+// The debug trace: frames sent and received and the link's set-up, written from
+// Connect to Disconnect where KAVREL_TRACE says: unset, to the process's
+// standard output; "0", nowhere; anything else, appended to the file it names.
 #pragma once
 
 #include <string>
 
 namespace kavrel {
 
-void SetTraceEnabled(bool enabled);
+// `setting` is KAVREL_TRACE's value (null when unset). Ends a trace already
+// running first. True when the trace goes to the standard output.
+bool StartTrace(const char* setting);
+void StopTrace();
 bool TraceEnabled();
 
 // Writes the text in one piece, only while tracing is on.

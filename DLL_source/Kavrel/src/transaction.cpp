@@ -2,16 +2,73 @@
 
 #include <array>
 
+#include "battery_exchange.h"
 #include "frame.h"
 #include "link.h"
+#include "routes.h"
 #include "trace.h"
 
 namespace kavrel {
 
 namespace {
+
 // The largest request: a pass-through packet (header, length, inner frame and
 // checksum); the largest main-board request, a G-sensor write, takes 70 bytes.
 constexpr size_t kMaxPacket = 128;
+
+int CheckArgs(const Row& row, std::initializer_list<int> values) {
+  const Arg* arg = row.args;
+  for (int v : values) {
+    if (!(arg++)->range.Contains(v)) return RESULT_OUT_OF_RANGE;
+  }
+  return RESULT_OK;
+}
+
+int CheckOuts(std::initializer_list<Out> outs) {
+  for (const Out& out : outs) {
+    if (out.IsNull()) return RESULT_NULL_ARGUMENT;
+  }
+  return RESULT_OK;
+}
+
+size_t FieldsWanted(std::initializer_list<Out> outs) {
+  size_t n = 0;
+  for (const Out& out : outs) n += out.n != nullptr ? 1 : out.count;
+  return n;
+}
+
+void PackArgs(const Row& row, std::initializer_list<int> values, uint8_t* data) {
+  for (size_t i = 0; i < row.dataLen; ++i) data[i] = row.data[i];
+  const Arg* arg = row.args;
+  for (int v : values) {
+    const int value = arg->invert ? (v ^ 1) : v;
+    data[arg->byte] = static_cast<uint8_t>(data[arg->byte] | (value << arg->shift));
+    ++arg;
+  }
+}
+
+void WriteOuts(const Row& row, const uint8_t* bytes, std::initializer_list<Out> outs) {
+  const Field* field = row.fields;
+  for (const Out& out : outs) {
+    if (out.n != nullptr) {
+      *out.n = DecodeField(*field++, bytes);
+      continue;
+    }
+    for (uint8_t i = 0; i < out.count; ++i) {
+      out.by[i] = static_cast<unsigned char>(DecodeField(*field++, bytes));
+    }
+  }
+}
+
+// The row's request with its packed arguments; the reply's value bytes in
+// reply->bytes.
+int Exchange(const Row& row, std::initializer_list<int> args, SlotContent* reply) {
+  uint8_t data[kMaxRequestData] = {};
+  PackArgs(row, args, data);
+  if (row.target.channel == Channel::kBatteryModule) return ExchangeRowWithBattery(row, data, reply);
+  return Transact(row, data, row.dataLen, reply);
+}
+
 }  // namespace
 
 int DecodeField(const Field& field, const uint8_t* bytes) {
@@ -26,57 +83,12 @@ int DecodeField(const Field& field, const uint8_t* bytes) {
   return value * field.scale;
 }
 
-int CheckRanges(const Range* ranges, std::initializer_list<int> values) {
-  for (int v : values) {
-    if (!(ranges++)->Contains(v)) return RESULT_OUT_OF_RANGE;
-  }
-  return RESULT_OK;
-}
-
-int CheckOuts(std::initializer_list<Out> outs) {
-  for (const Out& out : outs) {
-    if (out.IsNull()) return RESULT_NULL_ARGUMENT;
-  }
-  return RESULT_OK;
-}
-
-int CheckArgs(const Arg* args, std::initializer_list<int> values) {
-  for (int v : values) {
-    if (!(args++)->range.Contains(v)) return RESULT_OUT_OF_RANGE;
-  }
-  return RESULT_OK;
-}
-
-void PackArgs(uint8_t dataLen, const uint8_t* base, const Arg* args, std::initializer_list<int> values,
-              uint8_t* data) {
-  for (size_t i = 0; i < dataLen; ++i) data[i] = base[i];
-  const Arg* arg = args;
-  for (int v : values) {
-    const int value = arg->invert ? (v ^ 1) : v;
-    data[arg->byte] = static_cast<uint8_t>(data[arg->byte] | (value << arg->shift));
-    ++arg;
-  }
-}
-
-void WriteOuts(const Field* fields, const uint8_t* bytes, std::initializer_list<Out> outs) {
-  for (const Out& out : outs) {
-    if (out.n != nullptr) {
-      *out.n = DecodeField(*fields++, bytes);
-      continue;
-    }
-    for (uint8_t i = 0; i < out.count; ++i) {
-      out.by[i] = static_cast<unsigned char>(DecodeField(*fields++, bytes));
-    }
-  }
-}
-
-int Transact(SlotId slot, const uint8_t* data, size_t len, int waitMs, SlotContent* reply) {
-  const Route& route = kRoutes[slot];
+int Transact(const Row& row, const uint8_t* data, size_t len, SlotContent* reply) {
   std::array<uint8_t, kMaxPacket> packet{};
   size_t n = 0;
-  packet[n++] = route.device;
-  packet[n++] = route.command;
-  packet[n++] = route.address;
+  packet[n++] = row.target.device;
+  packet[n++] = row.command;
+  packet[n++] = row.address;
   for (size_t i = 0; i < len && n < kMaxPacket - 1; ++i) packet[n++] = data[i];
   packet[n] = Crc8(packet.data(), n);
   ++n;
@@ -84,44 +96,52 @@ int Transact(SlotId slot, const uint8_t* data, size_t len, int waitMs, SlotConte
   std::array<uint8_t, MaxFrameSize(kMaxPacket)> frame{};
   const size_t frameLen = EncodeFrame(frame.data(), packet.data(), n);
   TraceText(FormatWriteTrace(frame.data(), frameLen));
+  const size_t slot = SlotOf(row);
+  ResponseSlot& s = Slot(slot);
+  s.Expect(packet.data(), n);
   if (!link::WriteFrame(frame.data(), frameLen)) return RESULT_WRITE_FAILED;
 
-  ResponseSlot& s = Slot(slot);
-  if (WaitForReply(s.event(), waitMs) != RESULT_OK) return RESULT_TIMEOUT;
+  const int waited = WaitForReply(s.event(), ReplyWaitMs(Routes().routes[slot]));
+  if (waited == RESULT_NOT_CONNECTED) return RESULT_NOT_CONNECTED;  // lost or closed meanwhile
+  if (waited != RESULT_OK) {
+    s.Abandon();
+    return RESULT_TIMEOUT;
+  }
   *reply = s.Take(sizeof reply->bytes);
-  return reply->status;
+  return reply->interrupted ? RESULT_NOT_CONNECTED : reply->status;
 }
 
-Transaction::Transaction(SlotId slot) : guard_(LibraryLock()) { Slot(slot).Reset(); }
+Transaction::Transaction(const Row& row) : guard_(LibraryLock()) {
+  if (row.target.channel == Channel::kLine) Slot(SlotOf(row)).Reset();
+}
 
-int Transaction::Begin() const { return link::IsOpen() ? RESULT_OK : RESULT_NOT_CONNECTED; }
+int Transaction::CheckLink() const { return link::IsOpen() ? RESULT_OK : RESULT_NOT_CONNECTED; }
 
-int Query(const QuerySpec& spec, std::initializer_list<int> inputs, std::initializer_list<Out> outs) {
-  Transaction t(spec.slot);
-  int result = t.Begin();
-  if (result == RESULT_OK) result = CheckRanges(spec.inputs, inputs);
+// An export that passes another number of values than its row describes is a
+// fault of the library: refused before anything is sent or written.
+int Query(const Row& row, std::initializer_list<int> inputs, std::initializer_list<Out> outs) {
+  if (inputs.size() != row.argCount || FieldsWanted(outs) != row.fieldCount) return RESULT_FAILED;
+  Transaction t(row);
+  int result = t.CheckLink();
+  if (result == RESULT_OK) result = CheckArgs(row, inputs);
   if (result == RESULT_OK) result = CheckOuts(outs);
   if (result != RESULT_OK) return result;
 
-  uint8_t data[1] = {};
-  size_t len = 0;
-  for (int v : inputs) data[len++] = static_cast<uint8_t>(v);
   SlotContent reply;
-  result = Transact(spec.slot, data, len, kReplyWaitMs, &reply);
-  if (result == RESULT_OK) WriteOuts(spec.fields, reply.bytes, outs);
+  result = Exchange(row, inputs, &reply);
+  if (result == RESULT_OK) WriteOuts(row, reply.bytes, outs);
   return result;
 }
 
-int Set(const SettingSpec& spec, std::initializer_list<int> args) {
-  Transaction t(spec.slot);
-  int result = t.Begin();
-  if (result == RESULT_OK) result = CheckArgs(spec.args, args);
+int Set(const Row& row, std::initializer_list<int> args) {
+  if (args.size() != row.argCount) return RESULT_FAILED;
+  Transaction t(row);
+  int result = t.CheckLink();
+  if (result == RESULT_OK) result = CheckArgs(row, args);
   if (result != RESULT_OK) return result;
 
-  uint8_t data[kMaxData] = {};
-  PackArgs(spec.dataLen, spec.base, spec.args, args, data);
   SlotContent reply;
-  return Transact(spec.slot, data, spec.dataLen, kReplyWaitMs, &reply);
+  return Exchange(row, args, &reply);
 }
 
 }  // namespace kavrel

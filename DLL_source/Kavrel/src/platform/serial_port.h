@@ -14,11 +14,11 @@ constexpr PortHandle kInvalidPort = -1;
 enum class PortStep { kNone, kGetState, kSetState, kGetTimeouts, kSetTimeouts };
 
 // Opens the controller's port for exclusive use: no other handle, in this or any
-// other process, may open it while we hold it. The port is named by the
-// KAVREL_SERIAL_PORT environment variable; unset, the service's socket is tried
-// first and the platform's default device after it when nothing answers there.
-// Returns 0 and sets *port, or the system error code.
-int OpenPort(PortHandle* port);
+// other process, may open it while we hold it. `name` is the port's name in the
+// platform's own form, or null for the default: on POSIX the service's socket
+// first, then /dev/ttyS5 when nothing answers there; on Windows COM6, then
+// \\.\COM6. Returns 0 and sets *port, or the system error code.
+int OpenPort(const char* name, PortHandle* port);
 
 // Opens the port at path: a serial device as above, or, when path names a
 // Unix socket, a connection to the service that shares the controller (no

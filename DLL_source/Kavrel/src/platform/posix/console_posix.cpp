@@ -15,4 +15,6 @@ void WriteConsole(const char* data, size_t len) {
   }
 }
 
+void AttachTraceConsole() {}
+
 }  // namespace kavrel::platform

@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 
 #include "platform/posix/unix_socket.h"
 #include "platform/serial_port.h"
@@ -22,11 +21,6 @@ namespace {
 
 constexpr const char* kDefaultPort = "/dev/ttyS5";
 constexpr int kTimeCriticalPriority = 15;
-
-const char* ConfiguredPortName() {
-  const char* name = std::getenv("KAVREL_SERIAL_PORT");
-  return name != nullptr && *name != '\0' ? name : nullptr;
-}
 
 // Nothing answers there: no socket file, or nobody listening on it. A socket
 // closed to us (permission) is the answer itself: the service holds the device.
@@ -42,8 +36,8 @@ int FailAndClose(int fd) {
 
 }  // namespace
 
-int OpenPort(PortHandle* port) {
-  if (const char* configured = ConfiguredPortName()) return OpenPortAt(configured, port);
+int OpenPort(const char* name, PortHandle* port) {
+  if (name != nullptr) return OpenPortAt(name, port);
   const int error = OpenPortAt(kServiceSocket, port);
   return NobodyAnswers(error) ? OpenPortAt(kDefaultPort, port) : error;
 }

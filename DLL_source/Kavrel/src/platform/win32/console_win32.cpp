@@ -7,7 +7,6 @@
 #undef WriteConsole
 
 #include "platform/console.h"
-#include "platform/win32/standard_streams.h"
 
 namespace kavrel::platform {
 
@@ -37,7 +36,9 @@ HANDLE StandardOutputHandle() {
 
 }  // namespace
 
-void ReattachStandardStreams() {
+// A stream is re-opened only when its console device opens: without a console
+// the host's own streams stay as they are (re-opening would close them for good).
+void AttachTraceConsole() {
   ReopenOnConsole("CONOUT$", "w+t", stdout);
   ReopenOnConsole("CONIN$", "r+t", stdin);
 }

@@ -24,7 +24,6 @@
 #undef ConfigurePort
 
 #include "platform/serial_port.h"
-#include "platform/win32/standard_streams.h"
 
 namespace kavrel::platform {
 
@@ -88,19 +87,22 @@ class IoEvent {
 
 }  // namespace
 
-int OpenPort(PortHandle* port) {
-  // Connect's first step on this platform: the trace goes to the console.
-  ReattachStandardStreams();
+int OpenPort(const char* name, PortHandle* port) {
   char szCurrectSerialPort[MAX_PATH];
   int error = 0;
   for (const char* format : kPortNameFormats) {
-    std::snprintf(szCurrectSerialPort, sizeof szCurrectSerialPort, format, kPortNumber);
+    if (name != nullptr) {
+      std::snprintf(szCurrectSerialPort, sizeof szCurrectSerialPort, "%s", name);
+    } else {
+      std::snprintf(szCurrectSerialPort, sizeof szCurrectSerialPort, format, kPortNumber);
+    }
     const HANDLE handle = OpenByName(szCurrectSerialPort);
     if (handle != INVALID_HANDLE_VALUE) {
       *port = reinterpret_cast<PortHandle>(handle);
       return 0;
     }
     error = LastError();
+    if (name != nullptr) break;
   }
   return error;
 }

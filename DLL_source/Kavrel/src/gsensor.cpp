@@ -1,7 +1,9 @@
-// Main board: the accelerometer's register file, read and written in blocks.
+// Main board (GetGsensorData, SetGsensorData): the accelerometer's register
+// file, read and written in blocks.
 #include <algorithm>
 #include <cstring>
 
+#include "routes.h"
 #include "transaction.h"
 
 using namespace kavrel;
@@ -13,6 +15,11 @@ constexpr Range kReadLength{1, 127};
 constexpr Range kWriteLength{1, 64};
 constexpr size_t kRegisterArea = 128;
 
+constexpr Row kGetGsensorData = Read(kMainboard, 0x23).Registers();
+constexpr Row kSetGsensorData = Write(kMainboard, 0x23);
+
+constexpr const Row* kRows[] = {&kGetGsensorData, &kSetGsensorData};
+
 int CheckBlock(const Range& registers, int nRegister, const void* buffer, const Range& lengths, int nLength) {
   if (!registers.Contains(nRegister)) return RESULT_OUT_OF_RANGE;
   if (buffer == nullptr) return RESULT_NULL_ARGUMENT;
@@ -21,19 +28,21 @@ int CheckBlock(const Range& registers, int nRegister, const void* buffer, const 
 }
 }  // namespace
 
+const RowList kavrel::kGsensorRows = ListOf(kRows);
+
 extern "C" {
 
 // A reply with fewer register bytes than asked for still succeeds and fills only
 // what came; more bytes are cut to the requested length.
 int GetGsensorData(int nRegister, unsigned char* byGsensorData, int nLength) {
   Transaction t(kGetGsensorData);
-  int result = t.Begin();
+  int result = t.CheckLink();
   if (result == RESULT_OK) result = CheckBlock(kReadRegister, nRegister, byGsensorData, kReadLength, nLength);
   if (result != RESULT_OK) return result;
 
   const uint8_t request[2] = {static_cast<uint8_t>(nRegister), static_cast<uint8_t>(nLength)};
   SlotContent reply;
-  result = Transact(kGetGsensorData, request, sizeof request, kReplyWaitMs, &reply);
+  result = Transact(kGetGsensorData, request, sizeof request, &reply);
   if (result == RESULT_OK) {
     const size_t n = std::min({static_cast<size_t>(reply.count), kRegisterArea, static_cast<size_t>(nLength)});
     std::memcpy(byGsensorData, reply.bytes, n);
@@ -43,7 +52,7 @@ int GetGsensorData(int nRegister, unsigned char* byGsensorData, int nLength) {
 
 int SetGsensorData(int nRegister, unsigned char* byGsensorData, int nLength) {
   Transaction t(kSetGsensorData);
-  int result = t.Begin();
+  int result = t.CheckLink();
   if (result == RESULT_OK) result = CheckBlock(kWriteRegister, nRegister, byGsensorData, kWriteLength, nLength);
   if (result != RESULT_OK) return result;
 
@@ -52,6 +61,6 @@ int SetGsensorData(int nRegister, unsigned char* byGsensorData, int nLength) {
   request[1] = static_cast<uint8_t>(nLength);
   std::memcpy(request + 2, byGsensorData, static_cast<size_t>(nLength));
   SlotContent reply;
-  return Transact(kSetGsensorData, request, 2 + static_cast<size_t>(nLength), kReplyWaitMs, &reply);
+  return Transact(kSetGsensorData, request, 2 + static_cast<size_t>(nLength), &reply);
 }
 }

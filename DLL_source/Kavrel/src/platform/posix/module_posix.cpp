@@ -1,0 +1,7 @@
+#include "platform/module.h"
+
+namespace kavrel::platform {
+
+void KeepLoaded() {}
+
+}  // namespace kavrel::platform
