@@ -2,8 +2,8 @@
 
 #include "Kavrel.h"
 #include "frame.h"
+#include "reply_match.h"
 #include "routes.h"
-#include "slots.h"
 
 namespace kavreld {
 
@@ -24,10 +24,8 @@ bool IsPassThrough(uint8_t device, uint8_t command) {
 }
 
 const Route* FindRoute(uint8_t device, uint8_t command, uint8_t address) {
-  for (const Route& route : kavrel::kRoutes) {
-    if (route.device == device && route.command == command && route.address == address) return &route;
-  }
-  return nullptr;
+  const int index = kavrel::FindRoute(device, command, address);
+  return index < 0 ? nullptr : &kavrel::Routes().routes[index];
 }
 
 // The battery module's event inside a pass-through packet: d0, then its own
@@ -37,6 +35,10 @@ bool IsBatteryEventShape(const kavrel::Packet& p) {
   return p.nDataLen == 8 && d[1] == kavrel::kFrameStart && d[2] == DEVICE_BATTERY && d[3] == COMMAND_NOTIFY &&
          d[4] == 1 && d[7] == kavrel::kFrameEnd;
 }
+
+// Pass-through reply data: one byte, then the module's own frame F1 device
+// command address ...
+bool HasInnerFrame(const kavrel::Packet& p) { return p.nDataLen >= 5 && p.byData[1] == kavrel::kFrameStart; }
 
 // Only an inner read is a query; anything else that travels to the module
 // (a write, its flash update, or bytes that are no inner frame at all) is
@@ -53,13 +55,13 @@ RequestInfo ClassifyRequest(const Received& r) {
   const Route* route = FindRoute(p.byDevice, p.byCommand, p.byAddress);
   if (route == nullptr) return {};
   switch (route->kind) {
-    case ReplyKind::kRead:
+    case ReplyKind::kValues:
     case ReplyKind::kRegisters:
-      return {RequestKind::kQuery, kavrel::kReplyWaitMs};
-    case ReplyKind::kWrite:
-      return {RequestKind::kSetting, kavrel::kReplyWaitMs};
+      return {RequestKind::kQuery, kavrel::ReplyWaitMs(*route)};
+    case ReplyKind::kAck:
+      return {RequestKind::kSetting, kavrel::ReplyWaitMs(*route)};
     case ReplyKind::kPassThrough:
-      return {IsBatteryQuery(r) ? RequestKind::kQuery : RequestKind::kSetting, kavrel::kBatteryReplyWaitMs};
+      return {IsBatteryQuery(r) ? RequestKind::kQuery : RequestKind::kSetting, kavrel::ReplyWaitMs(*route)};
   }
   return {};
 }
@@ -86,10 +88,18 @@ std::optional<Notification> AsNotification(const kavrel::Packet& p) {
 bool AnswersRequest(const Bytes& request, const kavrel::Packet& reply) {
   if (request.size() < kavrel::kMinPacket) return false;
   if (reply.byDevice != request[0] || reply.byCommand != request[1]) return false;
+  const kavrel::Packet asked{request[0], request[1], request[2], request.data() + kavrel::kMinPacket,
+                             static_cast<int>(request.size() - kavrel::kMinPacket)};
   // The library routes every pass-through packet to the battery exchange,
-  // whatever its address, unless it is a battery event or carries no data.
-  if (IsPassThrough(reply.byDevice, reply.byCommand)) return !IsBatteryEventShape(reply) && reply.nDataLen > 0;
-  return reply.byAddress == request[2];
+  // whatever its address, unless it is a battery event or carries no data. An
+  // inner reply whose header names another inner request is a late reply to an
+  // earlier exchange: never handed to this requester. One without an inner
+  // frame still is, so its library reports the bad reply.
+  if (IsPassThrough(reply.byDevice, reply.byCommand)) {
+    if (IsBatteryEventShape(reply) || reply.nDataLen == 0) return false;
+    return !HasInnerFrame(reply) || kavrel::ReplyAnswersRequest(asked, reply);
+  }
+  return kavrel::ReplyAnswersRequest(asked, reply);
 }
 
 Bytes FrameOf(const uint8_t* packet, size_t length) {

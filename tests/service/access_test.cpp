@@ -28,8 +28,10 @@ TEST_F(AccessTest, TheReadOnlySocketRefusesEverySettingWithoutTouchingTheDevice)
   sim_.ClearRequests();
   // Every write of the routing table: its acknowledgement with status 0.
   int writes = 0;
-  for (const kavrel::Route& route : kavrel::kRoutes) {
-    if (route.kind != kavrel::ReplyKind::kWrite) continue;
+  const kavrel::RouteTable& routes = kavrel::Routes();
+  for (size_t i = 0; i < routes.count; ++i) {
+    const kavrel::Route& route = routes.routes[i];
+    if (route.kind != kavrel::ReplyKind::kAck) continue;
     ++writes;
     client.SendPacket({route.device, route.command, route.address, 0x01});
     const auto reply = client.ReadPacket(kReplyMs);

@@ -296,11 +296,32 @@ Child ServiceTest::RunLibraryClient(const std::vector<std::string>& args, const 
   return Run(argv, socket, outputName);
 }
 
+namespace {
+
+// A firmware table with one BIOS Information structure whose version is
+// "1.07.B2": kavrelctl status reads the BIOS version, and test machines often
+// have no firmware tables at all.
+std::string BiosTable() {
+  std::string table = {0x00, 0x12, 0x00, 0x00, 0x01, 0x02, 0x00, 0x00, 0x03, 0x0F};
+  table += std::string(8, '\0');
+  for (const std::string text : {"Firmware Works", "1.07.B2", "03/14/2024"}) table += text + '\0';
+  table += '\0';
+  table += std::string{0x7F, 0x04, 0x00, 0x00, 0x00, 0x00};
+  return table;
+}
+
+}  // namespace
+
 Child ServiceTest::RunKavrelctl(const std::vector<std::string>& args, const std::string& outputName,
                                 const std::string& socket) {
   std::vector<std::string> argv = {KAVRELCTL_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
-  return Run(argv, socket, outputName);
+  const std::string table = Path("smbios.bin");
+  std::ofstream(table, std::ios::binary) << BiosTable();
+  return Child(argv,
+               {"KAVREL_SERIAL_PORT=" + (socket.empty() ? ControlSocket() : socket), "KAVREL_TRACE=0",
+                "KAVREL_SMBIOS_TABLE=" + table},
+               Path(outputName));
 }
 
 }  // namespace kavreld_test

@@ -22,12 +22,12 @@ TEST(TelemetryOptions, BrokerUrls) {
       {"mqtt://10.0.0.1:1884/", true, false, "10.0.0.1", 1884},
       {"mqtts://[::1]:8884", true, true, "::1", 8884},
       {"mqtt://[fe80::1]", true, false, "fe80::1", 1883},
-      {"mqtt://user:secret@broker", false},  // a password never on the command line
-      {"http://broker", false},
-      {"mqtt://", false},
-      {"mqtt://broker:0", false},
-      {"mqtt://broker:65536", false},
-      {"mqtt://broker/topic", false},
+      {"mqtt://user:secret@broker", false, false, "", 0},  // a password never on the command line
+      {"http://broker", false, false, "", 0},
+      {"mqtt://", false, false, "", 0},
+      {"mqtt://broker:0", false, false, "", 0},
+      {"mqtt://broker:65536", false, false, "", 0},
+      {"mqtt://broker/topic", false, false, "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);

@@ -4,7 +4,6 @@
 
 #include "battery_exchange.h"
 #include "frame.h"
-#include "slots.h"
 
 namespace kavreld::telemetry {
 
@@ -31,16 +30,37 @@ Reading Labelled(const char* name, const char* label, const char* value, Field f
   return {name, label, value, field, 1, format};
 }
 
-ValueRequest Main(kavrel::SlotId slot, std::vector<Reading> readings) {
-  return {Target::kMainboard, slot, {}, {}, std::move(readings)};
+// The library's route of a query on the line. The addresses are the queries'
+// own; the frame test checks every request against the library's export.
+kavrel::Route LineRoute(uint8_t device, uint8_t command, uint8_t address) {
+  const int index = kavrel::FindRoute(device, command, address);
+  return index < 0 ? kavrel::Route{device, command, address, kavrel::ReplyKind::kValues, 0}
+                   : kavrel::Routes().routes[index];
 }
 
-ValueRequest Pse(kavrel::SlotId slot, std::vector<uint8_t> data, std::vector<Reading> readings) {
-  return {Target::kPse, slot, std::move(data), {}, std::move(readings)};
+// Main-board queries by address.
+constexpr uint8_t kIgnitionStatus = 10;
+constexpr uint8_t kSupplyVoltage = 11;
+constexpr uint8_t kGsensorData = 35;
+constexpr uint8_t kInputFrequency = 36;
+// PoE controller queries by address.
+constexpr uint8_t kPseTemperature = 5;
+constexpr uint8_t kTotalConsumption = 6;
+constexpr uint8_t kPoeStatus = 8;
+constexpr uint8_t kPortPowerConsumption = 12;
+constexpr uint8_t kAllPortLinkStatus = 16;
+
+ValueRequest Main(uint8_t address, std::vector<Reading> readings) {
+  return {Target::kMainboard, LineRoute(DEVICE_MAINBOARD, COMMAND_READ, address), {}, {}, std::move(readings)};
+}
+
+ValueRequest Pse(uint8_t address, std::vector<uint8_t> data, std::vector<Reading> readings) {
+  return {Target::kPse, LineRoute(DEVICE_PSE, COMMAND_READ, address), std::move(data), {}, std::move(readings)};
 }
 
 ValueRequest Battery(uint8_t device, uint8_t address, uint8_t replyLen, Reading reading) {
-  return {Target::kBattery, kavrel::kPassThrough, {}, {device, address, replyLen}, {reading}};
+  return {Target::kBattery, LineRoute(DEVICE_PASSTHROUGH, COMMAND_PASSTHROUGH, 1), {}, {device, address, replyLen},
+          {reading}};
 }
 
 constexpr const char* kPorts[] = {"1", "2", "3", "4"};
@@ -49,11 +69,11 @@ constexpr const char* kAxes[] = {"x", "y", "z"};
 std::vector<Group> BuildGroups() {
   std::vector<Group> groups;
   groups.push_back({"power", true,
-                    {Main(kavrel::kGetIgnitionStatus, {Plain("ignition_on", kavrel::Byte(0), 1, &formats::kIgnition)}),
+                    {Main(kIgnitionStatus, {Plain("ignition_on", kavrel::Byte(0), 1, &formats::kIgnition)}),
                      // The controller counts 0.1 V steps; the library hands out millivolts.
-                     Main(kavrel::kGetSupplyVoltage,
+                     Main(kSupplyVoltage,
                           {Plain("input_voltage_volts", kavrel::Word(0, 100), kMilli, &formats::kMillivolts)}),
-                     Main(kavrel::kGetInputFrequency,
+                     Main(kInputFrequency,
                           {Plain("input_frequency_hertz", kavrel::Word(0), 1, &formats::kHertz)})}});
 
   groups.push_back(
@@ -76,14 +96,14 @@ std::vector<Group> BuildGroups() {
     links.push_back(Labelled("poe_port_detection", "port", kPorts[i], Field{i, 0, 3, Field::kUnsigned, 1}));
     links.push_back(Labelled("poe_port_class", "port", kPorts[i], Field{i, 4, 3, Field::kUnsigned, 1}));
   }
-  poe.requests.push_back(Pse(kavrel::kGetPOEStatus, {}, powered));
+  poe.requests.push_back(Pse(kPoeStatus, {}, powered));
   for (uint8_t i = 0; i < 4; ++i) {
-    poe.requests.push_back(Pse(kavrel::kGetPortPowerConsumption, {static_cast<uint8_t>(i + 1)},
+    poe.requests.push_back(Pse(kPortPowerConsumption, {static_cast<uint8_t>(i + 1)},
                                {Labelled("poe_port_power_watts", "port", kPorts[i], kavrel::Byte(0))}));
   }
-  poe.requests.push_back(Pse(kavrel::kGetTotalConsumption, {}, {Plain("poe_power_watts", kavrel::Byte(0))}));
-  poe.requests.push_back(Pse(kavrel::kGetAllPortLinkStatus, {}, links));
-  poe.requests.push_back(Pse(kavrel::kGetPSETemperature, {},
+  poe.requests.push_back(Pse(kTotalConsumption, {}, {Plain("poe_power_watts", kavrel::Byte(0))}));
+  poe.requests.push_back(Pse(kAllPortLinkStatus, {}, links));
+  poe.requests.push_back(Pse(kPseTemperature, {},
                              {Plain("pse_temperature_celsius", kavrel::SignedByte(0), 1, &formats::kCelsius)}));
   groups.push_back(poe);
 
@@ -96,7 +116,7 @@ std::vector<Group> BuildGroups() {
     axes.push_back(Labelled("gsensor_axis_raw", "axis", kAxes[i], kavrel::SignedWord(static_cast<uint8_t>(2 * i))));
   }
   gsensor.requests.push_back(
-      {Target::kMainboard, kavrel::kGetGsensorData, {kFirstAxisRegister, kAxisBytes}, {}, axes});
+      {Target::kMainboard, LineRoute(DEVICE_MAINBOARD, COMMAND_READ, kGsensorData), {kFirstAxisRegister, kAxisBytes}, {}, axes});
   groups.push_back(gsensor);
   return groups;
 }
@@ -126,11 +146,11 @@ constexpr Help kHelp[] = {
 
 bool HasLength(const kavrel::Route& route, int dataLen) {
   switch (route.kind) {
-    case kavrel::ReplyKind::kRead:
+    case kavrel::ReplyKind::kValues:
       return dataLen == route.replyLen;
     case kavrel::ReplyKind::kRegisters:
       return dataLen >= 1;
-    case kavrel::ReplyKind::kWrite:
+    case kavrel::ReplyKind::kAck:
     case kavrel::ReplyKind::kPassThrough:
       break;
   }
@@ -195,7 +215,7 @@ int PollSchedule::SecondsOf(const Group& group) const {
 }
 
 std::vector<uint8_t> RequestPacket(const ValueRequest& request) {
-  const kavrel::Route& route = kavrel::kRoutes[request.slot];
+  const kavrel::Route& route = request.route;
   std::vector<uint8_t> packet;
   packet.reserve(kMaxRequest);
   packet.insert(packet.end(), {route.device, route.command, route.address});
@@ -217,7 +237,7 @@ std::vector<uint8_t> RequestPacket(const ValueRequest& request) {
 }
 
 int DecodeReply(const ValueRequest& request, const kavrel::Packet& reply, std::vector<Value>* values) {
-  const kavrel::Route& route = kavrel::kRoutes[request.slot];
+  const kavrel::Route& route = request.route;
   if (reply.byDevice != route.device || reply.byCommand != route.command || reply.byAddress != route.address) {
     return RESULT_FAILED;
   }
@@ -233,7 +253,7 @@ int DecodeReply(const ValueRequest& request, const kavrel::Packet& reply, std::v
 }
 
 int ReplyTimeoutMs(const ValueRequest& request) {
-  return request.target == Target::kBattery ? kavrel::kBatteryReplyWaitMs : kavrel::kReplyWaitMs;
+  return kavrel::ReplyWaitMs(request.route);
 }
 
 }  // namespace kavreld::telemetry

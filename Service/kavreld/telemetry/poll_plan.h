@@ -43,7 +43,7 @@ struct Reading {
 // One transaction on the line.
 struct ValueRequest {
   Target target;
-  kavrel::SlotId slot;  // kPassThrough for the battery module
+  kavrel::Route route;  // the pass-through route for the battery module
   std::vector<uint8_t> data;  // request data bytes (main board and PoE)
   InnerRead inner;            // battery module only
   std::vector<Reading> readings;
