@@ -3,6 +3,7 @@
 // the middle of a transaction.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -102,6 +103,9 @@ TEST_F(FaultTest, TheDeviceGoesAwayAndComesBackWhileClientsStayConnected) {
   int version = 0;
   EXPECT_EQ(GetMCUVersion(&version), RESULT_OK);
 
+  // The link goes first: the pseudo-terminal's number is free once the
+  // simulator hangs up, and another test's simulator may be given it.
+  ::unlink(DeviceLink().c_str());
   sim_.Hangup();
   ASSERT_TRUE(WaitForLog("went away")) << Log();
   EXPECT_EQ(GetMCUVersion(&version), RESULT_TIMEOUT);
@@ -115,7 +119,7 @@ TEST_F(FaultTest, TheDeviceGoesAwayAndComesBackWhileClientsStayConnected) {
   Disconnect();
   const std::string log = Log();
   EXPECT_EQ(Occurrences(log, "went away"), 1u) << log;
-  EXPECT_EQ(Occurrences(log, "cannot open device"), 0u) << log;
+  EXPECT_LE(Occurrences(log, "cannot open device"), 1u) << log;
 }
 
 TEST_F(FaultTest, SigtermFinishesTheTransactionOnTheLineThenStops) {
