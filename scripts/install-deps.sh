@@ -8,7 +8,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libsystemd-dev libcli11-dev systemd
   qt6-base-dev xvfb xauth dbus python3 python3-dbusmock
