@@ -285,8 +285,11 @@ using BadInputTest = SimTest;
 }  // namespace
 
 TEST_F(BadInputTest, TheTableHoldsEveryExportOnce) {
-  void* const library = dlopen("libKavrel.so", RTLD_LAZY | RTLD_NOLOAD);
-  ASSERT_NE(library, nullptr);
+  // The library this program is linked with, whatever name it was loaded by.
+  Dl_info loaded{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&Connect), &loaded), 0);
+  void* const library = dlopen(loaded.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr) << loaded.dli_fname;
   std::set<std::string> names;
   for (const ExportRow& row : AllExports()) {
     EXPECT_TRUE(names.insert(row.name).second) << row.name;
