@@ -57,7 +57,10 @@ constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
 
 EventActions::EventActions(sd_event* loop) : loop_(loop) {}
 
-EventActions::~EventActions() { sd_bus_flush_close_unref(bus_); }
+EventActions::~EventActions() {
+  for (sd_event_source* watch : running_) sd_event_source_disable_unref(watch);
+  sd_bus_flush_close_unref(bus_);
+}
 
 void EventActions::OnNotification(const Notification& n, const Received&) {
   if (n.source == EventSource::kKey) {
@@ -137,8 +140,8 @@ int EventActions::OnLogindReply(sd_bus_message* reply, void* userdata, sd_bus_er
 }
 
 void EventActions::Run(const EventAction& action, const Event& event) {
-  if (running_ >= kMaxRunning) {
-    Log(LOG_WARNING, "not running " + action.argv[0] + " for " + event.key + ": " + std::to_string(running_) +
+  if (running_.size() >= kMaxRunning) {
+    Log(LOG_WARNING, "not running " + action.argv[0] + " for " + event.key + ": " + std::to_string(running_.size()) +
                          " programs started for events still run");
     return;
   }
@@ -183,15 +186,14 @@ void EventActions::Run(const EventAction& action, const Event& event) {
     Log(LOG_WARNING, "cannot watch " + action.argv[0] + " (pid " + std::to_string(pid) + ")");
     return;
   }
-  // Released by OnProgramExit.
-  ++running_;
+  running_.insert(child);
   Log(LOG_INFO, "started " + action.argv[0] + " for " + event.key + " (pid " + std::to_string(pid) + ")",
       {{"KAVREL_EVENT", event.key}, {"KAVREL_PROGRAM", action.argv[0]}});
 }
 
 int EventActions::OnProgramExit(sd_event_source* source, const siginfo_t* info, void* userdata) {
   auto* self = static_cast<EventActions*>(userdata);
-  --self->running_;
+  self->running_.erase(source);
   const bool failed = info->si_code != CLD_EXITED || info->si_status != 0;
   Log(failed ? LOG_WARNING : LOG_DEBUG,
       "event program (pid " + std::to_string(info->si_pid) + ") " +

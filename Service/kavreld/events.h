@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "arbiter.h"
@@ -49,7 +50,9 @@ class EventActions : public ArbiterObserver {
   sd_event* loop_;
   sd_bus* bus_ = nullptr;
   std::map<std::string, EventAction> actions_;
-  size_t running_ = 0;
+  // Watches of the programs still running; the service may stop before they
+  // end, and then drops the watches (the programs run on).
+  std::set<sd_event_source*> running_;
 };
 
 }  // namespace kavreld

@@ -118,6 +118,20 @@ TEST_F(EventActionTest, TheConfiguredProgramRunsWithTheEventInItsEnvironmentAcro
   EXPECT_FALSE(Exists(Path("shell-ran")));
 }
 
+TEST_F(EventActionTest, StoppingWhileAProgramRunsEndsCleanlyAndLeavesTheProgramRunning) {
+  // The program waits for a file the test creates only after the service stopped.
+  WriteFile(Path("action.sh"),
+            "#!/bin/sh\n"
+            "while [ ! -e \"$1.go\" ]; do sleep 0.05; done\n"
+            "touch \"$1.done\"\n",
+            0755);
+  Sim("notify alarm 0x10");
+  ASSERT_TRUE(WaitForLog("started " + Path("action.sh"))) << Log();
+  EXPECT_EQ(StopKavreld(), 0) << Log();
+  WriteFile(Path("action.env.go"), "");
+  EXPECT_TRUE(WaitFor([&] { return Exists(Path("action.env.done")); }, kWaitMs));
+}
+
 // A bus daemon of the test's own standing in for the system bus, with
 // python3-dbusmock's logind on it logging every call.
 class LogindActionTest : public ServiceTest {
