@@ -7,8 +7,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -113,16 +116,87 @@ TEST_F(LinkLifecycleTest, AnIdleLinkWhoseDeviceVanishesIsTracedOnceAndFailsComma
   EXPECT_EQ(version, 3);
 }
 
+// Holds a callback until the test opens it.
+class Gate {
+ public:
+  void Enter() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    thread_ = ::gettid();
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(30), [this] { return open_; });
+  }
+  bool WaitUntilEntered() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return entered_; });
+  }
+  void Open() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  // True once the thread that entered has ended.
+  bool WaitUntilItsThreadEnds() {
+    const std::string task = "/proc/self/task/" + std::to_string(thread_);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::access(task.c_str(), F_OK) == 0) {
+      if (std::chrono::steady_clock::now() > giveUp) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool open_ = false;
+  pid_t thread_ = 0;
+};
+
+Gate g_gates[11];  // by alarm value
+
+// Disconnect lets a worker busy in a callback go on alone. That worker must not
+// speak for the next connection's: once it ends, a Disconnect while a callback
+// of the new connection runs still returns without waiting for it.
+TEST_F(LinkLifecycleTest, DisconnectNeverWaitsForACallbackEvenAfterAnEarlierConnectionsCallbackEnds) {
+  RegisterSystemAlarmCallBackFunction([](int alarm) { g_gates[alarm].Enter(); });
+  // Which worker takes a notification depends on timing; over a few rounds the
+  // parked workers all but surely take both callbacks of one.
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    const int earlierAlarm = 2 * round + 1, currentAlarm = 2 * round + 2;
+    Sim("notify alarm " + std::to_string(earlierAlarm));
+    ASSERT_TRUE(g_gates[earlierAlarm].WaitUntilEntered());
+    Disconnect();
+    ASSERT_EQ(Connect(), RESULT_OK);
+    Sim("notify alarm " + std::to_string(currentAlarm));
+    ASSERT_TRUE(g_gates[currentAlarm].WaitUntilEntered());
+    g_gates[earlierAlarm].Open();
+    ASSERT_TRUE(g_gates[earlierAlarm].WaitUntilItsThreadEnds());
+
+    auto disconnect = std::async(std::launch::async, [] { Disconnect(); });
+    EXPECT_EQ(disconnect.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    g_gates[currentAlarm].Open();
+    disconnect.wait();
+    ASSERT_EQ(Connect(), RESULT_OK);
+  }
+  RegisterSystemAlarmCallBackFunction(nullptr);
+}
+
 // Threads race Connect and Disconnect while another sends commands and a
 // callback disconnects too: nothing throws, hangs or crashes, every result is
 // one the exports may give, and the link works afterwards.
 class ConnectRaceTest : public SimTest, public ::testing::WithParamInterface<int> {
  protected:
   static std::atomic<bool> disconnectFromCallback;
+  static std::atomic<int> inCallback;
 
   int Race(int racers) {
     RegisterSystemAlarmCallBackFunction([](int) {
+      ++inCallback;
       if (disconnectFromCallback) Disconnect();
+      --inCallback;
     });
     disconnectFromCallback = true;
     std::atomic<bool> stop{false};
@@ -155,13 +229,21 @@ class ConnectRaceTest : public SimTest, public ::testing::WithParamInterface<int
     }
     stop = true;
     for (std::thread& t : threads) t.join();
+    // A callback that saw the flag before it dropped may still be about to
+    // disconnect: the race is over once none is inside.
     disconnectFromCallback = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (inCallback > 0 && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(inCallback, 0);
     RegisterSystemAlarmCallBackFunction(nullptr);
     return unexpected.load();
   }
 };
 
 std::atomic<bool> ConnectRaceTest::disconnectFromCallback{false};
+std::atomic<int> ConnectRaceTest::inCallback{0};
 
 TEST_P(ConnectRaceTest, ConnectAndDisconnectFromManyThreadsNeverBreakTheLink) {
   const int threads = ThreadCount();

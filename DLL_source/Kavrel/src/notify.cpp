@@ -64,9 +64,11 @@ class CallbackPool {
   void Close() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!resident_.joinable()) return;
+    const bool busy = residentBusy_ || resident_.get_id() == std::this_thread::get_id();
     ++generation_;
+    residentBusy_ = false;
     ready_.notify_all();
-    if (residentBusy_ || resident_.get_id() == std::this_thread::get_id()) {
+    if (busy) {
       resident_.detach();
       return;
     }
@@ -114,7 +116,8 @@ class CallbackPool {
       lock.unlock();
       task();
       lock.lock();
-      if (parked) residentBusy_ = false;
+      // A worker let go by Disconnect no longer speaks for the parked one.
+      if (parked && generation == generation_) residentBusy_ = false;
     }
     --workers_;
     // A parked worker leaving on Disconnect hands what is left to the others.
