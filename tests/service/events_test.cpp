@@ -47,9 +47,11 @@ TEST_F(EventTest, NotificationsReachEveryClient) {
       EXPECT_NE(output.find(line), std::string::npos) << line << " in " << output;
     }
   }
-  EXPECT_TRUE(WaitFor([&] { return monitor.Output().find("Vin Lost") != std::string::npos; }, kWaitMs))
-      << monitor.Output();
-  EXPECT_NE(monitor.Output().find("Over voltage, Lower voltage"), std::string::npos) << monitor.Output();
+  // Callbacks may run side by side, so the lines need not come in order.
+  for (const char* text : {"Over voltage, Lower voltage", "Sleep Key", "Vin Lost"}) {
+    EXPECT_TRUE(WaitFor([&] { return monitor.Output().find(text) != std::string::npos; }, kWaitMs))
+        << text << " in " << monitor.Output();
+  }
   monitor.Signal(SIGTERM);
   EXPECT_EQ(monitor.Wait(kWaitMs), 0);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(raw.ReadPacket(kWaitMs)) << i;

@@ -50,8 +50,12 @@ std::string ReadFile(const std::string& path) {
 }
 
 void WriteFile(const std::string& path, const std::string& text, int mode) {
-  std::ofstream(path) << text;
-  ::chmod(path.c_str(), static_cast<mode_t>(mode));
+  // Written aside and renamed into place: a program reading the file while the
+  // test rewrites it sees the old text or the new, never a part.
+  const std::string aside = path + ".new";
+  std::ofstream(aside, std::ios::binary) << text;
+  ::chmod(aside.c_str(), static_cast<mode_t>(mode));
+  ::rename(aside.c_str(), path.c_str());
 }
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
@@ -317,7 +321,7 @@ Child ServiceTest::RunKavrelctl(const std::vector<std::string>& args, const std:
   std::vector<std::string> argv = {KAVRELCTL_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
   const std::string table = Path("smbios.bin");
-  std::ofstream(table, std::ios::binary) << BiosTable();
+  WriteFile(table, BiosTable());
   return Child(argv,
                {"KAVREL_SERIAL_PORT=" + (socket.empty() ? ControlSocket() : socket), "KAVREL_TRACE=0",
                 "KAVREL_SMBIOS_TABLE=" + table},
