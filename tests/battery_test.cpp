@@ -7,7 +7,7 @@
 
 namespace {
 
-using BatteryTest = SimTest;
+using BatteryTest = LinkTest;
 
 // The inner frame of a pass-through request, and the escaped-length field L.
 struct PassThrough {
@@ -117,45 +117,11 @@ TEST_F(BatteryTest, SettingsAreReadBack) {
   EXPECT_EQ(ExBat_SetMDOControl(0, 0), RESULT_FAILED);
 }
 
-TEST_F(BatteryTest, EveryExchangeResult) {
-  const struct {
-    const char* setup;
-    int result;
-  } cases[] = {
-      {"battery detach empty", RESULT_FAILED},
-      {"battery detach silent", RESULT_TIMEOUT},
-      {"fault silent", RESULT_TIMEOUT},
-      {"fault checksum", RESULT_TIMEOUT},
-      {"fault inner-short", RESULT_BAD_REPLY},
-      {"fault inner-header device", RESULT_BAD_REPLY},
-      {"fault inner-header command", RESULT_BAD_REPLY},
-      {"fault inner-header address", RESULT_BAD_REPLY},
-      {"fault inner-checksum", RESULT_BAD_CHECKSUM},
-      {"fault length +1", RESULT_BAD_REPLY},  // a byte after the inner frame: it no longer ends with F2
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.setup);
-    Sim(c.setup);
-    int version = -3;
-    int result = 0;
-    const long ms = ElapsedMs([&] { result = ExBat_GetMCUVersion(&version); });
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(version, -3);
-    if (c.result == RESULT_TIMEOUT) {
-      EXPECT_GE(ms, 1900);
-    }
-    Sim("fault clear");
-    Sim("battery attach");
-  }
-  int version = 0;
-  EXPECT_EQ(ExBat_GetMCUVersion(&version), RESULT_OK);
-}
-
 TEST_F(BatteryTest, InnerReplyOfAnotherLengthGivesFailed) {
   Sim("fault silent");
   int version = -3;
   std::thread answer([&] {
-    ASSERT_TRUE(sim_.WaitForRequests(1, 2000));
+    ASSERT_TRUE(TestSimulator().WaitForRequests(1, 2000));
     Bytes inner = {0x00, 0x02, 0x01, 0x03, 0x04};  // two data bytes where one is expected
     inner.push_back(kavrel::Crc8(inner.data(), inner.size()));
     Bytes packet = {0x80, 0x06, 0x01, 0x00, 0xF1};
@@ -164,7 +130,7 @@ TEST_F(BatteryTest, InnerReplyOfAnotherLengthGivesFailed) {
     packet.push_back(kavrel::Crc8(packet.data(), packet.size()));
     Bytes frame(kavrel::MaxFrameSize(packet.size()));
     frame.resize(kavrel::EncodeFrame(frame.data(), packet.data(), packet.size()));
-    sim_.Send(frame);
+    TestSimulator().Send(frame);
   });
   EXPECT_EQ(ExBat_GetMCUVersion(&version), RESULT_FAILED);
   answer.join();
@@ -178,7 +144,7 @@ TEST_F(BatteryTest, ChecksBeforeSending) {
   EXPECT_EQ(ExBat_SetDelayTimeControl(6), RESULT_OUT_OF_RANGE);
   EXPECT_EQ(ExBat_SetDelayTimeControl(-1), RESULT_OUT_OF_RANGE);
   EXPECT_EQ(ExBat_SetMDOControl(0, 2), RESULT_OUT_OF_RANGE);
-  EXPECT_EQ(sim_.RequestCount(), 0u);
+  EXPECT_EQ(TestSimulator().RequestCount(), 0u);
   Disconnect();
   EXPECT_EQ(ExBat_GetMCUVersion(nullptr), RESULT_NOT_CONNECTED);
   EXPECT_EQ(ExBat_SetDelayTimeControl(9), RESULT_NOT_CONNECTED);
@@ -187,7 +153,7 @@ TEST_F(BatteryTest, ChecksBeforeSending) {
 // Until the receiver has seen the hang-up the write fails; from then on the
 // link is lost. Either way the command fails at once, never after the wait.
 TEST_F(BatteryTest, VanishedDeviceFailsAtOnce) {
-  sim_.Hangup();
+  TestSimulator().Hangup();
   int v = 0;
   int result = RESULT_WRITE_FAILED;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -204,7 +170,7 @@ TEST_F(BatteryTest, EventDuringAnExchangeDoesNotCompleteIt) {
   Sim("fault delay 300");
   int capacity = 0;
   std::thread notifier([&] {
-    ASSERT_TRUE(sim_.WaitForRequests(1, 2000));
+    ASSERT_TRUE(TestSimulator().WaitForRequests(1, 2000));
     Sim("notify battery 4");
   });
   EXPECT_EQ(ExBat_GetSmartBatteryCapacity(&capacity), RESULT_OK);

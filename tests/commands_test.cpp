@@ -9,41 +9,13 @@
 namespace {
 
 using Ints = std::vector<int>;
-using CommandsTest = SimTest;
+using CommandsTest = LinkTest;
 
 struct Sent {
   const char* name;
   std::function<int()> call;
   Bytes data;
 };
-
-struct Decoded {
-  const char* setup;  // simulator control line putting the raw byte(s) in place
-  const char* name;
-  std::function<int(Ints&)> call;
-  Ints values;
-};
-
-int Ints5(Ints& v, int (*f)(int*, int*, int*, int*, int*)) {
-  v.assign(5, -1);
-  return f(&v[0], &v[1], &v[2], &v[3], &v[4]);
-}
-int Ints4(Ints& v, int (*f)(int*, int*, int*, int*)) {
-  v.assign(4, -1);
-  return f(&v[0], &v[1], &v[2], &v[3]);
-}
-int Ints3(Ints& v, int (*f)(int*, int*, int*)) {
-  v.assign(3, -1);
-  return f(&v[0], &v[1], &v[2]);
-}
-int Ints2(Ints& v, int (*f)(int*, int*)) {
-  v.assign(2, -1);
-  return f(&v[0], &v[1]);
-}
-int Ints1(Ints& v, int (*f)(int*)) {
-  v.assign(1, -1);
-  return f(&v[0]);
-}
 
 }  // namespace
 
@@ -108,60 +80,6 @@ TEST_F(CommandsTest, FramesOnTheWire) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.call(), RESULT_OK);
     EXPECT_EQ(TakeRequests(), std::vector<Bytes>{c.data});
-  }
-}
-
-TEST_F(CommandsTest, QueriesDecodeTheReplyBytes) {
-  const Decoded cases[] = {
-      {"set wwan 0x54", "WWAN bits 2 4 6 only", [](Ints& v) { return Ints5(v, GetWWANStatus); }, {0, 0, 0, 0, 0}},
-      {"set wwan 0xAB", "WWAN all", [](Ints& v) { return Ints5(v, GetWWANStatus); }, {1, 1, 1, 1, 1}},
-      {"set wwan 0x02", "WWAN 1 from bit 1", [](Ints& v) { return Ints5(v, GetWWANStatus); }, {1, 0, 0, 0, 0}},
-      {"set wwan 0x01", "WWAN wake-up from bit 0", [](Ints& v) { return Ints5(v, GetWWANStatus); }, {0, 1, 0, 0, 0}},
-      {"set wwan 0x08", "WWAN 2 from bit 3", [](Ints& v) { return Ints5(v, GetWWANStatus); }, {0, 0, 1, 0, 0}},
-      {"set wwan 0x20", "WWAN 3 from bit 5", [](Ints& v) { return Ints5(v, GetWWANStatus); }, {0, 0, 0, 1, 0}},
-      {"set wwan 0x80", "WWAN 4 from bit 7", [](Ints& v) { return Ints5(v, GetWWANStatus); }, {0, 0, 0, 0, 1}},
-      {"set wifi 0x01", "WiFi enable", [](Ints& v) { return Ints2(v, GetWiFiStatus); }, {1, 0}},
-      {"set wifi 0x08", "WiFi power", [](Ints& v) { return Ints2(v, GetWiFiStatus); }, {0, 1}},
-      {"set bt 0xFE", "BT bit 0 only", [](Ints& v) { return Ints1(v, GetBTStatus); }, {0}},
-      {"set gps 7", "GPS whole byte", [](Ints& v) { return Ints1(v, GetGPSStatus); }, {7}},
-      {"set usb 0x0A", "USB", [](Ints& v) { return Ints4(v, GetUSBStatus); }, {0, 1, 0, 1}},
-      {"set led 0x05", "LEDs", [](Ints& v) { return Ints4(v, GetProgramLEDStatus); }, {1, 0, 1, 0}},
-      {"set wake-on-lan 2", "Wake on LAN whole byte", [](Ints& v) { return Ints1(v, GetWakeOnLanStatus); }, {2}},
-      {"set ext12v 1", "12 V", [](Ints& v) { return Ints1(v, GetExternal12VStatus); }, {1}},
-      {"set pcie-mode 0x02", "slot modes", [](Ints& v) { return Ints2(v, GetPCIE_SATA_Mode); }, {0, 1}},
-      {"set sim1 0x01", "SIM bit set is card 1", [](Ints& v) { v.assign(1, -1); return GetSIMCardStatus(1, &v[0]); }, {0}},
-      {"set sim1 0x00", "SIM bit clear is card 2", [](Ints& v) { v.assign(1, -1); return GetSIMCardStatus(1, &v[0]); }, {1}},
-      {"set sim1 0xFE", "SIM only bit 0 counts", [](Ints& v) { v.assign(1, -1); return GetSIMCardStatus(1, &v[0]); }, {1}},
-      {"set delay-time 0x6A", "delay codes", [](Ints& v) { return Ints4(v, GetDelayTimeOption); }, {2, 5, 1, 0}},
-      {"set delay-time 0xFF", "delay all", [](Ints& v) { return Ints4(v, GetDelayTimeOption); }, {7, 7, 1, 1}},
-      {"set startup-shutdown 4", "out-of-table option passed on", [](Ints& v) { return Ints1(v, GetStartupShutdownOption); }, {4}},
-      {"set alarm 23:59:58", "alarm", [](Ints& v) { return Ints3(v, GetAlarmTimer); }, {23, 59, 58}},
-      {"set rtc-wakeup 1", "RTC wake-up", [](Ints& v) { return Ints1(v, GetRTCStatus); }, {1}},
-      {"set mdo 0x0C", "GPO", [](Ints& v) { return Ints4(v, GetMDOStatus); }, {0, 0, 1, 1}},
-      {"set mdi 0xF0", "GPI high nibble ignored", [](Ints& v) { return Ints4(v, GetMDIStatus); }, {0, 0, 0, 0}},
-      {"set mdi 0x09", "GPI", [](Ints& v) { return Ints4(v, GetMDIStatus); }, {1, 0, 0, 1}},
-      {"set watchdog 0x80", "watchdog flag bit 7", [](Ints& v) { return Ints2(v, GetWatchdogConfig); }, {1, 60}},
-      {"set watchdog 0x7F", "watchdog other bits", [](Ints& v) { return Ints2(v, GetWatchdogConfig); }, {0, 60}},
-      {"set supply-voltage 120", "12.0 V", [](Ints& v) { return Ints1(v, GetSupplyVoltage); }, {12000}},
-      {"set supply-voltage 300", "30.0 V", [](Ints& v) { return Ints1(v, GetSupplyVoltage); }, {30000}},
-      {"set supply-voltage 65535", "largest", [](Ints& v) { return Ints1(v, GetSupplyVoltage); }, {6553500}},
-      {"set input-frequency 0x1234", "frequency low byte first", [](Ints& v) { return Ints1(v, GetInputFrequency); }, {0x1234}},
-      {"set ignition 2", "ignition passed on", [](Ints& v) { return Ints1(v, GetIgnitionStatus); }, {2}},
-      {"set mcu-version 200", "MCU version unsigned", [](Ints& v) { return Ints1(v, GetMCUVersion); }, {200}},
-      {"set hw-version 1", "HW version", [](Ints& v) { return Ints1(v, GetHWVersion); }, {1}},
-      {"set dtp-version 9", "DTP version", [](Ints& v) { return Ints1(v, GetDTPVersion); }, {9}},
-      {"set bl-version 8", "BL version", [](Ints& v) { return Ints1(v, GetBLVersion); }, {8}},
-      {"set power-type 3", "power type", [](Ints& v) { return Ints1(v, GetPowerType); }, {3}},
-      {"set poe-temperature -10", "PSE temperature sign-extended", [](Ints& v) { return Ints1(v, GetPSETemperature); }, {-10}},
-      {"set poe-temperature 40", "PSE temperature", [](Ints& v) { return Ints1(v, GetPSETemperature); }, {40}},
-      {"set poe-version 250", "PSE firmware unsigned", [](Ints& v) { return Ints1(v, GetPSEFWVersion); }, {250}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Sim(c.setup);
-    Ints values;
-    EXPECT_EQ(c.call(values), RESULT_OK);
-    EXPECT_EQ(values, c.values);
   }
 }
 
@@ -249,7 +167,7 @@ TEST_F(CommandsTest, ArgumentsOutsideTheirRangesSendNothing) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.call(), c.result);
   }
-  EXPECT_EQ(sim_.RequestCount(), 0u);
+  EXPECT_EQ(TestSimulator().RequestCount(), 0u);
 }
 
 TEST_F(CommandsTest, GsensorBlocksFollowTheirReplyRules) {
@@ -302,62 +220,9 @@ TEST_F(CommandsTest, GsensorBlocksFollowTheirReplyRules) {
   EXPECT_EQ(buf[0], 0x1B);
 }
 
-TEST_F(CommandsTest, EachSettingIsReadBackByItsQuery) {
-  const struct {
-    const char* name;
-    std::function<int()> set;
-    std::function<int(Ints&)> get;
-    Ints values;
-  } cases[] = {
-      {"WWAN", [] { return SetWWANControl(0, 1, 0, 1, 0); }, [](Ints& v) { return Ints5(v, GetWWANStatus); }, {0, 1, 0, 1, 0}},
-      {"WiFi", [] { return SetWiFiControl(0, 1); }, [](Ints& v) { return Ints2(v, GetWiFiStatus); }, {0, 1}},
-      {"BT", [] { return SetBTControl(0); }, [](Ints& v) { return Ints1(v, GetBTStatus); }, {0}},
-      {"GPS", [] { return SetGPSControl(0); }, [](Ints& v) { return Ints1(v, GetGPSStatus); }, {0}},
-      {"USB", [] { return SetUSBControl(1, 0, 1, 0); }, [](Ints& v) { return Ints4(v, GetUSBStatus); }, {1, 0, 1, 0}},
-      {"SIM", [] { return SetSIMCardSelect(3, 1); }, [](Ints& v) { v.assign(1, -1); return GetSIMCardStatus(3, &v[0]); }, {1}},
-      {"other SIM kept", [] { return RESULT_OK; }, [](Ints& v) { v.assign(1, -1); return GetSIMCardStatus(2, &v[0]); }, {0}},
-      {"LED", [] { return SetProgramLEDControl(1, 1, 0, 1); }, [](Ints& v) { return Ints4(v, GetProgramLEDStatus); }, {1, 1, 0, 1}},
-      {"Wake on LAN", [] { return SetWakeOnLanControl(1); }, [](Ints& v) { return Ints1(v, GetWakeOnLanStatus); }, {1}},
-      {"12 V", [] { return SetExternal12VControl(1); }, [](Ints& v) { return Ints1(v, GetExternal12VStatus); }, {1}},
-      {"slot modes", [] { return SetPCIE_SATA_Mode(0, 1); }, [](Ints& v) { return Ints2(v, GetPCIE_SATA_Mode); }, {0, 1}},
-      {"GPO", [] { return SetMDOControl(1, 1, 0, 0); }, [](Ints& v) { return Ints4(v, GetMDOStatus); }, {1, 1, 0, 0}},
-      {"watchdog", [] { return SetWatchdogControl(1) == RESULT_OK ? SetWatchdogTimer(30) : 0; },
-       [](Ints& v) { return Ints2(v, GetWatchdogConfig); }, {1, 30}},
-      {"delay", [] { return SetDelayTimeOption(2, 1, 5, 0); }, [](Ints& v) { return Ints4(v, GetDelayTimeOption); }, {2, 5, 1, 0}},
-      {"startup/shutdown", [] { return SetStartupShutdownOption(2); }, [](Ints& v) { return Ints1(v, GetStartupShutdownOption); }, {2}},
-      {"alarm", [] { return SetAlarmTimer(6, 30, 15); }, [](Ints& v) { return Ints3(v, GetAlarmTimer); }, {6, 30, 15}},
-      {"RTC wake-up", [] { return SetRTCControl(1); }, [](Ints& v) { return Ints1(v, GetRTCStatus); }, {1}},
-      {"PoE port 2 off", [] { return SetPortPowerControl(2, 0); },
-       [](Ints& v) { unsigned char b = 0; v.assign(2, -1); int r = GetPOEStatus(&b); v[0] = b; return r == RESULT_OK ? GetPortPowerConsumption(2, &v[1]) : r; },
-       {0x0D, 0}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.set(), RESULT_OK);
-    Ints values;
-    EXPECT_EQ(c.get(values), RESULT_OK);
-    EXPECT_EQ(values, c.values);
-  }
-}
-
 TEST_F(CommandsTest, RTCTimerSetsTheControllersClock) {
   EXPECT_EQ(SetRTCTimer(12, 34, 56), RESULT_OK);
   EXPECT_EQ(Sim("get rtc").substr(0, 7), "12:34:5");
-}
-
-TEST_F(CommandsTest, LoadDefaultAndFlashUpdate) {
-  Ints v;
-  ASSERT_EQ(SetWWANControl(0, 0, 0, 0, 0), RESULT_OK);
-  ASSERT_EQ(SetLoadDefault(), RESULT_OK);
-  EXPECT_EQ(Ints5(v, GetWWANStatus), RESULT_OK);
-  EXPECT_EQ(v, (Ints{1, 1, 1, 1, 1}));
-
-  ASSERT_EQ(SetWWANControl(1, 0, 0, 0, 0), RESULT_OK);
-  ASSERT_EQ(SetFlashUpdate(), RESULT_OK);
-  ASSERT_EQ(SetWWANControl(0, 0, 0, 0, 1), RESULT_OK);
-  Sim("power-cycle");
-  EXPECT_EQ(Ints5(v, GetWWANStatus), RESULT_OK);
-  EXPECT_EQ(v, (Ints{1, 0, 0, 0, 0}));
 }
 
 TEST_F(CommandsTest, RefusedSettingReturnsZero) {

@@ -32,12 +32,6 @@ std::string FileText(const std::string& path) {
   return s.str();
 }
 
-size_t Occurrences(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 // A directory of the test's own, removed with what the library wrote in it.
 class LinkLifecycleTest : public SimTest {
  protected:
@@ -60,7 +54,7 @@ class LinkLifecycleTest : public SimTest {
   std::string RunOneCommandWithTrace(const char* setting) {
     if (setting != nullptr) ::setenv("KAVREL_TRACE", setting, 1);
     else ::unsetenv("KAVREL_TRACE");
-    StdoutToFile out;
+    CapturedStdout out;
     EXPECT_EQ(Connect(), RESULT_OK);
     int version = 0;
     EXPECT_EQ(GetMCUVersion(&version), RESULT_OK);
@@ -248,7 +242,7 @@ std::atomic<int> ConnectRaceTest::inCallback{0};
 TEST_P(ConnectRaceTest, ConnectAndDisconnectFromManyThreadsNeverBreakTheLink) {
   const int threads = ThreadCount();
   {
-    StdoutToFile quiet;
+    CapturedStdout quiet;
     EXPECT_EQ(Race(GetParam()), 0);
   }
   ASSERT_EQ(Connect(), RESULT_OK);

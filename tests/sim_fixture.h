@@ -1,47 +1,27 @@
-// A fresh simulator on its own pseudo-terminal for every test, and the
-// library connected to it.
+// The link fixture on Linux, with what only Linux sees: the simulator object
+// of the running test and the request frames it received.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
-#include "Kavrel.h"
 #include "frame.h"
+#include "link_fixture.h"
 #include "simulator.h"
 
 using Bytes = std::vector<uint8_t>;
 
-class SimTest : public ::testing::Test {
+// The running test's simulator (link_fixture_posix.cpp starts it before the
+// test and destroys it after).
+kavrel::sim::Simulator& TestSimulator();
+
+// The request frames received since the last call.
+std::vector<Bytes> TakeRequests();
+
+// The fixture of Linux-only test programs, naming the simulator as sim_.
+class SimTest : public LinkTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(sim_.Start(&error)) << error;
-    ::setenv("KAVREL_SERIAL_PORT", sim_.SlavePath().c_str(), 1);
-    ASSERT_EQ(Connect(), RESULT_OK);
-  }
-
-  void TearDown() override { Disconnect(); }
-
-  // Runs a control line; an error reply fails the test.
-  std::string Sim(const std::string& line) {
-    const std::string reply = sim_.Command(line);
-    EXPECT_NE(reply.rfind("error", 0), 0u) << line << " -> " << reply;
-    return reply;
-  }
-
-  // The request frames received since the last call.
-  std::vector<Bytes> TakeRequests() {
-    auto requests = sim_.Requests();
-    sim_.ClearRequests();
-    return requests;
-  }
-
-  kavrel::sim::Simulator sim_;
+  kavrel::sim::Simulator& sim_ = TestSimulator();
 };
 
 // The packet of a request frame: unescaped, start and end byte removed.
@@ -59,13 +39,4 @@ inline Bytes DataOf(const Bytes& frame) {
   const Bytes packet = PacketOf(frame);
   if (packet.size() < 4) return {};
   return Bytes(packet.begin() + 3, packet.end() - 1);
-}
-
-// Milliseconds a call took.
-template <typename F>
-long ElapsedMs(F&& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }

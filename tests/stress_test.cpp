@@ -26,13 +26,6 @@
 
 namespace {
 
-
-size_t Occurrences(const std::string& text, const std::string& word) {
-  size_t n = 0;
-  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++n;
-  return n;
-}
-
 // ---- Eight callers -----------------------------------------------------------
 
 // A query whose answer the simulator was told beforehand.
@@ -236,7 +229,7 @@ TEST_F(StressTest, AThousandConnectDisconnectCyclesLeaveNoDescriptorOrThreadBehi
   const int descriptors = DescriptorCount();
   const int threads = ThreadCount();
   {
-    StdoutToFile quiet;
+    CapturedStdout quiet;
     for (int i = 0; i < 1000; ++i) {
       ASSERT_EQ(Connect(), RESULT_OK) << "cycle " << i;
       int version = -1;
@@ -258,7 +251,7 @@ TEST_F(StressTest, ANotificationStormWithASlowCallbackKeepsTheThreadCountBounded
   RegisterSystemAlarmCallBackFunction(SlowAlarm);
   std::string trace;
   {
-    StdoutToFile captured;
+    CapturedStdout captured;
     Sim("flood alarm " + std::to_string(kEvents) + " " + std::to_string(kStormValue));
     for (int i = 0; i < 50; ++i) {
       int version = -1;

@@ -1,11 +1,8 @@
 #include "simulator_control.h"
 
 #include <cstdlib>
-#include <thread>
 
 namespace {
-
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
 HANDLE OpenChannel(const char* variable, DWORD access, std::string* error) {
   const char* path = std::getenv(variable);
@@ -59,15 +56,4 @@ std::string SimulatorControl::ReadLine() {
     }
     pending_.append(block, got);
   }
-}
-
-size_t SimulatorControl::RequestCount() { return std::strtoul(Command("requests").c_str(), nullptr, 10); }
-
-bool SimulatorControl::WaitForRequests(size_t count, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (RequestCount() < count) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return true;
 }

@@ -6,8 +6,6 @@
 
 #include <windows.h>
 
-#include <chrono>
-#include <cstddef>
 #include <string>
 
 class SimulatorControl {
@@ -18,13 +16,6 @@ class SimulatorControl {
 
   // Sends one control line and returns the simulator's reply line.
   std::string Command(const std::string& line);
-
-  // Request frames the simulator has received since it started.
-  size_t RequestCount();
-
-  // True once the simulator has received count frames in all, false when the
-  // limit passes first.
-  bool WaitForRequests(size_t count, std::chrono::milliseconds limit);
 
   SimulatorControl(const SimulatorControl&) = delete;
   SimulatorControl& operator=(const SimulatorControl&) = delete;

@@ -9,11 +9,11 @@
 using VanishingDeviceTest = LinkTest;
 
 TEST_F(VanishingDeviceTest, PendingAndLaterCommandsFailAtOnceAndDisconnectReturns) {
-  const size_t before = sim_->RequestCount();
+  const size_t before = RequestCount();
   Sim("fault silent");
   int version = -9;
   auto pending = std::async(std::launch::async, [&] { return GetMCUVersion(&version); });
-  ASSERT_TRUE(sim_->WaitForRequests(before + 1, std::chrono::milliseconds(2000)));
+  ASSERT_TRUE(WaitForRequests(before + 1, std::chrono::milliseconds(2000)));
   Sim("hangup");
   EXPECT_EQ(pending.get(), RESULT_NOT_CONNECTED);
   EXPECT_EQ(version, -9);

@@ -1,10 +1,18 @@
 // Everything written to the process's standard output while the object lives,
-// the library's trace included: descriptor 1 is pointed at a temporary file.
+// the library's trace included: descriptor 1 is pointed at a file of this
+// process's own, so the trace of thousands of frames stays out of the test log
+// and can be searched, while other test programs run at the same time.
 #pragma once
 
 #include <fcntl.h>
+#ifdef _WIN32
 #include <io.h>
-#include <windows.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
@@ -13,21 +21,16 @@
 
 class CapturedStdout {
  public:
-  CapturedStdout() {
-    char directory[MAX_PATH];
-    char path[MAX_PATH];
-    GetTempPathA(sizeof directory, directory);
-    GetTempFileNameA(directory, "kvt", 0, path);
-    path_ = path;
+  CapturedStdout() : path_(::testing::TempDir() + "kavrel_trace." + std::to_string(getpid())) {
     std::fflush(stdout);
-    saved_ = _dup(_fileno(stdout));
-    const int fd = _open(path_.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);
-    _dup2(fd, _fileno(stdout));
-    _close(fd);
+    saved_ = dup(fileno(stdout));
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kPrivate, 0600);
+    dup2(fd, fileno(stdout));
+    close(fd);
   }
   ~CapturedStdout() {
     Restore();
-    DeleteFileA(path_.c_str());
+    std::remove(path_.c_str());
   }
   CapturedStdout(const CapturedStdout&) = delete;
   CapturedStdout& operator=(const CapturedStdout&) = delete;
@@ -42,11 +45,18 @@ class CapturedStdout {
   }
 
  private:
+  // The bytes as written (no line-end translation), and not inherited.
+#ifdef _WIN32
+  static constexpr int kPrivate = O_BINARY | O_NOINHERIT;
+#else
+  static constexpr int kPrivate = O_CLOEXEC;
+#endif
+
   void Restore() {
     if (saved_ < 0) return;
     std::fflush(stdout);
-    _dup2(saved_, _fileno(stdout));
-    _close(saved_);
+    dup2(saved_, fileno(stdout));
+    close(saved_);
     saved_ = -1;
   }
 
@@ -54,7 +64,7 @@ class CapturedStdout {
   int saved_ = -1;
 };
 
-// How many times needle occurs in text.
+// How many times needle occurs in text, one occurrence after the other.
 inline size_t Occurrences(const std::string& text, const std::string& needle) {
   size_t n = 0;
   for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
