@@ -65,4 +65,7 @@ esac
 
 status=0
 "$wine" "$@" 3>&- 4>&- || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "run_with_simulator.sh: $1 ended with status $status under $wine" >&2
+fi
 exit "$status"
