@@ -3,7 +3,10 @@
 // logs and topics. Header only: plain tables, usable without the library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kavrel::vocabulary {
 
@@ -31,5 +34,15 @@ constexpr EventBit kBatteryAlarmBits[] = {
     {0x04, "under-temperature", "Under Temperature"},
     {0x08, "vin-lost", "Vin Lost"},
 };
+
+// The texts of the bits set in a notification's value, in table order.
+template <size_t N>
+std::vector<std::string> TextsOfSetBits(const EventBit (&bits)[N], int value) {
+  std::vector<std::string> texts;
+  for (const EventBit& bit : bits) {
+    if ((value & bit.mask) != 0) texts.emplace_back(bit.text);
+  }
+  return texts;
+}
 
 }  // namespace kavrel::vocabulary

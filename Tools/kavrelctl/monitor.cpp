@@ -22,8 +22,7 @@ namespace {
 
 // The vocabulary's bit tables are constant arrays without destructors:
 // callbacks may still read them on library threads while the process exits.
-using Bit = EventBit;
-constexpr Bit kKeyBits[] = {kSleepKey};
+constexpr EventBit kKeyBits[] = {kSleepKey};
 
 // How often the link is probed: a hang-up shows as a failing query.
 constexpr long kProbeIntervalNs = 500L * 1000 * 1000;
@@ -47,15 +46,6 @@ std::string Timestamp() {
   return std::string(stamp) + offset.substr(0, 3) + ":" + offset.substr(3);
 }
 
-template <size_t N>
-std::vector<std::string> TextsOf(const Bit (&bits)[N], int value) {
-  std::vector<std::string> texts;
-  for (const Bit& bit : bits) {
-    if ((value & bit.mask) != 0) texts.push_back(bit.text);
-  }
-  return texts;
-}
-
 void PrintEvent(const char* event, const int* value, const std::vector<std::string>& texts) {
   const std::lock_guard<std::mutex> lock(g_printing);
   if (g_json) {
@@ -77,9 +67,9 @@ void PrintEvent(const char* event, const int* value, const std::vector<std::stri
   if (OutputClosed()) ::kill(::getpid(), SIGTERM);
 }
 
-void OnKey() { PrintEvent("key", nullptr, TextsOf(kKeyBits, kSleepKeyValue)); }
-void OnAlarm(int alarm) { PrintEvent("alarm", &alarm, TextsOf(kSystemAlarmBits, alarm)); }
-void OnBattery(int event) { PrintEvent("battery", &event, TextsOf(kBatteryAlarmBits, event)); }
+void OnKey() { PrintEvent("key", nullptr, TextsOfSetBits(kKeyBits, kSleepKeyValue)); }
+void OnAlarm(int alarm) { PrintEvent("alarm", &alarm, TextsOfSetBits(kSystemAlarmBits, alarm)); }
+void OnBattery(int event) { PrintEvent("battery", &event, TextsOfSetBits(kBatteryAlarmBits, event)); }
 
 void RegisterCallbacks(bool on) {
   RegisterKeyCallBackFunction(on ? OnKey : nullptr);

@@ -4,21 +4,6 @@
 
 namespace kavreld::telemetry {
 
-namespace {
-
-using kavrel::vocabulary::EventBit;
-
-template <size_t N>
-std::vector<std::string> FlagTexts(const EventBit (&bits)[N], int value) {
-  std::vector<std::string> texts;
-  for (const EventBit& bit : bits) {
-    if ((value & bit.mask) != 0) texts.emplace_back(bit.text);
-  }
-  return texts;
-}
-
-}  // namespace
-
 const char* EventKindName(EventKind kind) {
   switch (kind) {
     case EventKind::kKey:
@@ -38,9 +23,9 @@ std::vector<std::string> EventTexts(EventKind kind, int value) {
       if (value == kavrel::vocabulary::kSleepKey.mask) return {kavrel::vocabulary::kSleepKey.text};
       return {};
     case EventKind::kAlarm:
-      return FlagTexts(kavrel::vocabulary::kSystemAlarmBits, value);
+      return kavrel::vocabulary::TextsOfSetBits(kavrel::vocabulary::kSystemAlarmBits, value);
     case EventKind::kBattery:
-      return FlagTexts(kavrel::vocabulary::kBatteryAlarmBits, value);
+      return kavrel::vocabulary::TextsOfSetBits(kavrel::vocabulary::kBatteryAlarmBits, value);
   }
   return {};
 }
