@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame.h"
+#include "frame_packet.h"
 #include "link_fixture.h"
 #include "simulator.h"
-
-using Bytes = std::vector<uint8_t>;
 
 // The running test's simulator (link_fixture_posix.cpp starts it before the
 // test and destroys it after).
@@ -23,16 +21,6 @@ class SimTest : public LinkTest {
  protected:
   kavrel::sim::Simulator& sim_ = TestSimulator();
 };
-
-// The packet of a request frame: unescaped, start and end byte removed.
-inline Bytes PacketOf(const Bytes& frame) {
-  if (frame.size() < 2) return {};
-  Bytes packet(frame.size());
-  size_t n = 0;
-  if (!kavrel::UnescapeFrame(frame.data() + 1, frame.size() - 2, packet.data(), &n)) return {};
-  packet.resize(n);
-  return packet;
-}
 
 // The data bytes of a request: between the address and the checksum.
 inline Bytes DataOf(const Bytes& frame) {

@@ -195,15 +195,6 @@ bool RawClient::WaitClosed(int timeoutMs) {
   return false;
 }
 
-Bytes PacketOf(const Bytes& frame) {
-  if (frame.size() < 2) return {};
-  Bytes packet(frame.size());
-  size_t n = 0;
-  if (!kavrel::UnescapeFrame(frame.data() + 1, frame.size() - 2, packet.data(), &n)) return {};
-  packet.resize(n);
-  return packet;
-}
-
 Bytes ReadRequest(uint8_t address) { return {0x00, 0x02, address}; }
 Bytes WriteRequest(uint8_t address, uint8_t value) { return {0x00, 0x03, address, value}; }
 

@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "../frame_packet.h"
 #include "frame_reader.h"
 #include "simulator.h"
 
 namespace kavreld_test {
-
-using Bytes = std::vector<uint8_t>;
 
 // Waits for the condition, checking every few milliseconds; false when it
 // still does not hold after timeoutMs.
@@ -76,9 +75,6 @@ class RawClient {
   std::string trace_;
   Bytes pending_;
 };
-
-// The packet of a frame as sent on the line (unescaped, checksum included).
-Bytes PacketOf(const Bytes& frame);
 
 // Request packets (checksum excluded) of common commands.
 Bytes ReadRequest(uint8_t address);                  // main board read
