@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "battery_module.h"
 
 #include "frame.h"

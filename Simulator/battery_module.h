@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The external battery module behind the pass-through channel: its own
 // controller (inner device 0) and its smart battery (inner device 10). It
 // speaks the main board's packet format inside unescaped inner frames.

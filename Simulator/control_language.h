@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line-command language that changes the controllers' state and injects
 // faults; shared by the kavrel-sim program and in-process tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controller.h"
 
 namespace kavrel::sim {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything at the far end of the line: the main-board controller with its
 // G-sensor, the PoE controller and the battery module behind the pass-through.
 // Not thread-safe: the simulator serialises every call.

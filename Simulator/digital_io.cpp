@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Digital I/O and the watchdog: four outputs (MDO), four inputs (MDI, changed
 // only from the control channel), the watchdog flag and its time-out.
 #include "mainboard.h"

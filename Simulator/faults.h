@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults injected into the controller's replies on command: each applies to
 // the next reply it fits (or the next N, or every one until cleared).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accelerometer behind the main-board controller: a register file 0..57.
 // Register 0 is the device id; 0, 43, 48, 50-55 and 57 are read-only, 1-28 are
 // reserved (read as 0, writes refused). The axis data registers 50-55 hold

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Identity and power-input queries: versions, ignition, supply voltage, power
 // type and input frequency. The line can only read them; the control language
 // changes them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavrel-sim [--link PATH] [--baud N] [--help]
 // Serves the simulated controller on a pseudo-terminal, prints the slave path
 // on the first line, then answers control lines from standard input until

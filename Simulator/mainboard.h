@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main-board controller's state: identity, power inputs, the settings that
 // "load default" restores and "flash update" stores, the RTC and the watchdog.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packets as the simulated controllers see them, and how replies become bytes.
 #pragma once
 

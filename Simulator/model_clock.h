@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controllers' sense of time: the host's steady clock plus whatever the
 // control language has advanced it by. Timed behaviour (RTC, watchdog, moving
 // G-sensor axes, battery count-down) is computed from it on demand, so no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's transmit side: chunks of bytes written to the line in
 // order, each no earlier than its own time and after a pause behind the one
 // before. With a baud rate it paces the bytes as the line would: byte i of a

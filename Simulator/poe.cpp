@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "poe.h"
 
 namespace kavrel::sim {

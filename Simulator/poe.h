@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PoE power-sourcing controller (device 11): four ports, each switched on
 // or off by the host, with or without a powered device of a given class.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Power management: delay timers, low-voltage protection, the RTC and its
 // wake-up alarm, "load default" and "flash update".
 #include "mainboard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the controller families register what they answer on the line
 // (routes) and what the control language can read and change (items).
 #pragma once

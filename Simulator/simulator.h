@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavrel-sim: the far end of the Kavrel serial line on a pseudo-terminal. It
 // answers as the main-board controller, the PoE controller behind it and the
 // battery module behind the pass-through channel, sends notifications and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Peripheral switches: radios, USB, SIM selection, LEDs, Wake on LAN, the
 // external 12 V output and the Mini PCIe mode.
 #include "mainboard.h"

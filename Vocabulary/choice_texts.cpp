@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "choice_texts.h"
 
 namespace kavrel::vocabulary::choices {

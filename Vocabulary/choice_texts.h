@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The items of the utility's selectors where they are spelt otherwise than
 // the values the controller reports (the item's position is the value sent).
 #pragma once

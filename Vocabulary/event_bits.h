@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The events the controller reports without being asked, bit by bit, with the
 // texts the utility shows for them and a short name for configuration files,
 // logs and topics. Header only: plain tables, usable without the library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accelerometer's three axes: registers 50 to 55, X, Y and Z, each a
 // signed 16-bit number with its low byte first.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gsensor_register_map.h"
 
 namespace kavrel::vocabulary {

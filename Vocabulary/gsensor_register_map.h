@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accelerometer's register map: every register that may be accessed, with
 // its name, access and description. Registers 1 to 28 are reserved and never
 // accessed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why Connect could not reach the controller, in words a user can act on. The
 // library only says RESULT_NOT_CONNECTED; the front ends look at the port
 // themselves afterwards to name the cause.

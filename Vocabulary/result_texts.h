@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a library result means for the user: its name, a few words, and the
 // exit code class it falls in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a value reads on the utility's pages, and which typed values a setting
 // accepts for it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typed values as people type them: besides what Parse accepts, a two-state
 // switch also takes on/off, true/false and yes/no; and the spellings a typed
 // value can be completed or corrected to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The unit of a measured value: the library reports whole numbers in its own
 // steps (millivolts, watts, seconds); a unit says what a value means and how
 // it reads in that unit.

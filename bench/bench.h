@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark's measurements, each a function that returns its rows of the
 // results table, and what they share.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavrel-bench: every performance goal of the library measured side by side
 // in one run. Writes a Markdown table to standard output and, with
 // --results FILE, to that file.

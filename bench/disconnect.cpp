@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Disconnect while the receiver waits for input: from the call to its return.
 #include <algorithm>
 #include <chrono>

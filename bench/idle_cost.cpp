@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an open, silent link costs: the receiver thread's context switches
 // (each one a wake-up) and its CPU time over ten seconds.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The far end at its fastest: a pseudo-terminal whose controller side answers
 // every request frame at once with the GetMCUVersion reply (version 3). The
 // library and the raw ping-pong both talk to it, so their round trips differ

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetMCUVersion back to back against the simulator pacing the line at 115200
 // baud, next to the raw client on a second simulator, which shows what this
 // machine and the simulator allow at all. One-second windows alternate between

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A system alarm notification from the moment its frame is written onto the
 // line to the moment the application's callback runs, next to a plain thread
 // blocked in read() on a second pty getting the same frame (the machine's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of what the library does, with no library in between: plain
 // blocking calls on a pty. A round trip writes GetMCUVersion's request and
 // reads its 7-byte reply back; a frame read waits for one 7-byte frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The results table as Markdown, headed by the date and the machine.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One GetMCUVersion through the library against the instant responder, next to
 // the raw client doing the same bytes on a second responder. Round trips
 // alternate one by one, so both see the same machine load; the ratio is taken

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavreld against the library alone, on lines of the same kind: the round trip
 // through kavreld next to the direct one, the throughput at 115200 baud, a
 // notification to the last of 16 clients, and kavreld's idle cost with its

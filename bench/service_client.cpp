@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavreld-bench-client: one of the programs kavreld serves in the benchmark.
 // Connects with the library (KAVREL_SERIAL_PORT names kavreld's socket),
 // writes "ready" and then, for every system alarm, CLOCK_MONOTONIC in

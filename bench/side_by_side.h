@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two lines of the same kind side by side: the raw client on one, the library
 // on the other, so that each measurement holds the library against the floor.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kavreld's telemetry cost, measured on the running processes:
 #  1. the poller at the default interval: CPU time and wake-ups of kavreld per
 #     hour with telemetry on, beside kavreld with telemetry off;

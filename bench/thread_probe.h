@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the kernel counts per thread of this process (/proc/self/task).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Write system calls and CPU time per GetMCUVersion, counted by the kernel on
 // the calling thread and on the receiver. The trace goes to /dev/null; a second
 // pass with standard output opened read-only, where every trace write is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavrel-utility-bench: how long the utility's event loop ever stalls, page
 // by page, with the simulated controller answering and with it silent, and
 // how soon the window is gone after Escape. The real main window, Qt timers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The utility from its start to its first page filled, and its resident
 // memory. It runs on Qt's offscreen platform against the simulator at 115200
 // baud, and is timed from outside: the library's trace on its standard output

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiles through ccache when it is installed and no launcher was chosen: the
 # suite, its sanitizer build, the fuzzers and the Windows build each rebuild the
 # same sources. Paths are taken relative to the source tree, so a fresh clone in

@@ -1,7 +1,10 @@
+# SPDX-License-Identifier: MIT
 # The Windows distribution: cpack -G ZIP in the build tree makes
 # Kavrel-<version>-win64.zip with bin/Kavrel.dll, lib/Kavrel.lib (the import
-# library), lib/Kavrel.def, include/Kavrel.h, the CMake package and README.txt.
+# library), lib/Kavrel.def, include/Kavrel.h, the CMake package, README.txt and
+# LICENSE.txt.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/windows/README.txt DESTINATION . COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT runtime)
 
 set(CPACK_PACKAGE_NAME Kavrel)
 set(CPACK_PACKAGE_VENDOR "Kavrel developers")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes a client sends to kavreld, through the real client path: the
 // socket, the frame reader, the request checks and the arbiter, with a line
 // that records what would reach the device and answers every request. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The battery module's reply as stored from a pass-through packet: length,
 // framing and checksum checks against a caller buffer of any size.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes from the line, through the frame reader into the dispatcher:
 // response slots, the pass-through handler and the notification handlers.
 #include <cstdint>

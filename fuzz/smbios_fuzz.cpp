@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Malformed SMBIOS tables against the structure walk and the string lookup.
 // The input is copied into a heap block of exactly its size, and every found
 // structure into one of exactly the capacity given, so that any read or write

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds a Release tree in build-bench/ and runs the benchmarks: one table of
 # every performance goal, on standard output and in bench/RESULTS.md.
 # Arguments go to kavrel-bench (for instance --repeats 3, or --only round-trip).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs each fuzzer for the given seconds (default 60) on its corpus:
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 # New inputs go to build-fuzz/corpus/TARGET; crashes stop the run with the input

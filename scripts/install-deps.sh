@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build, the tests and the demo need, when missing.
 # usage: install-deps.sh [windows|package]
 #   windows: also the Windows cross build and Wine

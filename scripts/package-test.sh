@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian packages of this tree, checks them with lintian, installs
 # them with apt-get and uses them as a user would: kavrelctl, the manual pages
 # and the completion, kavreld started by its installed unit's command line on

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Kavrel_Utility and runs it through kavreld, the service that shares the
 # controller, so that kavrelctl and other programs can run beside the window.
 #

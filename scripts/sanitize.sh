@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the library, the simulator, the tools and the test suite with
 # sanitizers and runs the whole suite:
 #   scripts/sanitize.sh [address|thread] [CTEST ARGUMENTS...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the whole suite again and again, in random order and eight at a time, to
 # find tests whose answer depends on load or on each other. Stops at the first
 # failure and prints it with its output.

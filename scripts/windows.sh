@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds Kavrel.dll for Windows with mingw-w64 into build-win/, checks its
 # export table, and runs its tests under Wine against the native simulator
 # (built into build-linux-win/). Then makes the distribution zip the way a user
@@ -39,7 +40,7 @@ cmake --build build-win-dist -j2
 (cd build-win-dist && cpack -G ZIP >/dev/null)
 zip=$(ls build-win-dist/Kavrel-*-win64.zip)
 contents=$(python3 -m zipfile -l "$zip")
-for file in bin/Kavrel.dll lib/Kavrel.lib lib/Kavrel.def include/Kavrel.h README.txt; do
+for file in bin/Kavrel.dll lib/Kavrel.lib lib/Kavrel.def include/Kavrel.h README.txt LICENSE.txt; do
   grep -q "/$file " <<<"$contents" || { echo "$contents"; echo "windows.sh: $zip has no $file" >&2; exit 1; }
 done
 # A customer's program builds from the unpacked zip alone.
@@ -48,7 +49,7 @@ python3 -m zipfile -e "$zip" build-win-dist/unpacked
 dist=$(ls -d build-win-dist/unpacked/Kavrel-*)
 x86_64-w64-mingw32-gcc-posix -Wall -Wextra -Werror -I "$dist/include" tests/package/consumer.c \
   "$dist/lib/Kavrel.lib" -o build-win-dist/consumer.exe
-echo "$zip: Kavrel.dll, its import library, Kavrel.def, Kavrel.h and README.txt; a program links against them"
+echo "$zip: Kavrel.dll, its import library, Kavrel.def, Kavrel.h, README.txt and LICENSE.txt; a program links against them"
 # The tests stop the prefix's wineserver when they end; so does an interrupted run.
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" build-win/CMakeCache.txt; }
 stop_wine() { WINEPREFIX=$(cache_value KAVREL_WINE_PREFIX) bash tests/windows/wine_prefix.sh stop "$(cache_value KAVREL_WINE64)"; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every export with bad arguments: null pointers, values just outside their
 // ranges, negative and extreme values. Each gives its documented code, sends
 // nothing to the controller and writes nothing to the caller; with the link

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The battery module behind the pass-through channel, against the simulator.
 #include <climits>
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every main-board and PoE export against the simulator: the bytes each
 // setting sends, how each query decodes what comes back, the range checks, and
 // a round trip per export.

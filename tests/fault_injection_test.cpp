@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults of the line and of the far end, one table: each gives its documented
 // result, and afterwards the link answers again (on the same line, or on a
 // new one when the device vanished).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Request frames as tests see them on the wire.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame codec and frame reader, driven byte by byte without a port.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reply that comes after its request gave up must not be taken for the
 // answer to the next request of the same kind, where the reply shows which
 // request it answers (the G-sensor register, the battery module's inner

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link fixture on Linux: a fresh simulator for each test on a
 // pseudo-terminal of its own.
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link as a host sees it over its life: where the trace goes, a device that
 // vanishes, and Connect and Disconnect called from any thread at any time.
 #include <gtest/gtest.h>

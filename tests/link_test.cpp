@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial link on Linux: the request frames, the pseudo-terminal itself, and
 // a device that vanishes (the tests Windows shares are in portable/link_test.cpp).
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Notifications on Linux: frames the library must ignore, and a storm of them
 // with callbacks that block (the tests Windows shares are in
 // portable/notify_test.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads and open descriptors of this process, from /proc.
 #pragma once
 

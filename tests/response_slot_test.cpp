@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A response slot on its own, with a receiver completing it while the next
 // transaction resets it. Kept apart from the tests over the exports: it uses
 // the library's internals only.

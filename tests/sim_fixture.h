@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link fixture on Linux, with what only Linux sees: the simulator object
 // of the running test and the request frames it received.
 #pragma once

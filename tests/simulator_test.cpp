@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller simulator on its own: raw frames written by the test to the
 // pseudo-terminal, the simulator's reply bytes read back and compared.
 #include "simulator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The identity exports over SMBIOS tables built here: the real library reads
 // each table through KAVREL_SMBIOS_TABLE; the structure walk and the string
 // lookup are also driven directly; and where dmidecode is installed it reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link under load: eight threads calling at once, Connect and Disconnect
 // over and over, and a storm of notifications with a slow callback.
 #include <dirent.h>

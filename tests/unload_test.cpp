@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that loads the library at run time and unloads it: after Disconnect
 // and dlclose no library thread is left, and a callback still running when the
 // host unloads returns safely.

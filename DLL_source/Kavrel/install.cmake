@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs libKavrel with what a program needs to build against it: the
 # header, kavrel.pc for pkg-config and the CMake package Kavrel
 # (find_package(Kavrel) gives Kavrel::Kavrel). On Windows: Kavrel.dll, its
@@ -19,7 +20,7 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/cmake/KavrelConfig.cmake
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/KavrelConfigVersion.cmake
   VERSION ${Kavrel_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/KavrelConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/KavrelConfigVersion.cmake
-  DESTINATION ${KAVREL_CMAKE_DIR} COMPONENT development)
+  ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${KAVREL_CMAKE_DIR} COMPONENT development)
 
 if(WIN32)
   install(FILES ${KAVREL_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config_page.h"
 
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration page: display fields filled by a timed refresh sequence
 // that reads the controller one query at a time, selectors whose selected
 // index is the value to send, and buttons that send one setting each and

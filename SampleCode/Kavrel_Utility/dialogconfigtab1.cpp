@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogconfigtab1.h"
 
 #include <cstring>

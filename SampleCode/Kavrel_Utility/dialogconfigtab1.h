@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Config 1" page: the computer's identity and power input, the radios
 // (WWAN, WiFi, Bluetooth), the Mini PCIe slot modes and the SIM card of each
 // WWAN module. Rows that need a slot in PCIe mode are hidden while it is SATA.

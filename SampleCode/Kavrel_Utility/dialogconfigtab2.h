@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Config 2" page: the general-purpose outputs and inputs, Wake on LAN,
 // the external 12 V output, the watchdog, the programmable LEDs and GPS.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogconfigtab3.h"
 
 #include <QLineEdit>

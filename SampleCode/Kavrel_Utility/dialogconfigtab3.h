@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Config 3" page: the power-management settings. Low-battery voltage
 // protection, the power type, the delayed power-off and power-on timers and
 // the RTC wake-up timer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogconfigtab4.h"
 
 #include <QHeaderView>

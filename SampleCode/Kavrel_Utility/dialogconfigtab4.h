@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "G-Sensor" page: one accelerometer register read or written at a time,
 // the whole register map in a table, and the three axes polled while the
 // page is visible.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogconfigtab5.h"
 
 #include <QLabel>

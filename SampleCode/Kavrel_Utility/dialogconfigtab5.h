@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Battery" page: the external battery module's versions, power input,
 // outputs, smart battery and delay time, its events in red, and its flash.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogconfigtab6.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "PoE" page: output power, link status and power state of the four PoE
 // ports and the total output, polled while the page is visible, and a power
 // switch per port.

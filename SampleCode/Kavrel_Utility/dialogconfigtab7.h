@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "System Event" page: a time-stamped list of the alarms and sleep-key
 // presses the controller reports, and the computer's suspend on the sleep key.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gsensor_registers.h"
 
 namespace kavrel::ui {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accelerometer's register map as the G-Sensor page lists it: the
 // register selector's items and the rows of the register table, from the
 // shared register map.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hex_value.h"
 
 namespace kavrel::ui {

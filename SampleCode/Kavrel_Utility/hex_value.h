@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number a person types as hexadecimal, read the way the G-Sensor page
 // reads its value field.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application: runs the main window modally and ends when it closes.
 #pragma once
 

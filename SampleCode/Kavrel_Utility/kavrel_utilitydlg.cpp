@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kavrel_utilitydlg.h"
 
 #include <QHBoxLayout>

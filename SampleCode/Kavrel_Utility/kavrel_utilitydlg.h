@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: the seven pages in a tab control, the status line, and the
 // "Load Default" and "Save" buttons that act on the controller as a whole.
 // It opens the controller link when it starts and closes it when destroyed;

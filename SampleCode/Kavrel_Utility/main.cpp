@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kavrel_Utility: the controller's configuration program. The library's trace
 // goes to standard output, unbuffered, when that is a terminal or when
 // --trace is given (trace_choice.h).

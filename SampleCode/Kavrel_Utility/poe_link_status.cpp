@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "poe_link_status.h"
 
 #include "value_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of a PoE port's link status byte: the detection result, ", ",
 // then the classification result.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the library's trace goes: standard output when it is a terminal or
 // when the person asked for it with --trace; otherwise nowhere, so a launch
 // from the desktop does not fill the journal. A KAVREL_TRACE already set is

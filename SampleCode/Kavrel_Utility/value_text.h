@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a page turns a value the controller reported into the text of a field:
 // the texts themselves are the shared vocabulary's (value_formats.h).
 #pragma once

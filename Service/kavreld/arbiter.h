@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One transaction on the line at a time. Clients' requests are served round
 // robin, each client with a bounded queue; in-process requests (the poller's)
 // are served only when no client request waits, so a client waits at most one

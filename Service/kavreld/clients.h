@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs connected to kavreld's sockets. Each client's bytes are cut
 // into request frames with the library's frame reader; queries and settings go
 // to the arbiter (settings from the read-only socket are answered here with

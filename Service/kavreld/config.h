@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavreld's settings: built-in defaults, then the configuration file, then
 // the command line.
 #pragma once

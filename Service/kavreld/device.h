@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's serial device, owned by kavreld alone: opened through the
 // library's platform layer (exclusive, raw 115200 8N1), read without blocking
 // the loop, and opened again every second after it went away.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Headless events: every notification from the controller is logged with
 // structured fields, bit by bit, and each event key may carry an action from
 // the configuration: suspend or power off through logind, or run a program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two listening sockets: the control socket (0660, owner group) and the
 // read-only socket (0666). Taken from systemd when it passes them (socket
 // activation), else created here; a stale socket file nobody answers on is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavreld's log: structured journal entries when standard error is the
 // journal, else one line per entry on standard error with the priority as a
 // word and the fields after the message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavreld: owns the controller's serial line and shares it among every program
 // through Unix sockets.
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What kavreld makes of the frames that pass through it, decided with the
 // library's own routing table: which requests it forwards and which it may
 // answer itself, which received packets are notifications, and which reply

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavreld as a whole: one sd-event loop running the device, the arbiter, the
 // listening sockets, the clients and the event actions. SIGTERM and SIGINT
 // finish the transaction on the line and stop; SIGHUP rereads the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "telemetry_bridge.h"
 
 #include "Kavrel.h"

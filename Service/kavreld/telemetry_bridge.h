@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hooks the telemetry into the service: the poller's requests go to the
 // arbiter as in-process requests (behind every client's), and the arbiter's
 // notifications and finished transactions feed the metrics and MQTT.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line as CLI11 knows it, built from the command table: options
 // anywhere, -h/--help for each command. The manual page and the shell
 // completion are written from the same parser and tables.

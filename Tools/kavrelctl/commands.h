@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's commands. Each parses all of its arguments before it opens the
 // link, and returns the process's exit code. The command table drives the
 // parser, the help, the manual page and the shell completion.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bash completion script, from the parser's options and the command,
 // item, group and register tables: commands, items, indexes, fields and the
 // values of each field.

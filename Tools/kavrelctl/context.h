@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the tool: its options, the controller link (opened on first
 // need, closed at the end) and the way failures are reported.
 #pragma once

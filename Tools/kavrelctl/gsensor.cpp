@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gsensor read/write/dump: register-level access to the accelerometer, with
 // its register map. Registers 1 to 28 are reserved and never accessed; only
 // read/write registers are written.

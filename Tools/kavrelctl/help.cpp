@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command table, and the lists each command's help shows, built from the
 // item, action, group and register tables.
 #include <algorithm>

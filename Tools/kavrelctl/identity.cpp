@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bios-version and version: identity that needs no controller link.
 #include "Kavrel.h"
 #include "commands.h"

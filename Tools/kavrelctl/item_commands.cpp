@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // get, set, the controller-wide actions and the battery/poe shorthands.
 #include <algorithm>
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of controller items: every query and setting of the library, how
 // its values read and which values it accepts. It drives get, set, status and
 // the manual.

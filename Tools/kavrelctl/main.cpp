@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavrelctl: the command line over the Kavrel library.
 #include <signal.h>
 

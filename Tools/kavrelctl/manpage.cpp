@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavrelctl.1: the manual page in roff, from the parser's options and the
 // command, item, group and register tables.
 #include "cli.h"

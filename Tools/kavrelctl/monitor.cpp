@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // monitor: one line per notification of the controller (sleep key, system
 // alarm, battery module event), time-stamped, until interrupted.
 #include <pthread.h>

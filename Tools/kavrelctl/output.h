@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Results go to the real standard output; the library's frame trace, which it
 // writes to file descriptor 1, is sent to /dev/null or (with --trace) to
 // standard error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One read of an item, and how its values print as text and as JSON.
 #pragma once
 

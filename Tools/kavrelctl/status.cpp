@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // status: every value the pages show, group by group. A failed item shows its
 // failure and the rest still print; once a controller gives no reply, its
 // remaining items are not asked again (each would wait out the time-out).

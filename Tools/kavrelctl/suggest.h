@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names typed in any case, and the closest known names for a misspelt one.
 #pragma once
 

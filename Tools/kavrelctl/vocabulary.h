@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The value texts, units, result names, register facts and port diagnosis
 // that kavrelctl shares with the utility and the service, visible by their
 // plain names inside kavrelctl.

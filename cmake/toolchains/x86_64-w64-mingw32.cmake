@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix:
 # the POSIX threading model, which the C++ standard library's threads need).
 # Programs built here run through Wine (wine64) as the cross-compiling emulator.

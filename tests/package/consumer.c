@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A customer's program, built against the installed library: it checks the
  * library's version, then reads the controller's firmware version.
  *   consumer EXPECTED_LIBRARY_VERSION

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The battery module's exchange through the pass-through channel reports each
 // of its outcomes, on Linux and under Wine alike.
 #include "link_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything written to the process's standard output while the object lives,
 // the library's trace included: descriptor 1 is pointed at a file of this
 // process's own, so the trace of thousands of frames stays out of the test log

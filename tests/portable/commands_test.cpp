@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every command family through the exports against the simulator, on Linux and
 // under Wine alike: a setting reaches the controller's state, a query decodes
 // it, and long frames cross the line whole.

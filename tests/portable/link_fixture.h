@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library linked to a controller simulator for every test, the same on
 // Linux and under Wine. Each platform's own file reaches the simulator:
 //   Linux (link_fixture_posix.cpp): a fresh simulator per test on its own

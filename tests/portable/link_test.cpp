@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial link end to end, on Linux and under Wine alike: the transaction,
 // the receive path under line faults, Connect and Disconnect, the trace, and
 // an idle link that sleeps.

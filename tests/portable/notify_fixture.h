@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Callbacks registered for every notification, and a record of what they saw.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Notifications from the controller reach the registered callbacks on library
 // threads, on Linux and under Wine alike.
 #include "notify_fixture.h"

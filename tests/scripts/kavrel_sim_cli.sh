@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kavrel-sim as a process: the link, the first output line, control replies, a
 # request over the link, --help, errors, and clean exits on end of input and
 # on SIGTERM. Usage: kavrel_sim_cli.sh BUILD_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kavrelctl against kavrel-sim: status in text and JSON, get/set round trips of
 # every family, the exit code of each failure class, the trace kept off
 # standard output, and monitor printing injected notifications.

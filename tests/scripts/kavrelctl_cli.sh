@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kavrelctl's command line against kavrel-sim: options before and after the
 # command, names in any case, switches as on/off, the closest names for a
 # misspelt one, the exit code and message of every error class (port errors

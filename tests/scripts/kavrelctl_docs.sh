@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kavrelctl's manual page and bash completion as the build writes them: the
 # page renders with man without warnings and lists every option, command and
 # item; the completion registers for kavrelctl and completes commands,

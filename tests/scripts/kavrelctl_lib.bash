@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the kavrelctl*.sh scripts (sourced, not a test of its own): a
 # simulator on a per-run pseudo-terminal link, kavrelctl runs with their
 # output captured, and checks that count failures.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kavrelctl monitor against kavrel-sim: notifications time-stamped in ISO 8601
 # with the local offset, in text and JSON; when the device hangs up, monitor
 # ends by itself with the no-port exit code and one line saying why.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The README's kavrelctl examples ("$ kavrelctl ..." lines) run as written
 # against kavrel-sim, in order; where the README shows output after one, the
 # command prints exactly that.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who may do what: the read-only socket answers queries and refuses every
 // setting itself, with nothing sent to the device; the control socket is for
 // the group; the number of clients is bounded.

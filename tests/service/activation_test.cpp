@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Socket activation as systemd does it, run by hand with
 // systemd-socket-activate: the control socket exists before kavreld, and the
 // first client starts it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arbiter's in-process side, as a poller uses it: requests served behind
 // every client's, completions only from the event loop, time-outs, and the
 // observer hook that sees notifications and every finished transaction.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration file: the shipped example documents every key with its
 // default, and mistakes are reported with their line.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # With KAVREL_SERIAL_PORT unset, the library tries kavreld's socket
 # /run/kavrel/kavreld.sock first and the device after it when nothing answers
 # there. Runs in a mount namespace of its own with a private /run, so no

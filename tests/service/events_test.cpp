@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Notifications reach every client, and kavreld acts on them headless: a
 // structured log entry per event, and the configured action (a program with
 // the event in its environment, or suspend and power-off through logind).

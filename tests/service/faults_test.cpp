@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults cost only whoever causes them: clients that die, send garbage, stall
 // or never read; the device going away and coming back; kavreld stopping in
 // the middle of a transaction.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program using the real library through kavreld (KAVREL_SERIAL_PORT names
 // the socket). Results go to standard error, one line each.
 //

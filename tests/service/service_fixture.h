@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real kavreld process on a simulated controller: every test gets its own
 // temporary directory (device link, sockets, configuration, logs), the
 // simulator on its own pseudo-terminal, and helpers for the clients: raw

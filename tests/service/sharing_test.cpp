@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many programs on one controller: no failure, no cross-talk, fair turns, and
 // no client ever gets a reply meant for another.
 #include <cstdio>

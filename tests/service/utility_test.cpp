@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything at once through kavreld, as on a deployed machine: the utility
 // open on its first page (Qt's offscreen platform), kavrelctl status, get and
 // monitor, a program setting and reading back, and the alarm reaching the

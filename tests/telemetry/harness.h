@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real processes and clients for the telemetry tests: a per-test directory, a
 // mosquitto broker and a Prometheus server started on free loopback ports with
 // configurations written here, an MQTT subscriber, HTTP fetches and promtool.

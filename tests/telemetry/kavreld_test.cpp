@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavreld's telemetry as an integrator meets it: the real service on the
 // simulated controller, a real mosquitto broker with a subscriber, /metrics
 // checked by promtool and scraped by a real Prometheus server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The telemetry's settings as kavreld.conf and the flags give them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The poll plan against the library and the simulated controller: every
 // request the poller sends is the library's own frame for that value, and every
 // value it decodes is what the library's export returns, in base units.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The poller's line access straight onto a simulator's pseudo-terminal, on an
 // sd-event loop: one request at a time, the library's time-outs, and every
 // notification handed to a callback. It stands where kavreld's arbiter stands,

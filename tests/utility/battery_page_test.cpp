@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Battery page against the simulated battery module: the probe, the
 // thirteen reads, the "Update" groups, the settings, the polling of the
 // values that move, and the events the library reports on its own threads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One configuration page of the utility against the simulator: the test fires
 // the page's timers, chooses selector items, clicks buttons and reads fields.
 // Also the main window's "Load Default" with a page's tab selected, and the

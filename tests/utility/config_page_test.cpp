@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration page pattern, through a page declared the way the real
 // pages are: tables over real library queries and settings, answered by the
 // simulator, with the test firing the page's timers.

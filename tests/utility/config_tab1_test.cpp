@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Config 1" page against the simulator: the BIOS version, the twelve
 // reads of its refresh, its buttons, the rows that follow the slot modes,
 // the polling of ignition, voltage and frequency, and "Load Default".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Config 2" page against the simulator: the seven reads of its refresh,
 // its buttons (the GPI "Get", the watchdog's two buttons, the time-out's
 // offset), its texts, and "Load Default".

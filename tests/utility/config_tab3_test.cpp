@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Config 3" page against the simulator: the five reads of its refresh,
 // the voltage-pair, power-type and delay texts, its buttons (the delay
 // arguments' order, the wake-up time set after the controller's clock), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The System Event page: notifications from the simulator reach the library's
 // callbacks on its own threads and end up as entries in the page's list.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test doubles of the window layer's services: the test fires timers,
 // reads the message boxes that would have been shown, sets the time and
 // decides how a suspend ends.

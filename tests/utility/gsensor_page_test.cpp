@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The G-Sensor page against the simulator: the register selector and value
 // field, the hexadecimal value, the refresh sequence, the register table in
 // its two transactions and the polled axes, with the test firing the timers.

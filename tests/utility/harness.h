@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The far end for the utility's tests: the in-process simulator on a
 // pseudo-terminal, named to the library through KAVREL_SERIAL_PORT.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Suspend through a fake systemd-logind (python3-dbusmock's logind template)
 // on a private bus of the test's own.
 #include <gtest/gtest.h>

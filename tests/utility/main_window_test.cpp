@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window against the simulator: start-up texts, tab switching,
 // "Load Default", "Save", the about box and the link's closing.
 #include <dlfcn.h>

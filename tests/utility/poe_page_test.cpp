@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PoE page against the simulated power-sourcing controller: the link
 // status texts, the seven-read sequence, the polling in four phases, the
 // column buttons and the port switches, with the test firing the timers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GoogleTest's main with the application object the widgets need.
 #include <QApplication>
 #include <gtest/gtest.h>

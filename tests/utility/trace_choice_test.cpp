@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the utility sends the library's trace: a desktop launch (output not a
 // terminal) turns it off unless --trace asks for it or KAVREL_TRACE says.
 #include <gtest/gtest.h>

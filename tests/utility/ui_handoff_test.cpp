@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The blocking queued call from library threads to the user-interface thread.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks Kavrel.dll's export table against the export list Kavrel.exports:
 # exactly the list's names,
 # each under the ordinal of its place in the ASCII order of the names (1, 2, ...),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two Windows sources of the SMBIOS table, driven directly: the system
 // firmware table's block without its header, and the WMI read with its COM
 // apartment rules.

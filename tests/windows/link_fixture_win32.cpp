@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link fixture under Wine: the simulator on COM6 that run_with_simulator.sh
 // started for the whole test program, reached through its control channels.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kavrel.dll's serial link as only Windows has it: the COM port's name and the
 // receiver's priority (the tests Linux shares are in portable/link_test.cpp).
 #include <cstdlib>

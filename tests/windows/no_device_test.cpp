@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No device named COM6 (run without the simulator).
 #include <gtest/gtest.h>
 

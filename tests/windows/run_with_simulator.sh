@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a Windows test program under Wine, in the prefix named by WINEPREFIX,
 # with COM6 in the state the first argument names:
 #   simulator  kavrel-sim serves the pseudo-terminal that dosdevices/com6 points

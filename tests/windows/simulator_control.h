@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller simulator's control language as the Windows tests reach it:
 // kavrel-sim runs natively beside Wine and reads its control lines from one
 // FIFO and answers each with one line on another (run_with_simulator.sh sets

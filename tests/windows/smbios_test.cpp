@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS version exports of Kavrel.dll: from a table file named by
 // KAVREL_SMBIOS_TABLE, and from the system's firmware table without it.
 #include <gtest/gtest.h>

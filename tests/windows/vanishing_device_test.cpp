@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device behind COM6 goes away while the link is open (run in a simulator
 // session of its own: the line stays closed afterwards).
 #include <future>

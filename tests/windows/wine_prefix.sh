@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts or stops the test prefix's wineserver (WINEPREFIX names the prefix).
 # start: a persistent server and the prefix's services, created on first use,
 #        with their output detached from the tests' so no test waits on them;

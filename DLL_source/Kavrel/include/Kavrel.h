@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * Kavrel: the management-controller library of the in-vehicle computer.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "battery_exchange.h"
 
 #include <algorithm>

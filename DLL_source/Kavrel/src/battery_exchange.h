@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exchange with the external battery module: its frame travels inside a
 // pass-through packet to the main-board controller, which returns the module's
 // answer the same way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The external battery module (ExBat_): its controller (inner device 0) and its
 // smart battery (inner device 10), each export one row over the pass-through
 // exchange.

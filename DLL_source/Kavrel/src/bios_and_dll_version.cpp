@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The identity exports: the firmware's BIOS version and the library's version.
 // None of them touches the serial link or the library lock.
 #include <cstring>

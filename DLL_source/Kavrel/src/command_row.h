@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One row per command export: where its request goes, the arguments it packs
 // into the request's data bytes with their ranges, the reply it expects and
 // the values it decodes from that reply. Every family writes its rows the same

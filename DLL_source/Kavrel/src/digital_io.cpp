@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Main board (GetMDOStatus, SetMDOControl, GetMDIStatus): the four
 // general-purpose outputs and the four general-purpose inputs.
 #include "routes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Routes a received packet to the response slot of the export waiting for it,
 // or to a notification handler.
 #pragma once

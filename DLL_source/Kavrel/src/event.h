@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A manual-reset event: stays signalled until reset, wakes every waiter.
 #pragma once
 

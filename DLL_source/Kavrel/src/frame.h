@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame codec: CRC-8, escaping encoder, unescaping, inner frames and the send trace.
 #pragma once
 

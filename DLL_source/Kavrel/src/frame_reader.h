@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cuts packets out of the received byte stream, one byte at a time.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Main board (GetGsensorData, SetGsensorData): the accelerometer's register
 // file, read and written in blocks.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial link: Connect and Disconnect open and close it; the receiver thread
 // reads the port and hands every packet to the dispatcher.
 #pragma once

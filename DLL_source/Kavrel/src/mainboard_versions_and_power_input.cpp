@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Main board (GetMCUVersion ... GetInputFrequency): the controller's firmware
 // and board versions, ignition, supply voltage, power type, input frequency.
 #include "routes.h"

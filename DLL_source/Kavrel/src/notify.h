@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Notifications: the sleep key, system alarms and battery events, handed to the
 // application's callbacks on library threads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Main board: radios, USB switches, SIM selection, LEDs, Wake on LAN,
 // external 12 V and the Mini PCIe slot modes. Each query and its setting share
 // the bit layout of the group's state byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PoE power-sourcing controller (GetPSEFWVersion ... SetPortPowerControl):
 // firmware, temperature, consumption, port power and link status of its four
 // ports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Main board: delay timers, low-voltage protection, RTC wake-up, defaults, flash.
 #include "routes.h"
 #include "transaction.h"

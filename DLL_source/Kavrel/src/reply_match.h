@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a reply answers a request. The receiver routes a reply by its
 // device, command and address; two requests carry more than that in their
 // reply, so a late reply to an earlier request of the same kind can be told

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The routing table: every request kind the library sends on the line, with the
 // reply it expects. It is built from the command rows of the families, one
 // route per row that goes on the line (the battery module's commands share the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Response slots: where the receiver thread leaves each reply for the export
 // that waits for it, and the library lock that runs one transaction at a time.
 #pragma once

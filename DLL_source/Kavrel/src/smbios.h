@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SMBIOS structure table: the walk over its structures, the string lookup,
 // and the BIOS version read from the firmware's table.
 //

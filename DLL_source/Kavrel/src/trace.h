@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The debug trace: frames sent and received and the link's set-up, written from
 // Connect to Disconnect where KAVREL_TRACE says: unset, to the process's
 // standard output; "0", nowhere; anything else, appended to the file it names.

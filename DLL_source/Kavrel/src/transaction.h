@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command transaction, and the two shapes that every row-built export
 // takes: a query (arguments sent as data, reply bytes decoded into
 // out-parameters) and a setting (arguments packed into data bytes, the

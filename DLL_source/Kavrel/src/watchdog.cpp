@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Main board (GetWatchdogConfig, SetWatchdogControl, SetWatchdogTimer): the
 // controller's watchdog. Address 28 answers with the enable flag (bit 7) and
 // the time-out; the two are written separately, the time-out through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program-wide reference through which library callbacks, which carry no
 // context, reach a window of the user-interface thread. A callback takes one
 // Session and runs all its work on that thread through it; once the window

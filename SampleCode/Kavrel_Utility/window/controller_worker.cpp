@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controller_worker.h"
 
 #include <QMetaObject>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one thread that talks to the controller. The library's calls block
 // until the controller answers or the time-out ends, so none of them runs on
 // the user-interface thread: a window posts each call here, the calls run one

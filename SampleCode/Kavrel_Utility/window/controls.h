@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Controls reached by their numbers, and the declaration of a window's
 // controls as rows of cells that the builder lays out on a grid.
 #pragma once

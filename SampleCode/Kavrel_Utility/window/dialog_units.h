@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog units: sizes relative to the window's font, a quarter of the average
 // character width across and an eighth of the character height down.
 #pragma once

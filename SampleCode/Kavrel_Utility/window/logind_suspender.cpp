@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "logind_suspender.h"
 
 #include <QDBusMessage>

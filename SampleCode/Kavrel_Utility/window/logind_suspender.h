@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Suspend through systemd-logind on the system bus: Suspend(false) on
 // org.freedesktop.login1.Manager. logind answers the call as soon as it has
 // queued the sleep; the computer has slept and woken when the manager signals

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A page of the main window's tab control, as the window layer gives it:
 // controls created from a layout and reached by number, numbered timers, the
 // status line, message boxes and the other services.

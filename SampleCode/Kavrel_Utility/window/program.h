@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's name and version as its windows show them.
 #pragma once
 

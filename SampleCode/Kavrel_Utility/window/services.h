@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the utility needs from the clock, the person at the screen and the
 // operating system. Each is an interface so the tests can fire timers,
 // answer message boxes, set the time and play the system's suspend.

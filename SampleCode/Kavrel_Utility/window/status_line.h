@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's status line as the pages see it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "system_services.h"
 
 #include "logind_suspender.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services of a running program: Qt timers and message boxes, the system
 // clock, systemd-logind for suspend, and the terminal the trace goes to.
 #pragma once

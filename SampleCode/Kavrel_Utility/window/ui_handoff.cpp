@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui_handoff.h"
 
 #include <QMetaObject>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hands work from a library thread to the user-interface thread and waits
 // until it is done: a blocking queued call that cannot hang when the window
 // goes away, because closing the hand-off releases every waiting thread and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "event_texts.h"
 
 #include "event_bits.h"

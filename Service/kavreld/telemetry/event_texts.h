@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's unasked reports as telemetry names them: the kind (a topic
 // level and a label) and the texts the utility shows for the flags set.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building blocks of the metric families the collectables hand to prometheus-cpp.
 #pragma once
 

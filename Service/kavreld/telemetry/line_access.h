@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The poller's way onto the serial line: the arbiter queues its requests behind
 // every client's, so a client waits at most for one poll transaction.
 #pragma once

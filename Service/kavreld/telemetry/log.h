@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the telemetry's log lines go: the service hands its own log over;
 // without one they go to standard error with a syslog priority prefix.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Prometheus view of the service: the polled values as gauges, whether each
 // controller answers, counters of events, transactions and time-outs, the
 // number of clients and the build. The loop's thread writes, the HTTP server's

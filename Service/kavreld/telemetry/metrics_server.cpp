@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "metrics_server.h"
 
 #include <prometheus/exposer.h>

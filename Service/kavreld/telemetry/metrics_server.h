@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The /metrics endpoint: prometheus-cpp's exposer (an embedded civetweb server
 // on threads of its own) serving the collectables it is given.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Topics and JSON payloads of what kavreld publishes:
 //   kavrel/ID/status          "online" / "offline" (retained; "offline" is the last will)
 //   kavrel/ID/state/GROUP     the group's latest poll (retained)

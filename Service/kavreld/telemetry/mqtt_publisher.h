@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Publishes the polled state and the events to an MQTT broker (libmosquitto).
 //
 // The connection runs on a thread of its own: libmosquitto resolves the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavreld's telemetry settings: the command-line flags and the configuration
 // keys that carry them, checked once at start.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the poller reads: every request it may send, grouped, and the values cut
 // out of each reply with their metric names, units and utility texts. The
 // request bytes and reply checks come from the library's routing table; this

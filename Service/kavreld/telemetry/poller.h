@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the poll plan's groups through the arbiter, one transaction at a time,
 // each group at its own interval. A controller that does not answer is marked
 // down: the groups it serves are skipped and one probe goes out every

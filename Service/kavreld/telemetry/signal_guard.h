@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads started inside this scope (the broker connection, the HTTP server)
 // inherit a mask with every signal blocked, so the event loop's thread alone
 // receives SIGTERM and SIGHUP.

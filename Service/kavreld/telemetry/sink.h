@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the poller and the event hook hand to the publishers (Prometheus, MQTT).
 // Everything here is called on the event loop's thread.
 #pragma once

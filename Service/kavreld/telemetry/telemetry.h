@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kavreld's telemetry, started from the options: the poller (a low-priority
 // client of the arbiter), the Prometheus endpoint and the MQTT publisher.
 // Every entry point is called on the event loop's thread.

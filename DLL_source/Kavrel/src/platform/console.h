@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the trace goes.
 #pragma once
 

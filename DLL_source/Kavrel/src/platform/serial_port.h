@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port and the thread services the link needs from the OS.
 #pragma once
 

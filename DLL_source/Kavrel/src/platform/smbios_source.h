@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the firmware's SMBIOS structure table comes from.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service's side of the port: a Unix stream socket in place of the device.
 #pragma once
 

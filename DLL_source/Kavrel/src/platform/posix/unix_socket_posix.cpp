@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix/unix_socket.h"
 
 #include <fcntl.h>

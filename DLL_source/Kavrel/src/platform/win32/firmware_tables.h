@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two Windows sources of the raw SMBIOS structure table. Each copies at
 // most capacity bytes of the structures (no header) into buffer and stores the
 // count in *length; a length equal to capacity means the table may be longer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller's COM port through the Win32 communications API.
 //
 // The port is opened for overlapped I/O so that the receiver can wait for input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The firmware's SMBIOS table on Windows: the system firmware table first, WMI
 // when the system does not offer it, or a file named by KAVREL_SMBIOS_TABLE.
 #include <windows.h>
