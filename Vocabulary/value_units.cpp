@@ -11,6 +11,8 @@ const Unit kCelsius{"\u00b0C", 1};
 const Unit kPercent{"%", 1};
 const Unit kMilliamps{"mA", 1};
 const Unit kWatts{"W", 1};
+const Unit kAmperes{"A", 1000};
+const Unit kRatio{"", 100};
 }  // namespace units
 
 const Unit* UnitOf(const Format& format) {

@@ -15,6 +15,8 @@ struct Unit {
 
 namespace units {
 extern const Unit kVolts, kHertz, kSeconds, kCelsius, kPercent, kMilliamps, kWatts;
+// Base units of metrics: milliamps read as amperes, a percentage as a ratio.
+extern const Unit kAmperes, kRatio;
 }  // namespace units
 
 // The unit a format's values always carry, or null when the format alone does

@@ -36,19 +36,19 @@ std::string ItemTables() {
   std::string writes = "declare -gA _kavrelctl_write=(\n";
   std::string values = "declare -gA _kavrelctl_values=(\n";
   for (const Item& item : Items()) {
-    if (item.index.Used()) indexes += Entry(item.name, Joined(IndexWords(item)));
+    if (item.index.Used()) indexes += Entry(item.key, Joined(IndexWords(item)));
     std::vector<std::string> fields;
     for (const Field& field : item.fields) {
       fields.push_back(field.key);
-      values += Entry(std::string(item.name) + "." + field.key, Joined(TypedChoices(*field.format)));
+      values += Entry(std::string(item.key) + "." + field.key, Joined(TypedChoices(*field.format)));
     }
-    if (item.get != nullptr && fields.size() > 1) reads += Entry(item.name, Joined(fields));
+    if (item.get != nullptr && fields.size() > 1) reads += Entry(item.key, Joined(fields));
     if (item.set == nullptr) continue;
     if (fields.size() == 1) {
-      writes += Entry(item.name, Joined(TypedChoices(*item.fields[0].format)));
+      writes += Entry(item.key, Joined(TypedChoices(*item.fields[0].format)));
     } else {
       for (std::string& field : fields) field += "=";
-      writes += Entry(item.name, Joined(fields));
+      writes += Entry(item.key, Joined(fields));
     }
   }
   return indexes + ")\n" + reads + ")\n" + writes + ")\n" + values + ")\n";
@@ -67,7 +67,7 @@ std::string OptionWords(const CLI::App& app) {
 std::string Names(bool settable, bool readable) {
   std::vector<std::string> names;
   for (const Item& item : Items()) {
-    if ((settable && item.set != nullptr) || (readable && item.get != nullptr)) names.push_back(item.name);
+    if ((settable && item.set != nullptr) || (readable && item.get != nullptr)) names.push_back(item.key);
   }
   return Joined(names);
 }

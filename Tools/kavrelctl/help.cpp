@@ -64,12 +64,12 @@ std::string ItemLine(const Item& item, const std::string& shownName) {
 std::string ItemList(const std::string& prefix, bool settableOnly) {
   std::string list;
   for (const Item& item : Items()) {
-    const std::string name = item.name;
+    const std::string name = item.key;
     if (name.compare(0, prefix.size(), prefix) != 0 || (settableOnly && item.set == nullptr)) continue;
     list += ItemLine(item, name.substr(prefix.size()));
   }
   for (const Action& action : Actions()) {
-    const std::string name = action.name;
+    const std::string name = action.key;
     if (!prefix.empty() && name.compare(0, prefix.size(), prefix) == 0) {
       list += "  " + Padded(name.substr(prefix.size()), 26) + action.summary + "\n";
     }

@@ -62,7 +62,7 @@ std::vector<std::string> FieldNames(const Item& item) {
 }
 
 Json ItemJson(const Target& target) {
-  Json json = {{"item", target.item->name}};
+  Json json = {{"item", target.item->key}};
   if (target.item->index.Used()) json["index"] = target.index;
   return json;
 }
@@ -244,11 +244,11 @@ int RunSet(Context& ctx, const Args& args) {
 
 int RunAction(Context& ctx, const Args& args) {
   const Action* action = FindAction(args.at(0));
-  if (args.size() > 1) return ctx.UsageError(std::string(action->name) + " takes no arguments");
+  if (args.size() > 1) return ctx.UsageError(std::string(action->key) + " takes no arguments");
   if (const int code = ctx.Connect(); code != kExitOk) return code;
   const int result = action->run();
-  if (result != RESULT_OK) return ctx.Failure(action->name, result);
-  return ReportDone(ctx, {{"action", action->name}});
+  if (result != RESULT_OK) return ctx.Failure(action->key, result);
+  return ReportDone(ctx, {{"action", action->key}});
 }
 
 namespace {

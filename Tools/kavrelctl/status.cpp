@@ -88,15 +88,15 @@ class StatusRun {
   }
 
   Reading Read(const Item& item, int index) {
-    if (silent_.count(item.device) != 0) {
+    if (silent_.count(item.controller) != 0) {
       Reading skipped{RESULT_TIMEOUT};
       skipped.skipped = true;
       return skipped;
     }
     const Reading reading = ReadItem(item, index);
-    if (reading.result == RESULT_TIMEOUT) silent_.insert(item.device);
+    if (reading.result == RESULT_TIMEOUT) silent_.insert(item.controller);
     if (reading.result != RESULT_OK) {
-      const std::string subject = item.index.Used() ? std::string(item.name) + " " + std::to_string(index) : item.name;
+      const std::string subject = item.index.Used() ? std::string(item.key) + " " + std::to_string(index) : item.key;
       NoteFailure(subject, reading.result, DescribeResult(reading.result));
     }
     return reading;
@@ -118,7 +118,7 @@ class StatusRun {
   }
 
   StatusReport report_;
-  std::set<Device> silent_;
+  std::set<Controller> silent_;
   int firstFailure_ = kExitOk;
 };
 

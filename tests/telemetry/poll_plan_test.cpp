@@ -43,29 +43,36 @@ int PortPower(int port) {
   return watts;
 }
 
-const std::map<std::pair<std::string, size_t>, LibraryRead>& LibraryReads() {
-  static const std::map<std::pair<std::string, size_t>, LibraryRead> reads = {
-      {{"power", 0}, [] { return Each(GetIgnitionStatus); }},
-      {{"power", 1}, [] { return Each(GetSupplyVoltage, 1000); }},
-      {{"power", 2}, [] { return Each(GetInputFrequency); }},
-      {{"battery", 0}, [] { return Each(ExBat_GetBackupBatteryStatus); }},
-      {{"battery", 1}, [] { return Each(ExBat_GetSmartBatteryVoltage, 1000); }},
-      {{"battery", 2}, [] { return Each(ExBat_GetSmartBatteryTemperature); }},
-      {{"battery", 3}, [] { return Each(ExBat_GetSmartBatteryCapacity, 100); }},
-      {{"battery", 4}, [] { return Each(ExBat_GetSmartBatteryCurrent, 1000); }},
-      {{"poe", 0},
+// By the request's first reading: its metric name, and its label's value if
+// it has a label.
+std::string FirstReadingOf(const ValueRequest& request) {
+  const auto& first = request.readings.front();
+  return first.label == nullptr ? first.name : std::string(first.name) + " " + first.labelValue;
+}
+
+const std::map<std::string, LibraryRead>& LibraryReads() {
+  static const std::map<std::string, LibraryRead> reads = {
+      {"ignition_on", [] { return Each(GetIgnitionStatus); }},
+      {"input_voltage_volts", [] { return Each(GetSupplyVoltage, 1000); }},
+      {"input_frequency_hertz", [] { return Each(GetInputFrequency); }},
+      {"battery_status", [] { return Each(ExBat_GetBackupBatteryStatus); }},
+      {"battery_voltage_volts", [] { return Each(ExBat_GetSmartBatteryVoltage, 1000); }},
+      {"battery_temperature_celsius", [] { return Each(ExBat_GetSmartBatteryTemperature); }},
+      {"battery_capacity_ratio", [] { return Each(ExBat_GetSmartBatteryCapacity, 100); }},
+      {"battery_current_amperes", [] { return Each(ExBat_GetSmartBatteryCurrent, 1000); }},
+      {"poe_port_powered 1",
        [] {
          unsigned char status = 0;
          EXPECT_EQ(GetPOEStatus(&status), RESULT_OK);
          return std::vector<double>{double(status & 1), double((status >> 1) & 1), double((status >> 2) & 1),
                                     double((status >> 3) & 1)};
        }},
-      {{"poe", 1}, [] { return std::vector<double>{double(PortPower(1))}; }},
-      {{"poe", 2}, [] { return std::vector<double>{double(PortPower(2))}; }},
-      {{"poe", 3}, [] { return std::vector<double>{double(PortPower(3))}; }},
-      {{"poe", 4}, [] { return std::vector<double>{double(PortPower(4))}; }},
-      {{"poe", 5}, [] { return Each(GetTotalConsumption); }},
-      {{"poe", 6},
+      {"poe_port_power_watts 1", [] { return std::vector<double>{double(PortPower(1))}; }},
+      {"poe_port_power_watts 2", [] { return std::vector<double>{double(PortPower(2))}; }},
+      {"poe_port_power_watts 3", [] { return std::vector<double>{double(PortPower(3))}; }},
+      {"poe_port_power_watts 4", [] { return std::vector<double>{double(PortPower(4))}; }},
+      {"poe_power_watts", [] { return Each(GetTotalConsumption); }},
+      {"poe_port_detection 1",
        [] {
          unsigned char link[4] = {};
          EXPECT_EQ(GetAllPortLinkStatus(link), RESULT_OK);
@@ -76,8 +83,8 @@ const std::map<std::pair<std::string, size_t>, LibraryRead>& LibraryReads() {
          }
          return values;
        }},
-      {{"poe", 7}, [] { return Each(GetPSETemperature); }},
-      {{"gsensor", 0},
+      {"pse_temperature_celsius", [] { return Each(GetPSETemperature); }},
+      {"gsensor_axis_raw x",
        [] {
          unsigned char axes[6] = {};
          EXPECT_EQ(GetGsensorData(50, axes, 6), RESULT_OK);
@@ -111,7 +118,9 @@ class PollPlanTest : public ::testing::Test {
     for (const auto& group : PollGroups()) {
       for (size_t i = 0; i < group.requests.size(); ++i) {
         sim_.ClearRequests();
-        values->push_back(LibraryReads().at({group.name, i})());
+        const auto read = LibraryReads().find(FirstReadingOf(group.requests[i]));
+        ASSERT_NE(read, LibraryReads().end()) << FirstReadingOf(group.requests[i]);
+        values->push_back(read->second());
         const auto sent = sim_.Requests();
         frames->push_back(sent.empty() ? Bytes{} : sent.back());
       }

@@ -29,7 +29,7 @@ struct Range {
 // A value cut out of the reply's data bytes: `bits` bits from bit `shift` of the
 // byte at `byte` (16 bits: two bytes, low byte first), optionally inverted (a
 // one-bit flag), sign-extended, and multiplied by `scale`.
-struct Field {
+struct Slice {
   enum Kind : uint8_t { kUnsigned, kSigned, kInverted };
   uint8_t byte;
   uint8_t shift;
@@ -39,13 +39,13 @@ struct Field {
   constexpr size_t EndByte() const { return byte + (bits > 8 ? 2u : 1u); }
 };
 
-constexpr Field Byte(uint8_t byte) { return {byte, 0, 8, Field::kUnsigned, 1}; }
-constexpr Field SignedByte(uint8_t byte) { return {byte, 0, 8, Field::kSigned, 1}; }
-constexpr Field Word(uint8_t byte, int scale = 1) { return {byte, 0, 16, Field::kUnsigned, scale}; }
-constexpr Field SignedWord(uint8_t byte) { return {byte, 0, 16, Field::kSigned, 1}; }
-constexpr Field Bit(uint8_t shift) { return {0, shift, 1, Field::kUnsigned, 1}; }
-constexpr Field InvertedBit(uint8_t shift) { return {0, shift, 1, Field::kInverted, 1}; }
-constexpr Field Bits(uint8_t shift, uint8_t bits) { return {0, shift, bits, Field::kUnsigned, 1}; }
+constexpr Slice Byte(uint8_t byte) { return {byte, 0, 8, Slice::kUnsigned, 1}; }
+constexpr Slice SignedByte(uint8_t byte) { return {byte, 0, 8, Slice::kSigned, 1}; }
+constexpr Slice Word(uint8_t byte, int scale = 1) { return {byte, 0, 16, Slice::kUnsigned, scale}; }
+constexpr Slice SignedWord(uint8_t byte) { return {byte, 0, 16, Slice::kSigned, 1}; }
+constexpr Slice Bit(uint8_t shift) { return {0, shift, 1, Slice::kUnsigned, 1}; }
+constexpr Slice InvertedBit(uint8_t shift) { return {0, shift, 1, Slice::kInverted, 1}; }
+constexpr Slice Bits(uint8_t shift, uint8_t bits) { return {0, shift, bits, Slice::kUnsigned, 1}; }
 
 // An argument placed into the request's data: the value (inverted for a
 // one-bit flag when `invert`) shifted to `shift` in data byte `byte`.
@@ -84,11 +84,11 @@ enum class ReplyKind : uint8_t {
 };
 
 constexpr size_t kMaxArgs = 5;
-constexpr size_t kMaxFields = 5;
+constexpr size_t kMaxSlices = 5;
 constexpr size_t kMaxRequestData = 3;
 
 // Compile-time guards: calling one while building a constexpr row stops the build.
-void FieldOutsideReply();
+void SliceOutsideReply();
 void ArgumentOutsideRequest();
 void TooManyValues();
 
@@ -102,8 +102,8 @@ struct Row {
   Arg args[kMaxArgs];
   ReplyKind reply;
   uint8_t replyLen;
-  uint8_t fieldCount;
-  Field fields[kMaxFields];
+  uint8_t sliceCount;
+  Slice slices[kMaxSlices];
 
   constexpr Row Reply(uint8_t length) const {
     Row row = *this;
@@ -121,10 +121,10 @@ struct Row {
   template <typename... F>
   constexpr Row Decode(F... f) const {
     Row row = *this;
-    for (const Field& field : {f...}) {
-      if (row.fieldCount == kMaxFields) TooManyValues();
-      if (field.EndByte() > replyLen) FieldOutsideReply();
-      row.fields[row.fieldCount++] = field;
+    for (const Slice& slice : {f...}) {
+      if (row.sliceCount == kMaxSlices) TooManyValues();
+      if (slice.EndByte() > replyLen) SliceOutsideReply();
+      row.slices[row.sliceCount++] = slice;
     }
     return row;
   }

@@ -3,14 +3,12 @@
 // general-purpose outputs and the four general-purpose inputs.
 #include "routes.h"
 #include "transaction.h"
+#include "digital_io_rows.h"
 
 using namespace kavrel;
+using namespace kavrel::rows::digital_io;
 
 namespace {
-
-constexpr Row kGetMDOStatus = Read(kMainboard, 0x21).Reply(1).Decode(Bit(0), Bit(1), Bit(2), Bit(3));
-constexpr Row kSetMDOControl = Write(kMainboard, 0x21).Args(Flag(0), Flag(1), Flag(2), Flag(3));
-constexpr Row kGetMDIStatus = Read(kMainboard, 0x22).Reply(1).Decode(Bit(0), Bit(1), Bit(2), Bit(3));
 
 constexpr const Row* kRows[] = {&kGetMDOStatus, &kSetMDOControl, &kGetMDIStatus};
 

@@ -6,18 +6,12 @@
 
 #include "routes.h"
 #include "transaction.h"
+#include "gsensor_rows.h"
 
 using namespace kavrel;
+using namespace kavrel::rows::gsensor;
 
 namespace {
-constexpr Range kReadRegister{0, 57};
-constexpr Range kWriteRegister{1, 57};  // register 0 (the device id) is read-only
-constexpr Range kReadLength{1, 127};
-constexpr Range kWriteLength{1, 64};
-constexpr size_t kRegisterArea = 128;
-
-constexpr Row kGetGsensorData = Read(kMainboard, 0x23).Registers();
-constexpr Row kSetGsensorData = Write(kMainboard, 0x23);
 
 constexpr const Row* kRows[] = {&kGetGsensorData, &kSetGsensorData};
 

@@ -3,20 +3,12 @@
 // and board versions, ignition, supply voltage, power type, input frequency.
 #include "routes.h"
 #include "transaction.h"
+#include "mainboard_versions_and_power_input_rows.h"
 
 using namespace kavrel;
+using namespace kavrel::rows::mainboard_versions_and_power_input;
 
 namespace {
-
-constexpr Row kGetMCUVersion = Read(kMainboard, 0x01).Reply(1).Decode(Byte(0));
-constexpr Row kGetHWVersion = Read(kMainboard, 0x02).Reply(1).Decode(Byte(0));
-constexpr Row kGetDTPVersion = Read(kMainboard, 0x03).Reply(1).Decode(Byte(0));
-constexpr Row kGetBLVersion = Read(kMainboard, 0x04).Reply(1).Decode(Byte(0));
-constexpr Row kGetIgnitionStatus = Read(kMainboard, 0x0A).Reply(1).Decode(Byte(0));
-// The controller counts in 0.1 V steps; callers get millivolts.
-constexpr Row kGetSupplyVoltage = Read(kMainboard, 0x0B).Reply(2).Decode(Word(0, 100));
-constexpr Row kGetPowerType = Read(kMainboard, 0x10).Reply(1).Decode(Byte(0));
-constexpr Row kGetInputFrequency = Read(kMainboard, 0x24).Reply(2).Decode(Word(0));
 
 constexpr const Row* kRows[] = {
     &kGetMCUVersion, &kGetHWVersion, &kGetDTPVersion, &kGetBLVersion, &kGetIgnitionStatus, &kGetSupplyVoltage, &kGetPowerType, &kGetInputFrequency,

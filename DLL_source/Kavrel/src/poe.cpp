@@ -4,21 +4,12 @@
 // ports.
 #include "routes.h"
 #include "transaction.h"
+#include "poe_rows.h"
 
 using namespace kavrel;
+using namespace kavrel::rows::poe;
 
 namespace {
-
-constexpr Range kPort{1, 4};
-constexpr uint8_t kPortCount = 4;
-
-constexpr Row kGetPSEFWVersion = Read(kPse, 0x04).Reply(1).Decode(Byte(0));
-constexpr Row kGetPSETemperature = Read(kPse, 0x05).Reply(1).Decode(SignedByte(0));
-constexpr Row kGetTotalConsumption = Read(kPse, 0x06).Reply(1).Decode(Byte(0));
-constexpr Row kGetPOEStatus = Read(kPse, 0x08).Reply(1).Decode(Byte(0));
-constexpr Row kGetPortPowerConsumption = Read(kPse, 0x0C).Args(WholeByte(kPort)).Reply(1).Decode(Byte(0));
-constexpr Row kGetAllPortLinkStatus = Read(kPse, 0x10).Reply(kPortCount).Decode(Byte(0), Byte(1), Byte(2), Byte(3));
-constexpr Row kSetPortPowerControl = Write(kPse, 0x08).Args(WholeByte(kPort, 0), WholeByte(0, 1, 1));
 
 constexpr const Row* kRows[] = {
     &kGetPSEFWVersion, &kGetPSETemperature, &kGetTotalConsumption, &kGetPOEStatus, &kGetPortPowerConsumption, &kGetAllPortLinkStatus, &kSetPortPowerControl,

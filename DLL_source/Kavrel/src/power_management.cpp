@@ -2,32 +2,12 @@
 // Main board: delay timers, low-voltage protection, RTC wake-up, defaults, flash.
 #include "routes.h"
 #include "transaction.h"
+#include "power_management_rows.h"
 
 using namespace kavrel;
+using namespace kavrel::rows::power_management;
 
 namespace {
-
-constexpr Range kHour{0, 23};
-constexpr Range kMinuteOrSecond{0, 59};
-constexpr Range kDelayCode{0, 7};
-
-// Delay-time byte: power-off code bits 0-2, power-on code bits 3-5, delay-off
-// enable bit 6, delay-on enable bit 7. The setting takes each enable after its
-// code; the query returns both codes first.
-constexpr Row kGetDelayTimeOption = Read(kMainboard, 0x11).Reply(1).Decode(Bits(0, 3), Bits(3, 3), Bit(6), Bit(7));
-constexpr Row kSetDelayTimeOption =
-    Write(kMainboard, 0x11).Args(Code(kDelayCode, 0), Flag(6), Code(kDelayCode, 3), Flag(7));
-constexpr Row kGetStartupShutdownOption = Read(kMainboard, 0x12).Reply(1).Decode(Byte(0));
-constexpr Row kSetStartupShutdownOption = Write(kMainboard, 0x12).Args(WholeByte(0, 3));
-constexpr Row kGetAlarmTimer = Read(kMainboard, 0x13).Reply(3).Decode(Byte(0), Byte(1), Byte(2));
-constexpr Row kSetAlarmTimer =
-    Write(kMainboard, 0x13).Args(WholeByte(kHour, 0), WholeByte(kMinuteOrSecond, 1), WholeByte(kMinuteOrSecond, 2));
-constexpr Row kSetRTCTimer =
-    Write(kMainboard, 0x09).Args(WholeByte(kHour, 0), WholeByte(kMinuteOrSecond, 1), WholeByte(kMinuteOrSecond, 2));
-constexpr Row kGetRTCStatus = Read(kMainboard, 0x1B).Reply(1).Decode(Byte(0));
-constexpr Row kSetRTCControl = Write(kMainboard, 0x1B).Args(WholeByte(0, 1));
-constexpr Row kSetLoadDefault = Write(kMainboard, 0x08);
-constexpr Row kSetFlashUpdate = Write(kMainboard, 0x20).Data(1);
 
 constexpr const Row* kRows[] = {
     &kGetDelayTimeOption, &kSetDelayTimeOption, &kGetStartupShutdownOption, &kSetStartupShutdownOption, &kGetAlarmTimer, &kSetAlarmTimer, &kSetRTCTimer, &kGetRTCStatus, &kSetRTCControl, &kSetLoadDefault, &kSetFlashUpdate,

@@ -32,31 +32,21 @@ int CheckOuts(std::initializer_list<Out> outs) {
   return RESULT_OK;
 }
 
-size_t FieldsWanted(std::initializer_list<Out> outs) {
+size_t SlicesWanted(std::initializer_list<Out> outs) {
   size_t n = 0;
   for (const Out& out : outs) n += out.n != nullptr ? 1 : out.count;
   return n;
 }
 
-void PackArgs(const Row& row, std::initializer_list<int> values, uint8_t* data) {
-  for (size_t i = 0; i < row.dataLen; ++i) data[i] = row.data[i];
-  const Arg* arg = row.args;
-  for (int v : values) {
-    const int value = arg->invert ? (v ^ 1) : v;
-    data[arg->byte] = static_cast<uint8_t>(data[arg->byte] | (value << arg->shift));
-    ++arg;
-  }
-}
-
 void WriteOuts(const Row& row, const uint8_t* bytes, std::initializer_list<Out> outs) {
-  const Field* field = row.fields;
+  const Slice* slice = row.slices;
   for (const Out& out : outs) {
     if (out.n != nullptr) {
-      *out.n = DecodeField(*field++, bytes);
+      *out.n = DecodeSlice(*slice++, bytes);
       continue;
     }
     for (uint8_t i = 0; i < out.count; ++i) {
-      out.by[i] = static_cast<unsigned char>(DecodeField(*field++, bytes));
+      out.by[i] = static_cast<unsigned char>(DecodeSlice(*slice++, bytes));
     }
   }
 }
@@ -72,16 +62,26 @@ int Exchange(const Row& row, std::initializer_list<int> args, SlotContent* reply
 
 }  // namespace
 
-int DecodeField(const Field& field, const uint8_t* bytes) {
-  unsigned raw = bytes[field.byte];
-  if (field.bits > 8) raw |= static_cast<unsigned>(bytes[field.byte + 1]) << 8;
-  raw = (raw >> field.shift) & ((1u << field.bits) - 1);
-  int value = static_cast<int>(raw);
-  if (field.kind == Field::kSigned && (raw & (1u << (field.bits - 1))) != 0) {
-    value -= 1 << field.bits;
+void PackArgs(const Row& row, std::initializer_list<int> values, uint8_t* data) {
+  for (size_t i = 0; i < row.dataLen; ++i) data[i] = row.data[i];
+  const Arg* arg = row.args;
+  for (int v : values) {
+    const int value = arg->invert ? (v ^ 1) : v;
+    data[arg->byte] = static_cast<uint8_t>(data[arg->byte] | (value << arg->shift));
+    ++arg;
   }
-  if (field.kind == Field::kInverted) value ^= 1;
-  return value * field.scale;
+}
+
+int DecodeSlice(const Slice& slice, const uint8_t* bytes) {
+  unsigned raw = bytes[slice.byte];
+  if (slice.bits > 8) raw |= static_cast<unsigned>(bytes[slice.byte + 1]) << 8;
+  raw = (raw >> slice.shift) & ((1u << slice.bits) - 1);
+  int value = static_cast<int>(raw);
+  if (slice.kind == Slice::kSigned && (raw & (1u << (slice.bits - 1))) != 0) {
+    value -= 1 << slice.bits;
+  }
+  if (slice.kind == Slice::kInverted) value ^= 1;
+  return value * slice.scale;
 }
 
 int Transact(const Row& row, const uint8_t* data, size_t len, SlotContent* reply) {
@@ -121,7 +121,7 @@ int Transaction::CheckLink() const { return link::IsOpen() ? RESULT_OK : RESULT_
 // An export that passes another number of values than its row describes is a
 // fault of the library: refused before anything is sent or written.
 int Query(const Row& row, std::initializer_list<int> inputs, std::initializer_list<Out> outs) {
-  if (inputs.size() != row.argCount || FieldsWanted(outs) != row.fieldCount) return RESULT_FAILED;
+  if (inputs.size() != row.argCount || SlicesWanted(outs) != row.sliceCount) return RESULT_FAILED;
   Transaction t(row);
   int result = t.CheckLink();
   if (result == RESULT_OK) result = CheckArgs(row, inputs);

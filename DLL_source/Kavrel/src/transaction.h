@@ -26,7 +26,11 @@ struct Out {
   uint8_t count = 1;
 };
 
-int DecodeField(const Field& field, const uint8_t* bytes);
+int DecodeSlice(const Slice& slice, const uint8_t* bytes);
+
+// The request data of a row: its fixed bytes with the arguments packed in
+// (kMaxRequestData bytes at data; row.dataLen of them are sent).
+void PackArgs(const Row& row, std::initializer_list<int> values, uint8_t* data);
 
 // Holds LibraryLock for the whole transaction; a row on the line also has its
 // response slot reset, before any check.

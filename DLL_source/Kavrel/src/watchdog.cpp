@@ -5,14 +5,12 @@
 // address 29.
 #include "routes.h"
 #include "transaction.h"
+#include "watchdog_rows.h"
 
 using namespace kavrel;
+using namespace kavrel::rows::watchdog;
 
 namespace {
-
-constexpr Row kGetWatchdogConfig = Read(kMainboard, 0x1C).Reply(2).Decode(Bit(7), Byte(1));
-constexpr Row kSetWatchdogControl = Write(kMainboard, 0x1C).Args(Flag(7));
-constexpr Row kSetWatchdogTimer = Write(kMainboard, 0x1D).Args(WholeByte(3, 255));
 
 constexpr const Row* kRows[] = {&kGetWatchdogConfig, &kSetWatchdogControl, &kSetWatchdogTimer};
 

@@ -74,13 +74,13 @@ std::vector<MetricFamily> Metrics::Collect() const {
 
   // The values, one family per name, in the plan's order.
   std::map<std::string, size_t> index;
-  for (const Group& group : PollGroups()) {
+  for (const PollGroup& group : PollGroups()) {
     const auto it = groups_.find(group.name);
     if (it == groups_.end()) continue;
     for (const Value& value : it->second) {
       const std::string name = kPrefix + std::string(value.reading->name);
       auto [slot, added] = index.emplace(name, families.size());
-      if (added) families.push_back(Family(name, HelpOf(value.reading->name), MetricType::Gauge));
+      if (added) families.push_back(Family(name, value.reading->help, MetricType::Gauge));
       LabelPairs labels;
       if (value.reading->label != nullptr) labels.emplace_back(value.reading->label, value.reading->labelValue);
       families[slot->second].metric.push_back(Sample(value.number, labels));

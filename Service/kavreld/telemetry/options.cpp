@@ -27,7 +27,7 @@ bool Seconds(const std::string& key, const std::string& value, int lo, int* out,
 }
 
 bool IsGroup(const std::string& name) {
-  for (const Group& group : PollGroups()) {
+  for (const PollGroup& group : PollGroups()) {
     if (group.name == name) return true;
   }
   return false;

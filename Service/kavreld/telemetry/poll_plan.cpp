@@ -4,146 +4,132 @@
 #include <algorithm>
 
 #include "battery_exchange.h"
+#include "catalogue.h"
 #include "frame.h"
 
 namespace kavreld::telemetry {
 
 namespace {
 
-using kavrel::Field;
-namespace formats = kavrel::vocabulary::formats;
+using kavrel::Slice;
+using kavrel::catalogue::Controller;
+using kavrel::catalogue::Item;
 
-constexpr uint8_t kSmartBattery = DEVICE_BATTERY;
 constexpr size_t kInnerData = 4;  // F1, device, command, address, then the data
 constexpr size_t kInnerOverhead = 6;
 constexpr size_t kMaxInnerReply = 128;
 constexpr size_t kMaxRequest = 16;  // header, length and a framed battery module read
 
-constexpr double kMilli = 1000;  // divisors to base units
-constexpr double kPercent = 100;
+struct PollGroupSpec {
+  const char* name;
+  bool enabledByDefault;
+};
 
-Reading Plain(const char* name, Field field, double divisor = 1, const kavrel::vocabulary::Format* format = nullptr) {
-  return {name, nullptr, nullptr, field, divisor, format};
-}
+// The accelerometer is off by default: its values change all the time.
+constexpr PollGroupSpec kPollGroups[] = {{"power", true}, {"battery", true}, {"poe", true}, {"gsensor", false}};
 
-Reading Labelled(const char* name, const char* label, const char* value, Field field,
-                 const kavrel::vocabulary::Format* format = nullptr) {
-  return {name, label, value, field, 1, format};
-}
-
-// The library's route of a query on the line. The addresses are the queries'
-// own; the frame test checks every request against the library's export.
-kavrel::Route LineRoute(uint8_t device, uint8_t command, uint8_t address) {
-  const int index = kavrel::FindRoute(device, command, address);
-  return index < 0 ? kavrel::Route{device, command, address, kavrel::ReplyKind::kValues, 0}
-                   : kavrel::Routes().routes[index];
-}
-
-// Main-board queries by address.
-constexpr uint8_t kIgnitionStatus = 10;
-constexpr uint8_t kSupplyVoltage = 11;
-constexpr uint8_t kGsensorData = 35;
-constexpr uint8_t kInputFrequency = 36;
-// PoE controller queries by address.
-constexpr uint8_t kPseTemperature = 5;
-constexpr uint8_t kTotalConsumption = 6;
-constexpr uint8_t kPoeStatus = 8;
-constexpr uint8_t kPortPowerConsumption = 12;
-constexpr uint8_t kAllPortLinkStatus = 16;
-
-ValueRequest Main(uint8_t address, std::vector<Reading> readings) {
-  return {Target::kMainboard, LineRoute(DEVICE_MAINBOARD, COMMAND_READ, address), {}, {}, std::move(readings)};
-}
-
-ValueRequest Pse(uint8_t address, std::vector<uint8_t> data, std::vector<Reading> readings) {
-  return {Target::kPse, LineRoute(DEVICE_PSE, COMMAND_READ, address), std::move(data), {}, std::move(readings)};
-}
-
-ValueRequest Battery(uint8_t device, uint8_t address, uint8_t replyLen, Reading reading) {
-  return {Target::kBattery, LineRoute(DEVICE_PASSTHROUGH, COMMAND_PASSTHROUGH, 1), {}, {device, address, replyLen},
-          {reading}};
-}
-
-constexpr const char* kPorts[] = {"1", "2", "3", "4"};
-constexpr const char* kAxes[] = {"x", "y", "z"};
-
-std::vector<Group> BuildGroups() {
-  std::vector<Group> groups;
-  groups.push_back({"power", true,
-                    {Main(kIgnitionStatus, {Plain("ignition_on", kavrel::Byte(0), 1, &formats::kIgnition)}),
-                     // The controller counts 0.1 V steps; the library hands out millivolts.
-                     Main(kSupplyVoltage,
-                          {Plain("input_voltage_volts", kavrel::Word(0, 100), kMilli, &formats::kMillivolts)}),
-                     Main(kInputFrequency,
-                          {Plain("input_frequency_hertz", kavrel::Word(0), 1, &formats::kHertz)})}});
-
-  groups.push_back(
-      {"battery", true,
-       {Battery(kSmartBattery, 0x01, 1, Plain("battery_status", kavrel::Byte(0), 1, &formats::kBatteryStatus)),
-        Battery(kSmartBattery, 0x02, 2,
-                Plain("battery_voltage_volts", kavrel::Word(0), kMilli, &formats::kMillivolts)),
-        Battery(kSmartBattery, 0x03, 1,
-                Plain("battery_temperature_celsius", kavrel::SignedByte(0), 1, &formats::kCelsius)),
-        Battery(kSmartBattery, 0x05, 1,
-                Plain("battery_capacity_ratio", kavrel::Byte(0), kPercent, &formats::kPercent)),
-        Battery(kSmartBattery, 0x06, 2,
-                Plain("battery_current_amperes", kavrel::SignedWord(0), kMilli, &formats::kMilliamps))}});
-
-  Group poe{"poe", true, {}};
-  std::vector<Reading> powered;
-  std::vector<Reading> links;
-  for (uint8_t i = 0; i < 4; ++i) {
-    powered.push_back(Labelled("poe_port_powered", "port", kPorts[i], kavrel::Bit(i), &formats::kPortPower));
-    links.push_back(Labelled("poe_port_detection", "port", kPorts[i], Field{i, 0, 3, Field::kUnsigned, 1}));
-    links.push_back(Labelled("poe_port_class", "port", kPorts[i], Field{i, 4, 3, Field::kUnsigned, 1}));
+Target TargetOf(Controller controller) {
+  switch (controller) {
+    case Controller::kMainBoard: return Target::kMainboard;
+    case Controller::kPse: return Target::kPse;
+    case Controller::kBatteryModule: break;
   }
-  poe.requests.push_back(Pse(kPoeStatus, {}, powered));
-  for (uint8_t i = 0; i < 4; ++i) {
-    poe.requests.push_back(Pse(kPortPowerConsumption, {static_cast<uint8_t>(i + 1)},
-                               {Labelled("poe_port_power_watts", "port", kPorts[i], kavrel::Byte(0))}));
-  }
-  poe.requests.push_back(Pse(kTotalConsumption, {}, {Plain("poe_power_watts", kavrel::Byte(0))}));
-  poe.requests.push_back(Pse(kAllPortLinkStatus, {}, links));
-  poe.requests.push_back(Pse(kPseTemperature, {},
-                             {Plain("pse_temperature_celsius", kavrel::SignedByte(0), 1, &formats::kCelsius)}));
-  groups.push_back(poe);
+  return Target::kBattery;
+}
 
-  // The axis registers DATAX0..DATAZ1 in one read; each axis a signed 16-bit count.
-  constexpr uint8_t kFirstAxisRegister = 50;
-  constexpr uint8_t kAxisBytes = 6;
-  Group gsensor{"gsensor", false, {}};
-  std::vector<Reading> axes;
-  for (uint8_t i = 0; i < 3; ++i) {
-    axes.push_back(Labelled("gsensor_axis_raw", "axis", kAxes[i], kavrel::SignedWord(static_cast<uint8_t>(2 * i))));
+// The transaction that reads an item at an index: the getter's row on the
+// line, or the pass-through exchange carrying the battery module's read.
+ValueRequest RequestOf(const Item& item, int index) {
+  const kavrel::Row& row = *item.route.row;
+  ValueRequest request{TargetOf(item.controller), kavrel::Routes().routes[kavrel::SlotOf(row)], {}, {}, {}};
+  if (row.target.channel == kavrel::Channel::kBatteryModule) {
+    request.inner = {row.target.device, row.address, row.replyLen};
+  } else if (!item.route.data.empty()) {
+    request.data = item.route.data;
+  } else {
+    uint8_t data[kavrel::kMaxRequestData] = {};
+    if (row.argCount == 1) {
+      kavrel::PackArgs(row, {index}, data);
+    } else {
+      kavrel::PackArgs(row, {}, data);
+    }
+    request.data.assign(data, data + row.dataLen);
   }
-  gsensor.requests.push_back(
-      {Target::kMainboard, LineRoute(DEVICE_MAINBOARD, COMMAND_READ, kGsensorData), {kFirstAxisRegister, kAxisBytes}, {}, axes});
-  groups.push_back(gsensor);
+  return request;
+}
+
+// The slice of the reply a metric takes: the field's slice, narrowed to the
+// index's bit and to the metric's bits.
+Slice SliceOf(const Item& item, size_t field, int index, const kavrel::catalogue::Metric& metric) {
+  Slice slice = item.route.slices[field];
+  if (item.route.indexPicksBit) {
+    slice.shift = static_cast<uint8_t>(slice.shift + index - item.index.lo);
+    slice.bits = 1;
+  }
+  if (metric.bits != 0) {
+    slice.shift = static_cast<uint8_t>(slice.shift + metric.shift);
+    slice.bits = metric.bits;
+    slice.kind = Slice::kUnsigned;
+    slice.scale = 1;
+  }
+  return slice;
+}
+
+std::vector<Reading> ReadingsOf(const Item& item, int index) {
+  std::vector<Reading> readings;
+  for (size_t i = 0; i < item.fields.size(); ++i) {
+    const kavrel::catalogue::Field& field = item.fields[i];
+    for (const kavrel::catalogue::Metric& metric : field.metrics) {
+      const kavrel::vocabulary::Unit* unit = metric.unit != nullptr ? metric.unit : UnitOf(field);
+      const std::string labelValue = metric.label == nullptr ? ""
+                                     : item.index.Used()     ? std::to_string(index)
+                                                             : metric.labelValue;
+      readings.push_back({metric.name, metric.help, metric.label, labelValue, SliceOf(item, i, index, metric),
+                          unit != nullptr ? static_cast<double>(unit->divisor) : 1.0,
+                          metric.bits == 0 ? field.format : nullptr});
+    }
+  }
+  return readings;
+}
+
+bool SameTransaction(const ValueRequest& a, const ValueRequest& b) {
+  return a.target == b.target && a.route.device == b.route.device && a.route.command == b.route.command &&
+         a.route.address == b.route.address && a.data == b.data && a.inner.device == b.inner.device &&
+         a.inner.address == b.inner.address;
+}
+
+// Readings that one transaction answers (the four ports of one status byte)
+// share that transaction.
+void AddRequest(PollGroup& group, ValueRequest request) {
+  for (ValueRequest& known : group.requests) {
+    if (SameTransaction(known, request)) {
+      known.readings.insert(known.readings.end(), request.readings.begin(), request.readings.end());
+      return;
+    }
+  }
+  group.requests.push_back(std::move(request));
+}
+
+PollGroup BuildGroup(const PollGroupSpec& spec) {
+  PollGroup group{spec.name, spec.enabledByDefault, {}};
+  for (const Item& item : kavrel::catalogue::Items()) {
+    if (item.route.pollGroup == nullptr || group.name != item.route.pollGroup) continue;
+    const int first = item.index.Used() ? item.index.lo : 0;
+    const int last = item.index.Used() ? item.index.hi : 0;
+    for (int index = first; index <= last; ++index) {
+      ValueRequest request = RequestOf(item, index);
+      request.readings = ReadingsOf(item, index);
+      AddRequest(group, std::move(request));
+    }
+  }
+  return group;
+}
+
+std::vector<PollGroup> BuildGroups() {
+  std::vector<PollGroup> groups;
+  for (const PollGroupSpec& spec : kPollGroups) groups.push_back(BuildGroup(spec));
   return groups;
 }
-
-struct Help {
-  const char* name;
-  const char* text;
-};
-
-constexpr Help kHelp[] = {
-    {"ignition_on", "Ignition line seen by the controller (1 on, 0 off)."},
-    {"input_voltage_volts", "Supply voltage of the vehicle."},
-    {"input_frequency_hertz", "Input frequency."},
-    {"battery_status", "Backup battery status (0 n/a, 1 charged, 2 charging, 3 discharging, 4 stopped, 5 idle)."},
-    {"battery_voltage_volts", "Voltage of the battery module's smart battery."},
-    {"battery_temperature_celsius", "Temperature of the battery module's smart battery."},
-    {"battery_capacity_ratio", "Remaining capacity of the smart battery (1 = full)."},
-    {"battery_current_amperes", "Current of the smart battery (negative: discharging)."},
-    {"poe_port_powered", "PoE port switched on (1) or off (0)."},
-    {"poe_port_power_watts", "Output power of a PoE port."},
-    {"poe_power_watts", "Total output power of the PoE ports."},
-    {"poe_port_detection", "Detection result of a PoE port (4 good, 6 open circuit, 1 short, ...)."},
-    {"poe_port_class", "Power class of the device on a PoE port (6 means class 0)."},
-    {"pse_temperature_celsius", "Temperature of the PoE power-sourcing controller."},
-    {"gsensor_axis_raw", "Accelerometer axis reading in the sensor's counts."},
-};
 
 bool HasLength(const kavrel::Route& route, int dataLen) {
   switch (route.kind) {
@@ -158,11 +144,10 @@ bool HasLength(const kavrel::Route& route, int dataLen) {
   return false;
 }
 
-int FieldEnd(const Field& field) { return field.byte + (field.bits > 8 ? 2 : 1); }
 
 void DecodeReadings(const ValueRequest& request, const uint8_t* bytes, std::vector<Value>* values) {
   for (const Reading& reading : request.readings) {
-    const int raw = kavrel::DecodeField(reading.field, bytes);
+    const int raw = kavrel::DecodeSlice(reading.slice, bytes);
     const std::string text = reading.format ? kavrel::vocabulary::Render(*reading.format, raw) : std::to_string(raw);
     values->push_back({&reading, raw / reading.divisor, text});
   }
@@ -197,19 +182,12 @@ const char* TargetName(Target target) {
   return "unknown";
 }
 
-const std::vector<Group>& PollGroups() {
-  static const std::vector<Group> groups = BuildGroups();
+const std::vector<PollGroup>& PollGroups() {
+  static const std::vector<PollGroup> groups = BuildGroups();
   return groups;
 }
 
-const char* HelpOf(const std::string& name) {
-  for (const Help& help : kHelp) {
-    if (name == help.name) return help.text;
-  }
-  return "Controller value.";
-}
-
-int PollSchedule::SecondsOf(const Group& group) const {
+int PollSchedule::SecondsOf(const PollGroup& group) const {
   const auto it = groupSeconds.find(group.name);
   if (it != groupSeconds.end()) return it->second;
   return group.enabledByDefault ? defaultSeconds : 0;
@@ -247,7 +225,7 @@ int DecodeReply(const ValueRequest& request, const kavrel::Packet& reply, std::v
   // A register read starts with one byte before the registers.
   const int skip = route.kind == kavrel::ReplyKind::kRegisters ? 1 : 0;
   for (const Reading& reading : request.readings) {
-    if (skip + FieldEnd(reading.field) > reply.nDataLen) return RESULT_FAILED;
+    if (skip + reading.slice.EndByte() > static_cast<size_t>(reply.nDataLen)) return RESULT_FAILED;
   }
   DecodeReadings(request, reply.byData + skip, values);
   return RESULT_OK;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What the poller reads: every request it may send, grouped, and the values cut
-// out of each reply with their metric names, units and utility texts. The
-// request bytes and reply checks come from the library's routing table; this
-// table only says which rows to ask and how to read them.
+// out of each reply with their metric names, units and utility texts. All of it
+// is derived from the catalogue's items that have metrics: their line routes
+// are the library's own command rows, and the request bytes and reply checks
+// come from the library's routing table.
 #pragma once
 
 #include <cstdint>
@@ -30,13 +31,15 @@ struct InnerRead {
   uint8_t replyLen;
 };
 
-// One number cut out of a reply, in the metric's base unit: the decoded field
-// divided by `divisor`. `format` renders the decoded field as the utility shows it.
+// One number cut out of a reply, in the metric's base unit: the decoded slice
+// divided by `divisor`. `format` renders the decoded slice as the utility shows
+// it; without one the number reads as it is.
 struct Reading {
   const char* name;   // metric name without the kavrel_ prefix; the JSON key
+  const char* help;
   const char* label;  // "port" or "axis", or nullptr
-  const char* labelValue;
-  kavrel::Field field;
+  std::string labelValue;
+  kavrel::Slice slice;
   double divisor;
   const kavrel::vocabulary::Format* format;
 };
@@ -50,17 +53,14 @@ struct ValueRequest {
   std::vector<Reading> readings;
 };
 
-struct Group {
+struct PollGroup {
   std::string name;  // "power", "battery", "poe", "gsensor": the MQTT topic's last part
   bool enabledByDefault;
   std::vector<ValueRequest> requests;
 };
 
 // Every group the poller knows, in polling order.
-const std::vector<Group>& PollGroups();
-
-// Help text of a reading's metric.
-const char* HelpOf(const std::string& name);
+const std::vector<PollGroup>& PollGroups();
 
 // Which groups run and how often; 0 seconds switches a group off.
 struct PollSchedule {
@@ -69,7 +69,7 @@ struct PollSchedule {
   int downRetrySeconds = 60;                // a target that does not answer is asked again this often
 
   // Seconds between two polls of the group, 0 when it is off.
-  int SecondsOf(const Group& group) const;
+  int SecondsOf(const PollGroup& group) const;
 };
 
 // A decoded value: the number in base units and the utility's text.

@@ -28,7 +28,7 @@ Poller::Poller(sd_event* loop, LineAccess& line, const PollSchedule& schedule, S
       line_(line),
       sink_(sink),
       retryUsec_(static_cast<uint64_t>(std::max(1, schedule.downRetrySeconds)) * kUsecPerSecond) {
-  for (const Group& group : PollGroups()) {
+  for (const PollGroup& group : PollGroups()) {
     const int seconds = schedule.SecondsOf(group);
     if (seconds > 0) runs_.push_back({&group, static_cast<uint64_t>(seconds) * kUsecPerSecond});
   }

@@ -33,7 +33,7 @@ class Poller {
 
  private:
   struct GroupRun {
-    const Group* group;
+    const PollGroup* group;
     uint64_t periodUsec;
     uint64_t dueUsec = 0;
     bool queued = false;

@@ -16,7 +16,7 @@ using WallClock = std::chrono::system_clock;
 // One poll of a group: the values that came, or up == false when its
 // controller did not answer (then values is empty).
 struct GroupResult {
-  const Group* group = nullptr;
+  const PollGroup* group = nullptr;
   bool up = false;
   WallClock::time_point time;
   std::vector<Value> values;

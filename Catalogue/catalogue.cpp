@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#include "catalogue.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "Kavrel.h"
+
+namespace kavrel::catalogue {
+
+const char* ControllerKey(Controller controller) {
+  switch (controller) {
+    case Controller::kMainBoard: return "mainboard";
+    case Controller::kPse: return "pse";
+    case Controller::kBatteryModule: return "battery-module";
+  }
+  return "unknown";
+}
+
+const char* MetricTypeName(MetricType) { return "gauge"; }
+
+const Unit* UnitOf(const Field& field) { return field.unit != nullptr ? field.unit : vocabulary::UnitOf(*field.format); }
+
+std::string Numbered(const char* pattern, int number) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, number);
+  return text;
+}
+
+std::string Index::Key(int i) const { return Numbered(key, i); }
+std::string Index::Label(int i) const { return Numbered(label, i); }
+
+const Item* Find(const std::string& key) {
+  for (const Item& item : Items()) {
+    if (key == item.key) return &item;
+  }
+  return nullptr;
+}
+
+int SetControllerClockToLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return SetRTCTimer(local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+}  // namespace kavrel::catalogue

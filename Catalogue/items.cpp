@@ -1,0 +1,414 @@
+// SPDX-License-Identifier: MIT
+// The table of controller items, in the order the pages show them.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "Kavrel.h"
+#include "battery_module_rows.h"
+#include "catalogue.h"
+#include "digital_io_rows.h"
+#include "gsensor_rows.h"
+#include "mainboard_versions_and_power_input_rows.h"
+#include "peripheral_switches_rows.h"
+#include "poe_rows.h"
+#include "power_management_rows.h"
+#include "watchdog_rows.h"
+
+namespace kavrel::catalogue {
+
+namespace {
+
+using namespace vocabulary::formats;
+namespace units = vocabulary::units;
+namespace board = rows::mainboard_versions_and_power_input;
+namespace switches = rows::peripheral_switches;
+namespace io = rows::digital_io;
+namespace power = rows::power_management;
+namespace battery = rows::battery_module;
+
+// G-sensor registers 50..55: X, Y and Z, each a signed 16-bit value, low byte first.
+constexpr uint8_t kAxesRegister = 50;
+constexpr uint8_t kAxesBytes = 6;
+constexpr const char* kAxes[] = {"x", "y", "z"};
+constexpr int kPortCount = 4;
+// The PSE takes a moment to switch a port; reading it at once shows the old state.
+constexpr auto kPortSwitchSettle = std::chrono::milliseconds(100);
+
+int ReadAxes(int, int* v) {
+  unsigned char bytes[kAxesBytes] = {};
+  const int result = GetGsensorData(kAxesRegister, bytes, kAxesBytes);
+  if (result != RESULT_OK) return result;
+  for (int axis = 0; axis < 3; ++axis) {
+    v[axis] = static_cast<int16_t>(bytes[2 * axis] | bytes[2 * axis + 1] << 8);
+  }
+  return result;
+}
+
+int ReadPortPower(int port, int* v) {
+  unsigned char status = 0;
+  const int result = GetPOEStatus(&status);
+  if (result == RESULT_OK) v[0] = (status >> (port - 1)) & 1;
+  return result;
+}
+
+int SwitchPort(int port, const int* v) {
+  const int result = SetPortPowerControl(port, v[0]);
+  if (result == RESULT_OK) std::this_thread::sleep_for(kPortSwitchSettle);
+  return result;
+}
+
+int ReadLinks(int, int* v) {
+  unsigned char status[kPortCount] = {};
+  const int result = GetAllPortLinkStatus(status);
+  if (result == RESULT_OK) std::copy(status, status + kPortCount, v);
+  return result;
+}
+
+// The wake-up time is compared with the controller's clock, so the clock is
+// set from the computer's first, as the configuration utility does.
+int SetWakeUpTime(int, const int* v) {
+  const int result = SetControllerClockToLocalTime();
+  return result == RESULT_OK ? SetAlarmTimer(v[0], v[1], v[2]) : result;
+}
+
+// The getter's row, its slices in the order of the item's fields.
+LineRoute Route(const Row& row, std::vector<uint8_t> sliceOrder = {}) {
+  LineRoute route{&row};
+  if (sliceOrder.empty()) {
+    route.slices.assign(row.slices, row.slices + row.sliceCount);
+  } else {
+    for (uint8_t i : sliceOrder) route.slices.push_back(row.slices[i]);
+  }
+  return route;
+}
+
+LineRoute Polled(const char* pollGroup, LineRoute route) {
+  route.pollGroup = pollGroup;
+  return route;
+}
+
+LineRoute PortBits(const Row& row) {
+  LineRoute route = Route(row);
+  route.indexPicksBit = true;
+  return route;
+}
+
+LineRoute AxesRoute() {
+  LineRoute route{&rows::gsensor::kGetGsensorData, {kAxesRegister, kAxesBytes}};
+  for (uint8_t axis = 0; axis < 3; ++axis) route.slices.push_back(SignedWord(static_cast<uint8_t>(2 * axis)));
+  return route;
+}
+
+Field Measured(Field field, Metric metric) {
+  field.metrics.push_back(std::move(metric));
+  return field;
+}
+
+std::vector<Field> NumberedFields(const char* keyPattern, const char* labelPattern, const Format* format, int count) {
+  std::vector<Field> fields;
+  for (int i = 1; i <= count; ++i) fields.push_back({Numbered(keyPattern, i), Numbered(labelPattern, i), format});
+  return fields;
+}
+
+// A link status byte per port: detection result in bits 0-2, class in bits 4-6.
+std::vector<Field> LinkFields() {
+  std::vector<Field> fields = NumberedFields("port%d-link", "Port %d Link Status", &kPoeLink, kPortCount);
+  for (int i = 0; i < kPortCount; ++i) {
+    const std::string port = std::to_string(i + 1);
+    fields[i].metrics = {
+        {"poe_port_detection", "Detection result of a PoE port (4 good, 6 open circuit, 1 short, ...).",
+         MetricType::kGauge, "port", port, nullptr, 0, 3},
+        {"poe_port_class", "Power class of the device on a PoE port (6 means class 0).", MetricType::kGauge, "port",
+         port, nullptr, 4, 3},
+    };
+  }
+  return fields;
+}
+
+std::vector<Field> AxisFields() {
+  const char* labels[] = {"DATAX", "DATAY", "DATAZ"};
+  std::vector<Field> fields;
+  for (int i = 0; i < 3; ++i) {
+    fields.push_back(Measured({kAxes[i], labels[i], &kNumber},
+                              {"gsensor_axis_raw", "Accelerometer axis reading in the sensor's counts.",
+                               MetricType::kGauge, "axis", kAxes[i]}));
+  }
+  return fields;
+}
+
+const Index kNoIndex{};
+const Index kModule{1, 4, "module", "wwan%d", "WWAN %d"};
+constexpr bool kProfile = true;
+constexpr bool kDisruptive = true;
+
+std::vector<Item> BuildItems() {
+  return {
+      // Identity and power input
+      {"mcu-version", "identity", Controller::kMainBoard, "controller firmware version", kNoIndex,
+       {{"mcu-version", "MCU Version", &kMcuVersion}}, [](int, int* v) { return GetMCUVersion(v); }, nullptr,
+       Route(board::kGetMCUVersion)},
+      {"hw-version", "identity", Controller::kMainBoard, "board revision", kNoIndex,
+       {{"hw-version", "PCB", &kLetter}}, [](int, int* v) { return GetHWVersion(v); }, nullptr,
+       Route(board::kGetHWVersion)},
+      {"dtp-version", "identity", Controller::kMainBoard, "controller DTP version", kNoIndex,
+       {{"dtp-version", "MCU DTP", &kNumber}}, [](int, int* v) { return GetDTPVersion(v); }, nullptr,
+       Route(board::kGetDTPVersion)},
+      {"bl-version", "identity", Controller::kMainBoard, "controller boot-loader version", kNoIndex,
+       {{"bl-version", "MCU BL", &kNumber}}, [](int, int* v) { return GetBLVersion(v); }, nullptr,
+       Route(board::kGetBLVersion)},
+      {"ignition", "identity", Controller::kMainBoard, "ignition line", kNoIndex,
+       {Measured({"ignition", "Ignition", &kIgnition},
+                 {"ignition_on", "Ignition line seen by the controller (1 on, 0 off)."})},
+       [](int, int* v) { return GetIgnitionStatus(v); }, nullptr, Polled("power", Route(board::kGetIgnitionStatus))},
+      {"voltage", "identity", Controller::kMainBoard, "input voltage", kNoIndex,
+       {Measured({"voltage", "Input Voltage", &kMillivolts},
+                 {"input_voltage_volts", "Supply voltage of the vehicle."})},
+       [](int, int* v) { return GetSupplyVoltage(v); }, nullptr, Polled("power", Route(board::kGetSupplyVoltage))},
+      {"frequency", "identity", Controller::kMainBoard, "input frequency", kNoIndex,
+       {Measured({"frequency", "Frequency-In", &kHertz}, {"input_frequency_hertz", "Input frequency."})},
+       [](int, int* v) { return GetInputFrequency(v); }, nullptr, Polled("power", Route(board::kGetInputFrequency))},
+
+      // Radios and slots
+      {"wwan", "radios", Controller::kMainBoard, "WWAN modules and the wake-up of module 1", kNoIndex,
+       {{"wwan1", "WWAN 1", &kEnable},
+        {"wakeup1", "WWAN Wakeup 1", &kEnable},
+        {"wwan2", "WWAN 2", &kEnable},
+        {"wwan3", "WWAN 3", &kEnable},
+        {"wwan4", "WWAN 4 (CN4)", &kEnable}},
+       [](int, int* v) { return GetWWANStatus(&v[0], &v[1], &v[2], &v[3], &v[4]); },
+       [](int, const int* v) { return SetWWANControl(v[0], v[1], v[2], v[3], v[4]); },
+       Route(switches::kGetWWANStatus), kProfile},
+      {"pcie", "radios", Controller::kMainBoard, "Mini PCIe slot modes", kNoIndex,
+       {{"pcie5", "PCIE5 (CN3)", &kSlotMode}, {"pcie4", "PCIE4 (CN4)", &kSlotMode}},
+       [](int, int* v) { return GetPCIE_SATA_Mode(&v[0], &v[1]); },
+       [](int, const int* v) { return SetPCIE_SATA_Mode(v[0], v[1]); }, Route(switches::kGetPCIE_SATA_Mode),
+       kProfile},
+      {"wifi", "radios", Controller::kMainBoard, "WiFi module and its power", kNoIndex,
+       {{"wifi", "WiFi (CN3)", &kEnable}, {"power", "WiFi Power", &kEnable}},
+       [](int, int* v) { return GetWiFiStatus(&v[0], &v[1]); },
+       [](int, const int* v) { return SetWiFiControl(v[0], v[1]); }, Route(switches::kGetWiFiStatus), kProfile},
+      {"bt", "radios", Controller::kMainBoard, "Bluetooth module", kNoIndex, {{"bt", "BT (CN3)", &kEnable}},
+       [](int, int* v) { return GetBTStatus(v); }, [](int, const int* v) { return SetBTControl(v[0]); },
+       Route(switches::kGetBTStatus), kProfile},
+      {"usb", "radios", Controller::kMainBoard, "USB switches", kNoIndex, NumberedFields("usb%d", "USB %d", &kEnable, 4),
+       [](int, int* v) { return GetUSBStatus(&v[0], &v[1], &v[2], &v[3]); },
+       [](int, const int* v) { return SetUSBControl(v[0], v[1], v[2], v[3]); }, Route(switches::kGetUSBStatus),
+       kProfile},
+
+      // SIM cards: the module is counted from 1 here, from 0 on the line.
+      {"sim", "sim", Controller::kMainBoard, "SIM card of a WWAN module", kModule, {{"sim", "SIM Card", &kSimCard}},
+       [](int module, int* v) { return GetSIMCardStatus(module - 1, v); },
+       [](int module, const int* v) { return SetSIMCardSelect(module - 1, v[0]); }, {}, kProfile},
+
+      // GPIO
+      {"gpo", "gpio", Controller::kMainBoard, "general-purpose outputs", kNoIndex,
+       NumberedFields("gpo%d", "GPO%d", &kLevel, 4), [](int, int* v) { return GetMDOStatus(&v[0], &v[1], &v[2], &v[3]); },
+       [](int, const int* v) { return SetMDOControl(v[0], v[1], v[2], v[3]); }, Route(io::kGetMDOStatus), kProfile},
+      {"gpi", "gpio", Controller::kMainBoard, "general-purpose inputs", kNoIndex,
+       NumberedFields("gpi%d", "GPI%d", &kLevel, 4),
+       [](int, int* v) { return GetMDIStatus(&v[0], &v[1], &v[2], &v[3]); }, nullptr, Route(io::kGetMDIStatus)},
+
+      {"wol", "wol", Controller::kMainBoard, "Wake on LAN", kNoIndex, {{"wol", "Wake On LAN", &kEnable}},
+       [](int, int* v) { return GetWakeOnLanStatus(v); },
+       [](int, const int* v) { return SetWakeOnLanControl(v[0]); }, Route(switches::kGetWakeOnLanStatus), kProfile},
+      {"ext12v", "ext12v", Controller::kMainBoard, "external 12 V output", kNoIndex,
+       {{"ext12v", "External 12V", &kEnable}}, [](int, int* v) { return GetExternal12VStatus(v); },
+       [](int, const int* v) { return SetExternal12VControl(v[0]); }, Route(switches::kGetExternal12VStatus),
+       kProfile},
+
+      // Watchdog: one query, two settings
+      {"watchdog", "watchdog", Controller::kMainBoard, "watchdog enable", kNoIndex, {{"watchdog", "WDT", &kEnable}},
+       [](int, int* v) {
+         int timeout = 0;
+         return GetWatchdogConfig(v, &timeout);
+       },
+       [](int, const int* v) { return SetWatchdogControl(v[0]); }, Route(rows::watchdog::kGetWatchdogConfig, {0}),
+       kProfile, kDisruptive},
+      {"watchdog-timeout", "watchdog", Controller::kMainBoard, "watchdog time-out in seconds", kNoIndex,
+       {{"timeout", "Time out", &kWatchdogTimeout}},
+       [](int, int* v) {
+         int enable = 0;
+         return GetWatchdogConfig(&enable, v);
+       },
+       [](int, const int* v) { return SetWatchdogTimer(v[0]); }, Route(rows::watchdog::kGetWatchdogConfig, {1}),
+       kProfile, kDisruptive},
+
+      {"led", "led", Controller::kMainBoard, "programmable LEDs", kNoIndex,
+       NumberedFields("led%d", "Programmable LED%d", &kLed, 4),
+       [](int, int* v) { return GetProgramLEDStatus(&v[0], &v[1], &v[2], &v[3]); },
+       [](int, const int* v) { return SetProgramLEDControl(v[0], v[1], v[2], v[3]); },
+       Route(switches::kGetProgramLEDStatus), kProfile},
+      {"gps", "gps", Controller::kMainBoard, "GPS module", kNoIndex, {{"gps", "GPS", &kEnable}},
+       [](int, int* v) { return GetGPSStatus(v); }, [](int, const int* v) { return SetGPSControl(v[0]); },
+       Route(switches::kGetGPSStatus), kProfile},
+
+      // Power management
+      {"low-voltage", "power", Controller::kMainBoard,
+       "low battery voltage protection: startup/shutdown voltages for 12 V and 24 V", kNoIndex,
+       {{"low-voltage", "Voltage Level", &kVoltagePair}},
+       [](int, int* v) { return GetStartupShutdownOption(v); },
+       [](int, const int* v) { return SetStartupShutdownOption(v[0]); }, Route(power::kGetStartupShutdownOption),
+       kProfile, kDisruptive},
+      {"power-type", "power", Controller::kMainBoard, "power type", kNoIndex,
+       {{"power-type", "Power Type", &kPowerType}}, [](int, int* v) { return GetPowerType(v); }, nullptr,
+       Route(board::kGetPowerType)},
+      // The query returns both timer codes before the enables.
+      {"delay", "power", Controller::kMainBoard, "delayed power-off and power-on", kNoIndex,
+       {{"delay-off", "Delay Off", &kEnable},
+        {"delay-on", "Delay On", &kEnable},
+        {"power-off-timer", "Power Off Timer", &kDelayOff},
+        {"power-on-timer", "Power On Timer", &kDelayOn}},
+       [](int, int* v) { return GetDelayTimeOption(&v[2], &v[3], &v[0], &v[1]); },
+       [](int, const int* v) { return SetDelayTimeOption(v[2], v[0], v[3], v[1]); },
+       Route(power::kGetDelayTimeOption, {2, 3, 0, 1}), kProfile, kDisruptive},
+
+      // RTC wake-up
+      {"rtc-wakeup", "rtc", Controller::kMainBoard, "RTC wake-up function", kNoIndex,
+       {{"function", "Function", &kEnable}}, [](int, int* v) { return GetRTCStatus(v); },
+       [](int, const int* v) { return SetRTCControl(v[0]); }, Route(power::kGetRTCStatus), kProfile},
+      {"alarm", "rtc", Controller::kMainBoard, "RTC wake-up time (setting it first sets the controller's clock)",
+       kNoIndex, {{"hour", "Hour", &kHour}, {"min", "Min", &kMinute}, {"sec", "Sec", &kMinute}},
+       [](int, int* v) { return GetAlarmTimer(&v[0], &v[1], &v[2]); }, SetWakeUpTime, Route(power::kGetAlarmTimer),
+       kProfile},
+      {"rtc-time", "rtc", Controller::kMainBoard, "the controller's clock", kNoIndex,
+       {{"hour", "Hour", &kHour}, {"min", "Min", &kMinute}, {"sec", "Sec", &kMinute}}, nullptr,
+       [](int, const int* v) { return SetRTCTimer(v[0], v[1], v[2]); }},
+
+      // G-sensor
+      {"axes", "gsensor", Controller::kMainBoard, "G-sensor acceleration axes", kNoIndex, AxisFields(), ReadAxes,
+       nullptr, Polled("gsensor", AxesRoute())},
+
+      // Battery module
+      {"battery.mcu-version", "battery", Controller::kBatteryModule, "module firmware version", kNoIndex,
+       {{"mcu-version", "MCU Version", &kBatteryMcuVersion}},
+       [](int, int* v) { return ExBat_GetMCUVersion(v); }, nullptr, Route(battery::kGetMCUVersion)},
+      {"battery.hw-version", "battery", Controller::kBatteryModule, "module hardware version", kNoIndex,
+       {{"hw-version", "HW Version", &kLetter}}, [](int, int* v) { return ExBat_GetHWVersion(v); }, nullptr,
+       Route(battery::kGetHWVersion)},
+      {"battery.dtp-version", "battery", Controller::kBatteryModule, "module DTP version", kNoIndex,
+       {{"dtp-version", "DTP Version", &kNumber}}, [](int, int* v) { return ExBat_GetDTPVersion(v); }, nullptr,
+       Route(battery::kGetDTPVersion)},
+      {"battery.bl-version", "battery", Controller::kBatteryModule, "module boot-loader version", kNoIndex,
+       {{"bl-version", "BL Version", &kNumber}}, [](int, int* v) { return ExBat_GetBLVersion(v); }, nullptr,
+       Route(battery::kGetBLVersion)},
+      {"battery.ignition", "battery", Controller::kBatteryModule, "ignition as the module sees it", kNoIndex,
+       {{"ignition", "Ignition", &kIgnition}}, [](int, int* v) { return ExBat_GetIgnitionStatus(v); }, nullptr,
+       Route(battery::kGetIgnitionStatus)},
+      {"battery.voltage", "battery", Controller::kBatteryModule, "module input voltage", kNoIndex,
+       {{"voltage", "Input Voltage", &kMillivolts}}, [](int, int* v) { return ExBat_GetSupplyVoltage(v); },
+       nullptr, Route(battery::kGetSupplyVoltage)},
+      {"battery.threshold", "battery", Controller::kBatteryModule, "threshold setting: high/low for 12 V and 24 V",
+       kNoIndex, {{"threshold", "Threshold Setting", &kBatteryThreshold}},
+       [](int, int* v) { return ExBat_GetPowerRange(v); }, nullptr, Route(battery::kGetPowerRange)},
+      {"battery.power-mode", "battery", Controller::kBatteryModule, "battery power mode", kNoIndex,
+       {{"power-mode", "Battery Power Mode", &kBatteryPowerMode}},
+       [](int, int* v) { return ExBat_GetPowerType(v); }, nullptr, Route(battery::kGetPowerType)},
+      {"battery.mdo", "battery", Controller::kBatteryModule, "module digital outputs", kNoIndex,
+       {{"mdo1", "MDO 1", &kBatteryLevel}, {"mdo2", "MDO 2", &kBatteryLevel}},
+       [](int, int* v) { return ExBat_GetMDOStatus(&v[0], &v[1]); },
+       [](int, const int* v) { return ExBat_SetMDOControl(v[0], v[1]); }, Route(battery::kGetMDOStatus), kProfile},
+      {"battery.status", "battery", Controller::kBatteryModule, "backup battery status", kNoIndex,
+       {Measured({"status", "Status", &kBatteryStatus},
+                 {"battery_status",
+                  "Backup battery status (0 n/a, 1 charged, 2 charging, 3 discharging, 4 stopped, 5 idle)."})},
+       [](int, int* v) { return ExBat_GetBackupBatteryStatus(v); }, nullptr,
+       Polled("battery", Route(battery::kGetBackupBatteryStatus))},
+      {"battery.battery-voltage", "battery", Controller::kBatteryModule, "smart battery voltage", kNoIndex,
+       {Measured({"battery-voltage", "Voltage", &kMillivolts},
+                 {"battery_voltage_volts", "Voltage of the battery module's smart battery."})},
+       [](int, int* v) { return ExBat_GetSmartBatteryVoltage(v); }, nullptr,
+       Polled("battery", Route(battery::kGetSmartBatteryVoltage))},
+      {"battery.temperature", "battery", Controller::kBatteryModule, "smart battery temperature", kNoIndex,
+       {Measured({"temperature", "Temperature", &kCelsius},
+                 {"battery_temperature_celsius", "Temperature of the battery module's smart battery."})},
+       [](int, int* v) { return ExBat_GetSmartBatteryTemperature(v); }, nullptr,
+       Polled("battery", Route(battery::kGetSmartBatteryTemperature))},
+      {"battery.capacity", "battery", Controller::kBatteryModule, "smart battery capacity", kNoIndex,
+       {Measured({"capacity", "Capacity", &kPercent},
+                 {"battery_capacity_ratio", "Remaining capacity of the smart battery (1 = full).",
+                  MetricType::kGauge, nullptr, {}, &units::kRatio})},
+       [](int, int* v) { return ExBat_GetSmartBatteryCapacity(v); }, nullptr,
+       Polled("battery", Route(battery::kGetSmartBatteryCapacity))},
+      {"battery.current", "battery", Controller::kBatteryModule, "smart battery current", kNoIndex,
+       {Measured({"current", "Current", &kMilliamps},
+                 {"battery_current_amperes", "Current of the smart battery (negative: discharging).",
+                  MetricType::kGauge, nullptr, {}, &units::kAmperes})},
+       [](int, int* v) { return ExBat_GetSmartBatteryCurrent(v); }, nullptr,
+       Polled("battery", Route(battery::kGetSmartBatteryCurrent))},
+      {"battery.smart-status", "battery", Controller::kBatteryModule, "smart battery status word", kNoIndex,
+       {{"smart-status", "Smart Battery Status", &kNumber}},
+       [](int, int* v) { return ExBat_GetSmartBatteryStatus(v); }, nullptr, Route(battery::kGetSmartBatteryStatus)},
+      {"battery.thresholds", "battery", Controller::kBatteryModule, "smart battery thresholds", kNoIndex,
+       {{"threshold1", "Threshold 1", &kMillivolts}, {"threshold2", "Threshold 2", &kMillivolts}},
+       [](int, int* v) { return ExBat_GetThresholdSetting(&v[0], &v[1]); }, nullptr,
+       Route(battery::kGetThresholdSetting)},
+      {"battery.delay", "battery", Controller::kBatteryModule, "shutdown delay time", kNoIndex,
+       {{"delay", "Delay Time", &kBatteryDelay}}, [](int, int* v) { return ExBat_GetDelayTimeStatus(v); },
+       [](int, const int* v) { return ExBat_SetDelayTimeControl(v[0]); }, Route(battery::kGetDelayTimeStatus),
+       kProfile, kDisruptive},
+      {"battery.delay-counting", "battery", Controller::kBatteryModule, "shutdown delay count-down", kNoIndex,
+       {{"delay-counting", "Delay Time Counting", &kSeconds}},
+       [](int, int* v) { return ExBat_GetDelayTimeNow(v); }, nullptr, Route(battery::kGetDelayTimeNow)},
+
+      // PoE ports
+      {"poe.port", "poe", Controller::kPse, "power of a PoE port", {1, 4, "port", "port%d-power", "Port %d Power"},
+       {Measured({"power", "Power", &kPortPower},
+                 {"poe_port_powered", "PoE port switched on (1) or off (0).", MetricType::kGauge, "port"})},
+       ReadPortPower, SwitchPort, Polled("poe", PortBits(rows::poe::kGetPOEStatus)), kProfile},
+      {"poe.output", "poe", Controller::kPse, "output power of a PoE port in watts",
+       {1, 4, "port", "port%d-output", "Port %d Output (Watt)"},
+       {Measured({"output", "Output (Watt)", &kNumber, &units::kWatts},
+                 {"poe_port_power_watts", "Output power of a PoE port.", MetricType::kGauge, "port"})},
+       [](int port, int* v) { return GetPortPowerConsumption(port, v); }, nullptr,
+       Polled("poe", Route(rows::poe::kGetPortPowerConsumption))},
+      {"poe.link", "poe", Controller::kPse, "link status of the PoE ports", kNoIndex, LinkFields(), ReadLinks, nullptr,
+       Polled("poe", Route(rows::poe::kGetAllPortLinkStatus))},
+      {"poe.total", "poe", Controller::kPse, "total output power in watts", kNoIndex,
+       {Measured({"total", "Total Output (W)", &kNumber, &units::kWatts},
+                 {"poe_power_watts", "Total output power of the PoE ports."})},
+       [](int, int* v) { return GetTotalConsumption(v); }, nullptr,
+       Polled("poe", Route(rows::poe::kGetTotalConsumption))},
+      {"poe.version", "poe", Controller::kPse, "PSE firmware version", kNoIndex,
+       {{"version", "PSE FW Version", &kNumber}}, [](int, int* v) { return GetPSEFWVersion(v); }, nullptr,
+       Route(rows::poe::kGetPSEFWVersion)},
+      {"poe.temperature", "poe", Controller::kPse, "PSE temperature", kNoIndex,
+       {Measured({"temperature", "PSE Temperature", &kNumber, &units::kCelsius},
+                 {"pse_temperature_celsius", "Temperature of the PoE power-sourcing controller."})},
+       [](int, int* v) { return GetPSETemperature(v); }, nullptr,
+       Polled("poe", Route(rows::poe::kGetPSETemperature))},
+  };
+}
+
+}  // namespace
+
+const std::vector<Item>& Items() {
+  static const std::vector<Item> items = BuildItems();
+  return items;
+}
+
+const std::vector<Group>& Groups() {
+  static const std::vector<Group> groups = {
+      {"identity", "System Information"}, {"radios", "Radios and Slots"},
+      {"sim", "SIM Card"},                {"gpio", "GPIO"},
+      {"wol", "Wake On LAN"},             {"ext12v", "External 12V"},
+      {"watchdog", "WDT"},                {"led", "Programmable LED"},
+      {"gps", "GPS"},                     {"power", "Power Management"},
+      {"rtc", "RTC Wake Up Timer"},       {"gsensor", "G-Sensor"},
+      {"battery", "Battery"},             {"poe", "PoE"},
+  };
+  return groups;
+}
+
+const std::vector<Action>& Actions() {
+  static const std::vector<Action> actions = {
+      {"save", "store the controller's settings in its flash", Controller::kMainBoard, SetFlashUpdate},
+      {"load-default", "return the controller's settings to their defaults", Controller::kMainBoard, SetLoadDefault},
+      {"battery.save", "store the battery module's settings in its flash", Controller::kBatteryModule,
+       ExBat_SetFlashUpdate},
+  };
+  return actions;
+}
+
+}  // namespace kavrel::catalogue
