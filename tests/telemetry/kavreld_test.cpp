@@ -8,6 +8,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include <set>
+#include <sstream>
+
+#include "catalogue.h"
 #include "frame.h"
 #include "harness.h"
 #include "poll_plan.h"
@@ -204,6 +208,49 @@ TEST_F(TelemetryTest, MissingBatteryModuleStopsOnlyItsGroup) {
   EXPECT_EQ(SampleValue(Metrics(), "kavrel_up"), 1);
   Sim("set supply-voltage 240");
   EXPECT_TRUE(MetricsShow("kavrel_input_voltage_volts", 24)) << Metrics();
+}
+
+// Every metric family of /metrics by name, from its TYPE line.
+std::set<std::string> MetricFamilies(const std::string& exposition) {
+  std::set<std::string> names;
+  std::istringstream lines(exposition);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string hash, type, name;
+    if (words >> hash >> type >> name && hash == "#" && type == "TYPE") names.insert(name);
+  }
+  return names;
+}
+
+class EveryGroupTest : public TelemetryTest {
+ protected:
+  std::string ExtraConfig() const override { return "poll-gsensor = 1\n"; }
+};
+
+// The values come from the catalogue; the rest are the service's own.
+TEST_F(EveryGroupTest, MetricsAreTheCataloguesAndTheServicesOwn) {
+  const std::set<std::string> service = {
+      "kavrel_build_info",       "kavrel_up",           "kavrel_pse_up",           "kavrel_battery_module_up",
+      "kavrel_notifications_total", "kavrel_events_total", "kavrel_transactions_total", "kavrel_timeouts_total",
+      "kavrel_clients",          "kavrel_mqtt_connected", "kavrel_mqtt_events_dropped_total",
+      "kavrel_mqtt_events_queued", "kavrel_mqtt_messages_published_total"};
+  std::set<std::string> catalogue;
+  for (const auto& item : kavrel::catalogue::Items()) {
+    for (const auto& field : item.fields) {
+      for (const auto& metric : field.metrics) catalogue.insert(std::string("kavrel_") + metric.name);
+    }
+  }
+  std::set<std::string> exported;
+  EXPECT_TRUE(WaitFor([&] {
+    exported = MetricFamilies(Metrics());
+    return exported.count("kavrel_gsensor_axis_raw") != 0 && exported.count("kavrel_battery_status") != 0;
+  })) << Metrics();
+  for (const std::string& name : catalogue) EXPECT_EQ(exported.count(name), 1u) << name << " not exported";
+  for (const std::string& name : exported) {
+    if (name.rfind("kavrel_", 0) != 0) continue;  // the HTTP server's own
+    EXPECT_TRUE(catalogue.count(name) != 0 || service.count(name) != 0) << name << " is neither an item's nor the service's";
+  }
 }
 
 // Read-only by construction: the service classifies every poll request as a query.
