@@ -12,13 +12,13 @@ using prometheus::MetricType;
 
 constexpr const char* kPrefix = "kavrel_";
 
-struct TargetMetric {
+struct ControllerMetric {
   const char* name;
   const char* help;
 };
 
-// Indexed by Target.
-constexpr TargetMetric kTargetMetrics[kTargetCount] = {
+// Indexed by Controller.
+constexpr ControllerMetric kControllerMetrics[kControllerCount] = {
     {"kavrel_up", "Whether the main-board controller answers (1) or not (0)."},
     {"kavrel_pse_up", "Whether the PoE controller answers."},
     {"kavrel_battery_module_up", "Whether a battery module answers."},
@@ -26,16 +26,16 @@ constexpr TargetMetric kTargetMetrics[kTargetCount] = {
 
 }  // namespace
 
-Metrics::Metrics() { targets_.fill(-1); }
+Metrics::Metrics() { controllers_.fill(-1); }
 
 void Metrics::OnGroup(const GroupResult& result) {
   std::lock_guard<std::mutex> lock(mutex_);
   groups_[result.group->name] = result.values;
 }
 
-void Metrics::OnTarget(Target target, bool up) {
+void Metrics::OnController(Controller controller, bool up) {
   std::lock_guard<std::mutex> lock(mutex_);
-  targets_[static_cast<size_t>(target)] = up ? 1 : 0;
+  controllers_[static_cast<size_t>(controller)] = up ? 1 : 0;
 }
 
 void Metrics::OnEvent(const Event& event) {
@@ -65,10 +65,10 @@ std::vector<MetricFamily> Metrics::Collect() const {
   build.metric.push_back(Sample(1, {{"version", KAVREL_VERSION}}));
   families.push_back(build);
 
-  for (size_t i = 0; i < kTargetCount; ++i) {
-    if (targets_[i] < 0) continue;
-    MetricFamily up = Family(kTargetMetrics[i].name, kTargetMetrics[i].help, MetricType::Gauge);
-    up.metric.push_back(Sample(targets_[i]));
+  for (size_t i = 0; i < kControllerCount; ++i) {
+    if (controllers_[i] < 0) continue;
+    MetricFamily up = Family(kControllerMetrics[i].name, kControllerMetrics[i].help, MetricType::Gauge);
+    up.metric.push_back(Sample(controllers_[i]));
     families.push_back(up);
   }
 

@@ -24,7 +24,7 @@ class Metrics : public Sink, public prometheus::Collectable {
   Metrics();
 
   void OnGroup(const GroupResult& result) override;
-  void OnTarget(Target target, bool up) override;
+  void OnController(Controller controller, bool up) override;
   void OnEvent(const Event& event) override;
 
   // From the arbiter: one finished transaction (any client's or the poller's)
@@ -37,7 +37,7 @@ class Metrics : public Sink, public prometheus::Collectable {
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::vector<Value>> groups_;  // latest values by group name
-  std::array<int, kTargetCount> targets_;             // -1 unknown, 0 down, 1 up
+  std::array<int, kControllerCount> controllers_;             // -1 unknown, 0 down, 1 up
   std::map<std::string, double> notifications_;       // by kind
   std::map<std::pair<std::string, std::string>, double> events_;  // by kind and text
   std::map<std::string, double> transactions_;        // by outcome

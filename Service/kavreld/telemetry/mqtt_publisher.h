@@ -41,7 +41,7 @@ class MqttPublisher : public Sink, public prometheus::Collectable {
   ~MqttPublisher() override;
 
   void OnGroup(const GroupResult& result) override;
-  void OnTarget(Target, bool) override {}
+  void OnController(Controller, bool) override {}
   void OnEvent(const Event& event) override;
 
   std::vector<prometheus::MetricFamily> Collect() const override;

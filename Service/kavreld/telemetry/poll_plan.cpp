@@ -12,7 +12,6 @@ namespace kavreld::telemetry {
 namespace {
 
 using kavrel::Slice;
-using kavrel::catalogue::Controller;
 using kavrel::catalogue::Item;
 
 constexpr size_t kInnerData = 4;  // F1, device, command, address, then the data
@@ -28,20 +27,11 @@ struct PollGroupSpec {
 // The accelerometer is off by default: its values change all the time.
 constexpr PollGroupSpec kPollGroups[] = {{"power", true}, {"battery", true}, {"poe", true}, {"gsensor", false}};
 
-Target TargetOf(Controller controller) {
-  switch (controller) {
-    case Controller::kMainBoard: return Target::kMainboard;
-    case Controller::kPse: return Target::kPse;
-    case Controller::kBatteryModule: break;
-  }
-  return Target::kBattery;
-}
-
 // The transaction that reads an item at an index: the getter's row on the
 // line, or the pass-through exchange carrying the battery module's read.
 ValueRequest RequestOf(const Item& item, int index) {
   const kavrel::Row& row = *item.route.row;
-  ValueRequest request{TargetOf(item.controller), kavrel::Routes().routes[kavrel::SlotOf(row)], {}, {}, {}};
+  ValueRequest request{item.controller, kavrel::Routes().routes[kavrel::SlotOf(row)], {}, {}, {}};
   if (row.target.channel == kavrel::Channel::kBatteryModule) {
     request.inner = {row.target.device, row.address, row.replyLen};
   } else if (!item.route.data.empty()) {
@@ -93,7 +83,7 @@ std::vector<Reading> ReadingsOf(const Item& item, int index) {
 }
 
 bool SameTransaction(const ValueRequest& a, const ValueRequest& b) {
-  return a.target == b.target && a.route.device == b.route.device && a.route.command == b.route.command &&
+  return a.controller == b.controller && a.route.device == b.route.device && a.route.command == b.route.command &&
          a.route.address == b.route.address && a.data == b.data && a.inner.device == b.inner.device &&
          a.inner.address == b.inner.address;
 }
@@ -170,13 +160,13 @@ int DecodeBatteryReply(const ValueRequest& request, const kavrel::Packet& reply,
 
 }  // namespace
 
-const char* TargetName(Target target) {
-  switch (target) {
-    case Target::kMainboard:
+const char* ControllerName(Controller controller) {
+  switch (controller) {
+    case Controller::kMainBoard:
       return "the main-board controller";
-    case Target::kPse:
+    case Controller::kPse:
       return "the PoE controller";
-    case Target::kBattery:
+    case Controller::kBatteryModule:
       return "the battery module";
   }
   return "unknown";
@@ -198,7 +188,7 @@ std::vector<uint8_t> RequestPacket(const ValueRequest& request) {
   std::vector<uint8_t> packet;
   packet.reserve(kMaxRequest);
   packet.insert(packet.end(), {route.device, route.command, route.address});
-  if (request.target == Target::kBattery) {
+  if (request.controller == Controller::kBatteryModule) {
     // The module's packet, checksummed and framed, behind the length the frame
     // takes once escaped in the outer frame.
     uint8_t innerPacket[4] = {request.inner.device, COMMAND_READ, request.inner.address, 0};
@@ -220,7 +210,7 @@ int DecodeReply(const ValueRequest& request, const kavrel::Packet& reply, std::v
   if (reply.byDevice != route.device || reply.byCommand != route.command || reply.byAddress != route.address) {
     return RESULT_FAILED;
   }
-  if (request.target == Target::kBattery) return DecodeBatteryReply(request, reply, values);
+  if (request.controller == Controller::kBatteryModule) return DecodeBatteryReply(request, reply, values);
   if (!HasLength(route, reply.nDataLen)) return RESULT_FAILED;
   // A register read starts with one byte before the registers.
   const int skip = route.kind == kavrel::ReplyKind::kRegisters ? 1 : 0;

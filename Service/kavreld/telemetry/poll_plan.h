@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue.h"
 #include "frame_reader.h"
 #include "routes.h"
 #include "transaction.h"
@@ -20,9 +21,9 @@ namespace kavreld::telemetry {
 
 // The three controllers on the line. The PoE controller and the battery module
 // are reached through the main board, so nothing is asked of them while it is down.
-enum class Target : uint8_t { kMainboard, kPse, kBattery };
-constexpr size_t kTargetCount = 3;
-const char* TargetName(Target target);  // for log lines
+using kavrel::catalogue::Controller;
+using kavrel::catalogue::kControllerCount;
+const char* ControllerName(Controller controller);  // for log lines
 
 // The battery module's own request inside a pass-through exchange.
 struct InnerRead {
@@ -46,7 +47,7 @@ struct Reading {
 
 // One transaction on the line.
 struct ValueRequest {
-  Target target;
+  Controller controller;
   kavrel::Route route;  // the pass-through route for the battery module
   std::vector<uint8_t> data;  // request data bytes (main board and PoE)
   InnerRead inner;            // battery module only
@@ -66,7 +67,7 @@ const std::vector<PollGroup>& PollGroups();
 struct PollSchedule {
   int defaultSeconds = 10;
   std::map<std::string, int> groupSeconds;  // overrides by group name
-  int downRetrySeconds = 60;                // a target that does not answer is asked again this often
+  int downRetrySeconds = 60;                // a controller that does not answer is asked again this often
 
   // Seconds between two polls of the group, 0 when it is off.
   int SecondsOf(const PollGroup& group) const;

@@ -16,10 +16,10 @@ constexpr uint64_t kUsecPerSecond = 1000000;
 // Timer slack: lets the loop fold the poller's wake-ups into others.
 constexpr uint64_t kMaxAccuracyUsec = 250000;
 
-bool NoAnswer(Target target, int result) {
+bool NoAnswer(Controller controller, int result) {
   if (result == RESULT_TIMEOUT || result == RESULT_WRITE_FAILED) return true;
   // The main board answers for an absent battery module with an empty reply.
-  return target == Target::kBattery && result != RESULT_OK;
+  return controller == Controller::kBatteryModule && result != RESULT_OK;
 }
 }  // namespace
 
@@ -93,10 +93,10 @@ void Poller::StartNextGroup() {
   }
 }
 
-bool Poller::MaySend(Target target, uint64_t now) {
-  const TargetState& mainboard = targets_[static_cast<size_t>(Target::kMainboard)];
-  if (target != Target::kMainboard && !mainboard.up) return false;
-  TargetState& state = targets_[static_cast<size_t>(target)];
+bool Poller::MaySend(Controller controller, uint64_t now) {
+  const ControllerState& mainboard = controllers_[static_cast<size_t>(Controller::kMainBoard)];
+  if (controller != Controller::kMainBoard && !mainboard.up) return false;
+  ControllerState& state = controllers_[static_cast<size_t>(controller)];
   if (state.up) return true;
   if (now < state.retryUsec) return false;
   state.retryUsec = now + retryUsec_;  // this request is the probe
@@ -110,7 +110,7 @@ void Poller::SendNext() {
     return;
   }
   const ValueRequest& request = requests[current_.next];
-  if (!MaySend(request.target, Now())) {
+  if (!MaySend(request.controller, Now())) {
     FinishGroup(false);
     return;
   }
@@ -125,31 +125,31 @@ void Poller::OnReply(int result, const kavrel::Packet* reply) {
   if (result == RESULT_OK && reply != nullptr) result = DecodeReply(request, *reply, &current_.result.values);
   if (result == RESULT_NOT_CONNECTED) {
     FinishGroup(false);  // the service is stopping: no verdict on the controller
-  } else if (NoAnswer(request.target, result)) {
-    MarkTarget(request.target, false, Now());
+  } else if (NoAnswer(request.controller, result)) {
+    MarkController(request.controller, false, Now());
     FinishGroup(false);
   } else {
-    MarkTarget(request.target, true, Now());
+    MarkController(request.controller, true, Now());
     ++current_.next;
     SendNext();
   }
   StartNextGroup();
 }
 
-void Poller::MarkTarget(Target target, bool up, uint64_t now) {
-  TargetState& state = targets_[static_cast<size_t>(target)];
+void Poller::MarkController(Controller controller, bool up, uint64_t now) {
+  ControllerState& state = controllers_[static_cast<size_t>(controller)];
   if (!up) state.retryUsec = now + retryUsec_;
   const bool changed = state.up != up;
   const bool first = !state.known;
   state.known = true;
   state.up = up;
   if (!changed && !first) return;
-  sink_.OnTarget(target, up);
+  sink_.OnController(controller, up);
   if (first && up) return;
   if (up) {
-    Log(LOG_NOTICE, std::string("telemetry: ") + TargetName(target) + " answers again");
+    Log(LOG_NOTICE, std::string("telemetry: ") + ControllerName(controller) + " answers again");
   } else {
-    Log(LOG_WARNING, std::string("telemetry: ") + TargetName(target) + " does not answer; asking again every " +
+    Log(LOG_WARNING, std::string("telemetry: ") + ControllerName(controller) + " does not answer; asking again every " +
                          std::to_string(retryUsec_ / kUsecPerSecond) + " s");
   }
 }

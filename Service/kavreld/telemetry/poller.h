@@ -29,7 +29,7 @@ class Poller {
   // Arms the timer; the first poll of every group runs at once.
   int Start();
 
-  bool TargetUp(Target target) const { return targets_[static_cast<size_t>(target)].up; }
+  bool ControllerUp(Controller controller) const { return controllers_[static_cast<size_t>(controller)].up; }
 
  private:
   struct GroupRun {
@@ -38,7 +38,7 @@ class Poller {
     uint64_t dueUsec = 0;
     bool queued = false;
   };
-  struct TargetState {
+  struct ControllerState {
     bool known = false;  // answered or failed at least once
     bool up = true;
     uint64_t retryUsec = 0;
@@ -54,9 +54,9 @@ class Poller {
   void Rearm();
   void StartNextGroup();
   void SendNext();
-  bool MaySend(Target target, uint64_t now);
+  bool MaySend(Controller controller, uint64_t now);
   void OnReply(int result, const kavrel::Packet* reply);
-  void MarkTarget(Target target, bool up, uint64_t now);
+  void MarkController(Controller controller, bool up, uint64_t now);
   void FinishGroup(bool up);
   uint64_t Now() const;
 
@@ -68,7 +68,7 @@ class Poller {
   std::deque<GroupRun*> waiting_;
   Current current_;
   bool busy_ = false;
-  std::array<TargetState, kTargetCount> targets_{};
+  std::array<ControllerState, kControllerCount> controllers_{};
   sd_event_source* timer_ = nullptr;
 };
 

@@ -33,7 +33,7 @@ class Sink {
   virtual ~Sink() = default;
   virtual void OnGroup(const GroupResult& result) = 0;
   // A controller began or stopped answering.
-  virtual void OnTarget(Target target, bool up) = 0;
+  virtual void OnController(Controller controller, bool up) = 0;
   virtual void OnEvent(const Event& event) = 0;
 };
 

@@ -60,8 +60,8 @@ void Telemetry::OnGroup(const GroupResult& result) {
   for (Sink* sink : sinks_) sink->OnGroup(result);
 }
 
-void Telemetry::OnTarget(Target target, bool up) {
-  for (Sink* sink : sinks_) sink->OnTarget(target, up);
+void Telemetry::OnController(Controller controller, bool up) {
+  for (Sink* sink : sinks_) sink->OnController(controller, up);
 }
 
 void Telemetry::OnEvent(const Event& event) {

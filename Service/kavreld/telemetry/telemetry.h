@@ -40,7 +40,7 @@ class Telemetry : private Sink {
  private:
   Telemetry() = default;
   void OnGroup(const GroupResult& result) override;
-  void OnTarget(Target target, bool up) override;
+  void OnController(Controller controller, bool up) override;
   void OnEvent(const Event& event) override;
 
   std::shared_ptr<Metrics> metrics_;
