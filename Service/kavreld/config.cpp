@@ -1,95 +1,321 @@
 // SPDX-License-Identifier: MIT
 #include "config.h"
 
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
+#include <type_traits>
+#include <utility>
 
 #include "event_bits.h"
 #include "port_problem.h"
+#include "value_formats.h"
 
 namespace kavreld {
 
 namespace {
 
 using kavrel::vocabulary::EventBit;
+using telemetry::MqttOptions;
+using telemetry::Options;
+using telemetry::PollSchedule;
 
-constexpr size_t kMaxLimit = 1 << 20;
+constexpr int kMaxLimit = 1 << 20;
+constexpr int kMaxSeconds = 86400;
+constexpr int kMaxEvents = 1000000;
+constexpr const char* kNumber = "a number";
+constexpr const char* kSeconds = "a number of seconds";
+constexpr const char* kEvents = "a number of events";
 
-std::string Trim(const std::string& s) {
-  const size_t first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+constexpr std::pair<const char*, EventAction::Kind> kSimpleActions[] = {
+    {"log", EventAction::kLog}, {"suspend", EventAction::kSuspend}, {"poweroff", EventAction::kPowerOff}};
+
+// Members below Config::telemetry, reached like member pointers: for a const
+// Config as well as for one being set.
+template <typename T>
+auto Telemetry(T Options::*member) {
+  return [member](auto& config) -> auto& { return config.telemetry.*member; };
+}
+template <typename T>
+auto Mqtt(T MqttOptions::*member) {
+  return [member](auto& config) -> auto& { return config.telemetry.mqtt.*member; };
+}
+template <typename T>
+auto Schedule(T PollSchedule::*member) {
+  return [member](auto& config) -> auto& { return config.telemetry.schedule.*member; };
 }
 
-bool ParseCount(const std::string& text, size_t lo, size_t hi, size_t* out) {
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || text[0] == '-' || v < lo || v > hi) return false;
-  *out = static_cast<size_t>(v);
-  return true;
-}
+using Check = bool (*)(const std::string& value, std::string* reason);
 
-bool ParseBool(const std::string& text, bool* out) {
-  if (text == "yes" || text == "true" || text == "1") return *out = true, true;
-  if (text == "no" || text == "false" || text == "0") return *out = false, true;
+bool NeedsPath(const std::string& value, std::string* reason) {
+  if (!value.empty()) return true;
+  *reason = "needs a path";
   return false;
 }
 
-using Setter = std::function<bool(Config&, const std::string&, std::string*)>;
+bool NeedsName(const std::string& value, std::string* reason) {
+  if (!value.empty()) return true;
+  *reason = "needs a group name";
+  return false;
+}
 
-Setter Path(std::string Config::*member) {
-  return [member](Config& c, const std::string& v, std::string* error) {
-    if (v.empty()) return *error = "needs a path", false;
-    c.*member = v;
+bool AnyText(const std::string&, std::string*) { return true; }
+
+bool ReadableOrEmpty(const std::string& value, std::string* reason) {
+  if (value.empty() || access(value.c_str(), R_OK) == 0) return true;
+  *reason = "names a file this user cannot read (" + std::string(std::strerror(errno)) + ")";
+  return false;
+}
+
+bool HostAndPortOrEmpty(const std::string& value, std::string* reason) {
+  const size_t colon = value.rfind(':');
+  if (value.empty() || (colon != std::string::npos && colon > 0 &&
+                        kavrel::vocabulary::ParseInteger(value.substr(colon + 1), 0, 65535))) {
     return true;
-  };
-}
-
-Setter Count(size_t Config::*member, size_t lo) {
-  return [member, lo](Config& c, const std::string& v, std::string* error) {
-    if (ParseCount(v, lo, kMaxLimit, &(c.*member))) return true;
-    *error = "needs a number from " + std::to_string(lo) + " to " + std::to_string(kMaxLimit);
-    return false;
-  };
-}
-
-struct Key {
-  std::string name;
-  Setter set;
-};
-
-std::vector<Key> Keys() {
-  std::vector<Key> keys = {
-      {"device", Path(&Config::device)},
-      {"socket", Path(&Config::socket)},
-      {"read-only-socket", Path(&Config::readOnlySocket)},
-      {"group", Path(&Config::group)},
-      {"max-clients", Count(&Config::maxClients, 1)},
-      {"client-queue", Count(&Config::clientQueue, 1)},
-      {"client-output-limit", Count(&Config::clientOutputLimit, 4096)},
-      {"debug", [](Config& c, const std::string& v, std::string* error) {
-         if (ParseBool(v, &c.debug)) return true;
-         return *error = "needs yes or no", false;
-       }},
-  };
-  for (const std::string& event : EventKeys()) {
-    keys.push_back({"on-" + event, [event](Config& c, const std::string& v, std::string* error) {
-                      return ParseAction(v, &c.actions[event], error);
-                    }});
   }
+  *reason = "needs HOST:PORT (e.g. 127.0.0.1:9466), not " + value;
+  return false;
+}
+
+template <typename Get>
+Binding Text(Get get, Check check) {
+  return {[get, check](Config& config, const std::string& value, std::string* reason) {
+            if (!check(value, reason)) return false;
+            std::invoke(get, config) = value;
+            return true;
+          },
+          [get](const Config& config) { return std::string(std::invoke(get, config)); }};
+}
+
+std::string Range(int lo, int hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
+
+std::optional<int> CheckedNumber(const std::string& value, int lo, int hi, const char* what, std::string* reason) {
+  const auto number = kavrel::vocabulary::ParseInteger(value, lo, hi);
+  if (!number) *reason = std::string("needs ") + what + " from " + Range(lo, hi);
+  return number;
+}
+
+template <typename Get>
+Binding Number(Get get, int lo, int hi, const char* what) {
+  return {[get, lo, hi, what](Config& config, const std::string& value, std::string* reason) {
+            const auto number = CheckedNumber(value, lo, hi, what, reason);
+            if (!number) return false;
+            auto& member = std::invoke(get, config);
+            member = static_cast<std::remove_reference_t<decltype(member)>>(*number);
+            return true;
+          },
+          [get](const Config& config) { return std::to_string(std::invoke(get, config)); }, Range(lo, hi)};
+}
+
+Binding YesNo(bool Config::*member) {
+  return {[member](Config& config, const std::string& value, std::string* reason) {
+            if (value == "yes" || value == "true" || value == "1") return config.*member = true, true;
+            if (value == "no" || value == "false" || value == "0") return config.*member = false, true;
+            *reason = "needs yes or no";
+            return false;
+          },
+          [member](const Config& config) { return std::string(config.*member ? "yes" : "no"); }};
+}
+
+std::string ActionText(const EventAction& action) {
+  for (const auto& [name, kind] : kSimpleActions) {
+    if (action.kind == kind) return name;
+  }
+  std::string text = "run";
+  for (const std::string& word : action.argv) text += " " + word;
+  return text;
+}
+
+Binding Action(const std::string& event) {
+  return {[event](Config& config, const std::string& value, std::string* reason) {
+            return ParseAction(value, &config.actions[event], reason);
+          },
+          [event](const Config& config) { return ActionText(config.actions.at(event)); }};
+}
+
+// Empty: the group polls at the poll interval.
+Binding GroupSeconds(const telemetry::PollGroup* group) {
+  return {[group](Config& config, const std::string& value, std::string* reason) {
+            std::map<std::string, int>& seconds = config.telemetry.schedule.groupSeconds;
+            if (value.empty()) return seconds.erase(group->name), true;
+            const auto number = CheckedNumber(value, 0, kMaxSeconds, kSeconds, reason);
+            if (number) seconds[group->name] = *number;
+            return number.has_value();
+          },
+          [group](const Config& config) { return std::to_string(config.telemetry.schedule.SecondsOf(*group)); },
+          Range(0, kMaxSeconds)};
+}
+
+Binding Broker() {
+  return {[](Config& config, const std::string& value, std::string* reason) {
+            Options& options = config.telemetry;
+            if (value.empty()) {
+              options.mqttUrl.clear();
+              options.mqtt.broker = {};
+              return true;
+            }
+            const auto broker = telemetry::ParseBrokerUrl(value, reason);
+            if (!broker) return false;
+            options.mqttUrl = value;
+            options.mqtt.broker = *broker;
+            return true;
+          },
+          [](const Config& config) { return config.telemetry.mqttUrl; }};
+}
+
+// Empty: the machine id, else the host name.
+Binding HostId() {
+  return {[](Config& config, const std::string& value, std::string* reason) {
+            if (!value.empty() && !telemetry::IsTopicLevel(value)) {
+              *reason = "needs letters, digits, '-', '_' and '.' only (it is a topic level), not " + value;
+              return false;
+            }
+            config.telemetry.mqtt.hostId = value.empty() ? telemetry::DefaultHostId() : value;
+            return true;
+          },
+          [](const Config& config) { return config.telemetry.mqtt.hostId; }};
+}
+
+std::vector<Key> ServiceKeys() {
+  return {
+      {"device", "PATH", kavrel::vocabulary::kDefaultDevice, Part::kService, true,
+       "The controller's serial device; the udev rule also names it /dev/kavrel-controller.",
+       Text(&Config::device, NeedsPath), "", "KAVREL_SERIAL_PORT"},
+      {"socket", "PATH", kavrel::vocabulary::kServiceSocket, Part::kService, true,
+       "The control socket (mode 0660): queries and settings, for the members of the socket's group.",
+       Text(&Config::socket, NeedsPath)},
+      {"read-only-socket", "PATH", kDefaultReadOnlySocket, Part::kService, true,
+       "The read-only socket (mode 0666): queries for everybody; settings are refused.",
+       Text(&Config::readOnlySocket, NeedsPath)},
+      {"group", "NAME", "kavrel", Part::kService, false,
+       "The group of the control socket. When the group does not exist, the socket keeps kavreld's own group "
+       "and a warning is logged.",
+       Text(&Config::socketGroup, NeedsName)},
+      {"max-clients", "N", "64", Part::kService, false,
+       "Clients connected at once; further ones are refused with a log line.",
+       Number(&Config::maxClients, 1, kMaxLimit, kNumber)},
+      {"client-queue", "N", "8", Part::kService, false,
+       "Requests one client may have waiting; while its queue is full kavreld reads nothing more from it.",
+       Number(&Config::clientQueue, 1, kMaxLimit, kNumber)},
+      {"client-output-limit", "BYTES", "65536", Part::kService, false,
+       "What kavreld holds for a client that does not read; past it the client is disconnected with a log line.",
+       Number(&Config::clientOutputLimit, 4096, kMaxLimit, kNumber)},
+      {"debug", kYesNo, "no", Part::kService, true,
+       "Log each client's connection and each request that got no reply.", YesNo(&Config::debug)},
+  };
+}
+
+void AddEventKeys(std::vector<Key>& keys) {
+  for (const std::string& event : EventKeys()) {
+    keys.push_back({"on-" + event, "ACTION", "log", Part::kService, false,
+                    "What to do when the controller reports EVENT: log, suspend, poweroff or run PROGRAM "
+                    "[ARGUMENT...], as ACTIONS below describes. A system alarm or battery event with several bits "
+                    "set is one event per bit; every event is logged whatever its action.",
+                    Action(event), "on-EVENT"});
+  }
+}
+
+void AddPollKeys(std::vector<Key>& keys) {
+  keys.push_back({"poll", "SECONDS", "10", Part::kTelemetry, true,
+                  "Seconds between two polls of the controller's values, through the same arbitration as the "
+                  "clients and behind them.",
+                  Number(Schedule(&PollSchedule::defaultSeconds), 1, kMaxSeconds, kSeconds)});
+  for (const telemetry::PollGroup& group : telemetry::PollGroups()) {
+    keys.push_back({"poll-" + group.name, "SECONDS", group.enabledByDefault ? "" : "0", Part::kTelemetry, false,
+                    "Seconds between two polls of one group of values; 0 switches the group off, nothing gives it "
+                    "the poll interval.",
+                    GroupSeconds(&group), "poll-GROUP"});
+  }
+  keys.push_back({"poll-down-retry", "SECONDS", "60", Part::kTelemetry, false,
+                  "A controller that does not answer is asked again this often, not at every poll.",
+                  Number(Schedule(&PollSchedule::downRetrySeconds), 1, kMaxSeconds, kSeconds)});
+}
+
+void AddPublisherKeys(std::vector<Key>& keys) {
+  const std::vector<Key> publishers = {
+      {"metrics", "HOST:PORT", "", Part::kMetrics, true,
+       "Serve Prometheus metrics at /metrics on this address (port 0: any free port); nothing: off.",
+       Text(Telemetry(&Options::metricsAddress), HostAndPortOrEmpty)},
+      {"mqtt", "URL", "", Part::kMqtt, true,
+       "Publish values and events to the MQTT broker mqtt://HOST[:PORT] or, with TLS, mqtts://HOST[:PORT]; "
+       "nothing: off. The topics are kavrel/HOST-ID/status, kavrel/HOST-ID/state/GROUP and "
+       "kavrel/HOST-ID/event/KIND.",
+       Broker()},
+      {"host-id", "ID", "", Part::kMqtt, true,
+       "This machine's level in the MQTT topics: letters, digits, '-', '_' and '.'; nothing: /etc/machine-id, "
+       "else the host name.",
+       HostId()},
+      {"mqtt-username", "NAME", "", Part::kMqtt, false, "The user name at the broker.",
+       Text(Mqtt(&MqttOptions::username), AnyText)},
+      {"mqtt-password-file", "PATH", "", Part::kMqtt, false,
+       "A file whose first line is the password at the broker; kavreld's user must be able to read it. There is "
+       "no password option: it would show in the process list.",
+       Text(Mqtt(&MqttOptions::passwordFile), ReadableOrEmpty)},
+      {"mqtt-ca-file", "PATH", "", Part::kMqtt, false,
+       "The CA certificate the broker's certificate must chain to; nothing: the system's CAs.",
+       Text(Mqtt(&MqttOptions::caFile), AnyText)},
+      {"mqtt-ca-path", "DIR", "", Part::kMqtt, false, "A directory of CA certificates, instead of mqtt-ca-file.",
+       Text(Mqtt(&MqttOptions::caPath), AnyText)},
+      {"mqtt-cert-file", "PATH", "", Part::kMqtt, false,
+       "This machine's client certificate, for a broker that asks for one.",
+       Text(Mqtt(&MqttOptions::certFile), AnyText)},
+      {"mqtt-key-file", "PATH", "", Part::kMqtt, false, "The private key of mqtt-cert-file.",
+       Text(Mqtt(&MqttOptions::keyFile), AnyText)},
+      {"mqtt-queue", "N", "1000", Part::kMqtt, false,
+       "Events kept while the broker is unreachable; past it the oldest are dropped.",
+       Number(Mqtt(&MqttOptions::queueLimit), 1, kMaxEvents, kEvents)},
+      {"mqtt-keepalive", "SECONDS", "60", Part::kMqtt, false, "Seconds between two keep-alive messages to the broker.",
+       Number(Mqtt(&MqttOptions::keepaliveSeconds), 5, kMaxSeconds, kSeconds)},
+      {"mqtt-reconnect-max", "SECONDS", "60", Part::kMqtt, false,
+       "The longest pause between two attempts to reach the broker; the pause starts at 1 second and doubles.",
+       Number(Mqtt(&MqttOptions::reconnectMaxSeconds), 1, kMaxSeconds, kSeconds)},
+  };
+  keys.insert(keys.end(), publishers.begin(), publishers.end());
+}
+
+std::vector<Key> BuildKeys() {
+  std::vector<Key> keys = ServiceKeys();
+  AddEventKeys(keys);
+  AddPollKeys(keys);
+  AddPublisherKeys(keys);
   return keys;
 }
 
 }  // namespace
 
-Config::Config() : socket(kavrel::vocabulary::kServiceSocket) {
-  const char* port = std::getenv("KAVREL_SERIAL_PORT");
-  device = port != nullptr && *port != '\0' ? port : kavrel::vocabulary::kDefaultDevice;
+const char* PartName(Part part) {
+  switch (part) {
+    case Part::kService:
+      return "kavreld";
+    case Part::kTelemetry:
+      return "telemetry";
+    case Part::kMetrics:
+      return "the metrics endpoint";
+    case Part::kMqtt:
+      return "MQTT publishing";
+  }
+  return "kavreld";
+}
+
+std::string DefaultText(const Key& key) {
+  if (key.defaultValue.empty() || key.environment == nullptr) return key.defaultValue;
+  return std::string(key.environment) + ", else " + key.defaultValue;
+}
+
+const std::vector<Key>& Keys() {
+  static const std::vector<Key> keys = BuildKeys();
+  return keys;
+}
+
+const Key* FindKey(const std::string& name) {
+  for (const Key& key : Keys()) {
+    if (key.name == name) return &key;
+  }
+  return nullptr;
 }
 
 std::vector<std::string> EventKeys() {
@@ -101,58 +327,23 @@ std::vector<std::string> EventKeys() {
   return keys;
 }
 
-bool ParseAction(const std::string& text, EventAction* action, std::string* error) {
+bool ParseAction(const std::string& text, EventAction* action, std::string* reason) {
   std::istringstream words(text);
   std::vector<std::string> argv;
   for (std::string word; words >> word;) argv.push_back(word);
-  static const std::pair<const char*, EventAction::Kind> kSimple[] = {
-      {"log", EventAction::kLog}, {"suspend", EventAction::kSuspend}, {"poweroff", EventAction::kPowerOff}};
-  for (const auto& [name, kind] : kSimple) {
+  for (const auto& [name, kind] : kSimpleActions) {
     if (argv.size() == 1 && argv[0] == name) {
       *action = {kind, {}};
       return true;
     }
   }
   if (argv.size() >= 2 && argv[0] == "run") {
-    if (argv[1][0] != '/') return *error = "run needs the program's absolute path", false;
+    if (argv[1][0] != '/') return *reason = "run needs the program's absolute path", false;
     *action = {EventAction::kRun, std::vector<std::string>(argv.begin() + 1, argv.end())};
     return true;
   }
-  *error = "needs log, suspend, poweroff or run /path/to/program [ARGUMENT...]";
+  *reason = "needs log, suspend, poweroff or run /path/to/program [ARGUMENT...]";
   return false;
-}
-
-bool LoadConfigFile(const std::string& path, bool required, Config* config, std::string* error) {
-  std::ifstream file(path);
-  if (!file) {
-    if (!required && errno == ENOENT) return true;
-    *error = path + ": cannot read: " + std::strerror(errno);
-    return false;
-  }
-  const std::vector<Key> keys = Keys();
-  Config next = *config;
-  std::string line;
-  for (int number = 1; std::getline(file, line); ++number) {
-    const std::string text = Trim(line.substr(0, line.find('#')));
-    if (text.empty()) continue;
-    const std::string where = path + ":" + std::to_string(number) + ": ";
-    const size_t equals = text.find('=');
-    if (equals == std::string::npos) return *error = where + "expected KEY = VALUE", false;
-    const std::string name = Trim(text.substr(0, equals));
-    const std::string value = Trim(text.substr(equals + 1));
-    const Key* key = nullptr;
-    for (const Key& k : keys) {
-      if (k.name == name) key = &k;
-    }
-    std::string problem;
-    bool known = true;
-    const bool ok = key != nullptr ? key->set(next, value, &problem)
-                                   : telemetry::ApplyKey(next.telemetry, name, value, &known, &problem);
-    if (!known) return *error = where + "unknown key '" + name + "'", false;
-    if (!ok) return *error = where + (key != nullptr ? name + " " : "") + problem, false;
-  }
-  *config = std::move(next);
-  return true;
 }
 
 }  // namespace kavreld

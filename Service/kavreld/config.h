@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// kavreld's settings: built-in defaults, then the configuration file, then
-// the command line.
+// kavreld's settings and the one table of keys that sets them: kavreld.conf,
+// the command line, reload, --check-config and kavreld.conf(5) all read it.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,32 +23,63 @@ struct EventAction {
   std::vector<std::string> argv;  // kRun: the program and its fixed arguments
 };
 
+// The settings in use. The key table holds their defaults: a Config is
+// filled by ReadConfig (config_reader.h), never by hand.
 struct Config {
-  std::string device;  // KAVREL_SERIAL_PORT, else the controller's default device
+  std::string device;
   std::string socket;
-  std::string readOnlySocket = kDefaultReadOnlySocket;
-  std::string group = "kavrel";  // owner group of the control socket
-  size_t maxClients = 64;
-  size_t clientQueue = 8;            // requests a client may have waiting
-  size_t clientOutputLimit = 65536;  // bytes queued to a client that does not read
+  std::string readOnlySocket;
+  std::string socketGroup;  // owner group of the control socket
+  size_t maxClients = 0;
+  size_t clientQueue = 0;            // requests a client may have waiting
+  size_t clientOutputLimit = 0;      // bytes queued to a client that does not read
   bool debug = false;
-  // By event key ("sleep-key", "alarm-fan-error", "battery-vin-lost", ...);
-  // an event without an entry is logged.
-  std::map<std::string, EventAction> actions;
-  telemetry::Options telemetry;  // poll, metrics, mqtt, host-id, mqtt-..., poll-GROUP
-
-  Config();
+  std::map<std::string, EventAction> actions;  // by event key ("sleep-key", "alarm-fan-error", ...)
+  telemetry::Options telemetry;
 };
+
+// What a mistake in a key stops. kavreld refuses to start for a mistake in
+// one of its own keys; a mistake in a telemetry key switches that part off
+// while kavreld serves its sockets.
+enum class Part { kService, kTelemetry, kMetrics, kMqtt };
+const char* PartName(Part part);  // "kavreld", "telemetry", "the metrics endpoint", "MQTT publishing"
+
+// Where a key's value lives in Config.
+struct Binding {
+  // Checks the value and stores it, or says why not ("needs a number from 1 to 1048576").
+  std::function<bool(Config& config, const std::string& value, std::string* reason)> store;
+  // The value in use, as the file would give it.
+  std::function<std::string(const Config& config)> show;
+  std::string range = {};  // numbers: "1 to 1048576"
+};
+
+struct Key {
+  std::string name;          // NAME = VALUE in the file, --NAME VALUE on the command line
+  std::string form;          // the value's form in the manual: PATH, N, SECONDS, yes|no...
+  std::string defaultValue;  // as written in the file
+  Part part;
+  bool onCommandLine;
+  std::string help;
+  Binding binding;
+  std::string pattern = {};             // rows of one pattern ("on-EVENT") are one entry in the manual
+  const char* environment = nullptr;    // a variable that, when set, replaces the default
+};
+
+constexpr const char* kYesNo = "yes|no";  // the form of a switch: a flag without a value on the command line
+
+// The default as the manual and --help state it: "64", "KAVREL_SERIAL_PORT,
+// else /dev/ttyS5"; empty when the key has none.
+std::string DefaultText(const Key& key);
+
+// Every key, in the manual's order.
+const std::vector<Key>& Keys();
+const Key* FindKey(const std::string& name);
 
 // Every event key the configuration accepts (the part after "on-").
 std::vector<std::string> EventKeys();
 
 // Parses "log", "suspend", "poweroff" or "run PROGRAM [ARGUMENT...]" (split at
 // blanks, never given to a shell; the program needs an absolute path).
-bool ParseAction(const std::string& text, EventAction* action, std::string* error);
-
-// Reads "key = value" lines ('#' starts a comment) into config. A missing
-// file is an error only when required. On error, *error names the line.
-bool LoadConfigFile(const std::string& path, bool required, Config* config, std::string* error);
+bool ParseAction(const std::string& text, EventAction* action, std::string* reason);
 
 }  // namespace kavreld

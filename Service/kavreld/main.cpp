@@ -10,80 +10,90 @@
 #include <vector>
 
 #include "config.h"
+#include "config_reader.h"
 #include "service.h"
 
 namespace {
 
-struct CommandLine {
-  std::string device, socket, readOnlySocket, config = kavreld::kDefaultConfigFile;
-  bool debug = false;
-  std::vector<std::pair<std::string, CLI::Option*>> telemetry;  // configuration key, flag
+using kavreld::Key;
+
+struct KeyOption {
+  const Key* key;
+  CLI::Option* option;
 };
 
-// The telemetry flags carry configuration keys of the same name.
-void AddTelemetryFlags(CLI::App& app, CommandLine& line, std::map<std::string, std::string>& values) {
-  static const std::pair<const char*, const char*> kFlags[] = {
-      {"poll", "Seconds between two polls of the controller's values (default 10)"},
-      {"metrics", "Serve Prometheus metrics on HOST:PORT (default: off)"},
-      {"mqtt", "Publish to the MQTT broker mqtt://HOST[:PORT] or mqtts://HOST[:PORT] (default: off)"},
-      {"host-id", "This machine's name in MQTT topics (default: the machine id)"},
-  };
-  for (const auto& [key, help] : kFlags) {
-    line.telemetry.emplace_back(key, app.add_option(std::string("--") + key, values[key], help));
+std::string HelpOf(const Key& key) {
+  const std::string fallback = kavreld::DefaultText(key);
+  return fallback.empty() ? key.help : key.help + " Default: " + fallback + ".";
+}
+
+// The keys that are also options: --NAME VALUE, or --NAME alone for a switch.
+std::vector<KeyOption> AddKeyOptions(CLI::App& app, std::map<std::string, std::string>& values) {
+  std::vector<KeyOption> options;
+  for (const Key& key : kavreld::Keys()) {
+    if (!key.onCommandLine) continue;
+    const std::string flag = "--" + key.name;
+    CLI::Option* option = key.form == kavreld::kYesNo
+                              ? app.add_flag(flag)->description(HelpOf(key))
+                              : app.add_option(flag, values[key.name], HelpOf(key))->type_name(key.form);
+    options.push_back({&key, option});
   }
+  return options;
+}
+
+std::vector<kavreld::Assignment> CommandLineAssignments(const std::vector<KeyOption>& options,
+                                                        const std::map<std::string, std::string>& values) {
+  std::vector<kavreld::Assignment> assignments;
+  for (const KeyOption& given : options) {
+    if (given.option->count() == 0) continue;
+    const bool isSwitch = given.key->form == kavreld::kYesNo;
+    assignments.push_back({given.key->name, isSwitch ? "yes" : values.at(given.key->name), kavreld::kCommandLine});
+  }
+  return assignments;
+}
+
+// --check-config: the configuration in use on standard output, or each
+// problem on standard error.
+int CheckConfig(const kavreld::LoadedConfig& loaded) {
+  for (const kavreld::Problem& problem : loaded.problems) std::cerr << problem.Text() << "\n";
+  if (!loaded.problems.empty()) return 1;
+  std::cout << kavreld::EffectiveConfig(loaded);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CommandLine line;
   CLI::App app{
       "kavreld: owns the Kavrel controller's serial line and serves every program that uses the Kavrel library\n"
-      "through a control socket and a read-only socket. Runs in the foreground and logs to standard error."};
+      "through a control socket and a read-only socket. Runs in the foreground and logs to standard error.\n"
+      "Each option but --config and --check-config sets the key of the same name of kavreld.conf(5)."};
   app.set_version_flag("--version", std::string("kavreld ") + KAVRELD_VERSION);
-  CLI::Option* device = app.add_option("--device", line.device,
-                                       "The controller's serial device (default: KAVREL_SERIAL_PORT, else /dev/ttyS5)");
-  CLI::Option* socket =
-      app.add_option("--socket", line.socket, "The control socket (default: /run/kavrel/kavreld.sock)");
-  CLI::Option* readOnly = app.add_option("--read-only-socket", line.readOnlySocket,
-                                         "The read-only socket (default: /run/kavrel/kavreld-ro.sock)");
-  CLI::Option* config =
-      app.add_option("--config", line.config, "The configuration file (default: /etc/kavrel/kavreld.conf)");
-  CLI::Option* debug = app.add_flag("--debug", line.debug, "Log every client's connection and more");
-  std::map<std::string, std::string> telemetryValues;
-  AddTelemetryFlags(app, line, telemetryValues);
+  std::string file = kavreld::kDefaultConfigFile;
+  CLI::Option* config = app.add_option(
+      "--config", file, std::string("The configuration file; when named here it must exist (default: ") + file + ")");
+  bool checkConfig = false;
+  app.add_flag("--check-config", checkConfig,
+               "Read the configuration as a start would, print every key with its value and where it comes from, "
+               "and exit: 1 with a line per problem when there is one");
+  std::map<std::string, std::string> values;
+  const std::vector<KeyOption> keyOptions = AddKeyOptions(app, values);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;  // --help and --version, or a usage error
   }
-  const auto applyTelemetry = [&](kavreld::telemetry::Options& options, std::string* error) {
-    for (const auto& [key, option] : line.telemetry) {
-      bool known = true;
-      if (option->count() > 0 && !kavreld::telemetry::ApplyKey(options, key, telemetryValues[key], &known, error)) {
-        return false;
-      }
-    }
-    return true;
-  };
-  std::string error;
-  kavreld::telemetry::Options checked;
-  if (!applyTelemetry(checked, &error) || !kavreld::telemetry::Finish(checked, &error)) {
-    std::cerr << "kavreld: " << error << std::endl;
-    return 2;
-  }
 
-  kavreld::Settings settings;
-  settings.configFile = line.config;
-  settings.configRequired = config->count() > 0;
-  settings.overrides = [=](kavreld::Config& c) {
-    if (device->count() > 0) c.device = line.device;
-    if (socket->count() > 0) c.socket = line.socket;
-    if (readOnly->count() > 0) c.readOnlySocket = line.readOnlySocket;
-    if (debug->count() > 0) c.debug = true;
-    std::string ignored;
-    applyTelemetry(c.telemetry, &ignored);
-  };
-  kavreld::Service service(std::move(settings));
-  return service.Run();
+  kavreld::Sources sources{file, config->count() > 0, CommandLineAssignments(keyOptions, values)};
+  kavreld::LoadedConfig loaded = kavreld::ReadConfig(sources);
+  if (checkConfig) return CheckConfig(loaded);
+  bool usageError = false;
+  for (const kavreld::Problem& problem : loaded.problems) {
+    if (!problem.FromCommandLine()) continue;
+    std::cerr << "kavreld: " << problem.what << std::endl;
+    usageError = true;
+  }
+  if (usageError) return 2;
+  kavreld::Service service(std::move(sources));
+  return service.Run(std::move(loaded));
 }

@@ -9,7 +9,20 @@
 
 namespace kavreld {
 
-Service::Service(Settings settings) : settings_(std::move(settings)) {}
+namespace {
+
+// Logs each problem of a reading with what it means for kavreld.
+void LogProblems(const LoadedConfig& loaded, const std::string& ifFatal, const std::string& otherwise) {
+  for (const Problem& problem : loaded.problems) {
+    const std::string consequence =
+        loaded.Fatal() ? ifFatal : std::string(PartName(problem.part)) + " " + otherwise;
+    Log(LOG_ERR, problem.Text() + "; " + consequence);
+  }
+}
+
+}  // namespace
+
+Service::Service(Sources sources) : sources_(std::move(sources)) {}
 
 Service::~Service() {
   events_.reset();
@@ -21,17 +34,6 @@ Service::~Service() {
   sd_event_unref(loop_);
 }
 
-bool Service::LoadConfig(Config* config, std::string* error) const {
-  Config loaded;
-  if (!settings_.configFile.empty() &&
-      !LoadConfigFile(settings_.configFile, settings_.configRequired, &loaded, error)) {
-    return false;
-  }
-  if (settings_.overrides) settings_.overrides(loaded);
-  *config = std::move(loaded);
-  return true;
-}
-
 void Service::Apply(const Config& config) {
   SetLogLevel(config.debug ? LOG_DEBUG : LOG_INFO);
   clients_->SetLimits({config.maxClients, config.clientOutputLimit});
@@ -39,12 +41,11 @@ void Service::Apply(const Config& config) {
   events_->SetActions(config.actions);
 }
 
-int Service::Run() {
-  std::string error;
-  if (!LoadConfig(&config_, &error)) {
-    Log(LOG_ERR, error + "; fix the configuration and start kavreld again");
-    return 1;
-  }
+int Service::Run(LoadedConfig loaded) {
+  LogProblems(loaded, "fix the configuration and start kavreld again",
+              "is off until the configuration is fixed and kavreld restarted");
+  if (loaded.Fatal()) return 1;
+  config_ = std::move(loaded.config);
   sigset_t signals;
   sigemptyset(&signals);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&signals, signal);
@@ -69,15 +70,13 @@ int Service::Run() {
 
   listeners_ = std::make_unique<Listeners>(
       loop_, [this](int fd, bool readOnly) { clients_->AcceptFrom(fd, readOnly); });
-  if (!listeners_->Open(config_.socket, config_.readOnlySocket, config_.group, &error)) {
+  std::string error;
+  if (!listeners_->Open(config_.socket, config_.readOnlySocket, config_.socketGroup, &error)) {
     Log(LOG_ERR, error);
     return 1;
   }
   telemetry_ = TelemetryBridge::Start(loop_, *arbiter_, config_.telemetry, [this] { return clients_->Count(); }, &error);
-  if (!telemetry_) {
-    Log(LOG_ERR, error);
-    return 1;
-  }
+  if (!telemetry_) Log(LOG_ERR, "telemetry is off until kavreld restarts: " + error);
   device_->Start();
   sd_notify(0, "READY=1\nSTATUS=Serving the controller");
   const int result = sd_event_loop(loop_);
@@ -96,18 +95,17 @@ int Service::OnSignal(sd_event_source*, const struct signalfd_siginfo* info, voi
 
 void Service::Reload() {
   sd_notify(0, "RELOADING=1");
-  Config next;
-  std::string error;
-  if (!LoadConfig(&next, &error)) {
-    Log(LOG_ERR, error + "; keeping the configuration in use");
-  } else {
+  LoadedConfig loaded = ReadConfig(sources_);
+  LogProblems(loaded, "keeping the configuration in use", "keeps the settings it started with");
+  if (!loaded.Fatal()) {
+    Config& next = loaded.config;
     if (next.device != config_.device || next.socket != config_.socket ||
-        next.readOnlySocket != config_.readOnlySocket || next.group != config_.group) {
+        next.readOnlySocket != config_.readOnlySocket || next.socketGroup != config_.socketGroup) {
       Log(LOG_NOTICE, "the device, sockets and group change when kavreld restarts");
       next.device = config_.device;
       next.socket = config_.socket;
       next.readOnlySocket = config_.readOnlySocket;
-      next.group = config_.group;
+      next.socketGroup = config_.socketGroup;
     }
     next.telemetry = config_.telemetry;  // the telemetry's settings change when kavreld restarts
     Apply(next);

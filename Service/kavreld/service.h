@@ -7,13 +7,13 @@
 
 #include <systemd/sd-event.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "arbiter.h"
 #include "clients.h"
 #include "config.h"
+#include "config_reader.h"
 #include "device.h"
 #include "events.h"
 #include "listeners.h"
@@ -21,35 +21,30 @@
 
 namespace kavreld {
 
-struct Settings {
-  std::string configFile;
-  bool configRequired = false;  // named on the command line
-  // Applied after each reading of the file: the command line wins.
-  std::function<void(Config&)> overrides;
-};
-
 class Service {
  public:
-  explicit Service(Settings settings);
+  // sources: where SIGHUP reads the configuration again.
+  explicit Service(Sources sources);
   ~Service();
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
 
-  // Runs until SIGTERM or SIGINT; the process's exit code.
-  int Run();
+  // Runs with the configuration read at start until SIGTERM or SIGINT; the
+  // process's exit code. A fatal problem in it stops kavreld at once; any
+  // other switches its part of the telemetry off.
+  int Run(LoadedConfig loaded);
 
   sd_event* loop() const { return loop_; }
   Arbiter& arbiter() { return *arbiter_; }
   const Config& config() const { return config_; }
 
  private:
-  bool LoadConfig(Config* config, std::string* error) const;
   void Apply(const Config& config);
   void Reload();
   void Stop();
   static int OnSignal(sd_event_source* source, const struct signalfd_siginfo* info, void* self);
 
-  Settings settings_;
+  Sources sources_;
   Config config_;
   sd_event* loop_ = nullptr;
   std::unique_ptr<Device> device_;

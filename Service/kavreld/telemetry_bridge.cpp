@@ -40,11 +40,11 @@ int ResultOf(Outcome outcome) {
 
 }  // namespace
 
-std::unique_ptr<TelemetryBridge> TelemetryBridge::Start(sd_event* loop, Arbiter& arbiter, telemetry::Options options,
+std::unique_ptr<TelemetryBridge> TelemetryBridge::Start(sd_event* loop, Arbiter& arbiter,
+                                                        const telemetry::Options& options,
                                                         std::function<size_t()> clientCount, std::string* error) {
   telemetry::SetLogger([](int priority, const std::string& message) { Log(priority, message); });
   std::unique_ptr<TelemetryBridge> bridge(new TelemetryBridge(arbiter));
-  if (!telemetry::Finish(options, error)) return nullptr;
   bridge->telemetry_ = telemetry::Telemetry::Start(loop, *bridge, options, std::move(clientCount), error);
   if (!bridge->telemetry_) return nullptr;
   arbiter.AddObserver(bridge.get());

@@ -17,9 +17,10 @@ namespace kavreld {
 
 class TelemetryBridge : public ArbiterObserver, private telemetry::LineAccess {
  public:
-  // Null with *error when the telemetry options cannot work. With neither
-  // metrics nor MQTT configured, nothing is started.
-  static std::unique_ptr<TelemetryBridge> Start(sd_event* loop, Arbiter& arbiter, telemetry::Options options,
+  // Null with *error when a part cannot start (the metrics port is taken...).
+  // With neither metrics nor MQTT configured, nothing is started.
+  static std::unique_ptr<TelemetryBridge> Start(sd_event* loop, Arbiter& arbiter,
+                                                const telemetry::Options& options,
                                                 std::function<size_t()> clientCount, std::string* error);
 
   void OnNotification(const Notification& notification, const Received& packet) override;

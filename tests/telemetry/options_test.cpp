@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The telemetry's settings as kavreld.conf and the flags give them.
+// The telemetry's own checks of its settings: broker URLs and host ids. The
+// configuration keys that use them are tested with the key table.
 #include <gtest/gtest.h>
 
 #include "options.h"
 
-using kavreld::telemetry::ApplyKey;
-using kavreld::telemetry::Finish;
-using kavreld::telemetry::Options;
+using kavreld::telemetry::DefaultHostId;
+using kavreld::telemetry::IsTopicLevel;
 using kavreld::telemetry::ParseBrokerUrl;
-using kavreld::telemetry::PollGroups;
 
 TEST(TelemetryOptions, BrokerUrls) {
   const struct {
@@ -45,51 +44,13 @@ TEST(TelemetryOptions, BrokerUrls) {
   }
 }
 
-TEST(TelemetryOptions, KeysSetTheScheduleAndRefuseBadValues) {
-  Options options;
-  bool known = false;
-  std::string error;
-  for (const auto& [key, value] : {std::pair{"poll", "30"}, {"poll-battery", "120"}, {"poll-gsensor", "2"},
-                                   {"poll-poe", "0"}, {"poll-down-retry", "300"}, {"mqtt-queue", "5"}}) {
-    EXPECT_TRUE(ApplyKey(options, key, value, &known, &error)) << key << ": " << error;
-    EXPECT_TRUE(known) << key;
-  }
-  std::map<std::string, int> seconds;
-  for (const auto& group : PollGroups()) seconds[group.name] = options.schedule.SecondsOf(group);
-  EXPECT_EQ(seconds, (std::map<std::string, int>{{"power", 30}, {"battery", 120}, {"poe", 0}, {"gsensor", 2}}));
-  EXPECT_EQ(options.schedule.downRetrySeconds, 300);
-  EXPECT_EQ(options.mqtt.queueLimit, 5u);
-
-  for (const auto& [key, value] : {std::pair{"poll", "0"}, {"poll", "ten"}, {"poll-power", "-1"}, {"mqtt-queue", "0"},
-                                   {"mqtt-keepalive", "1"}}) {
-    error.clear();
-    EXPECT_FALSE(ApplyKey(options, key, value, &known, &error)) << key << " = " << value;
-    EXPECT_TRUE(known);
-    EXPECT_NE(error.find(key), std::string::npos) << error;
-  }
-  EXPECT_TRUE(ApplyKey(options, "poll-weather", "10", &known, &error));
-  EXPECT_FALSE(known);
-}
-
-TEST(TelemetryOptions, GroupsDefaultToThePollIntervalAndTheGsensorOff) {
-  Options options;
-  for (const auto& group : PollGroups()) {
-    EXPECT_EQ(options.schedule.SecondsOf(group), group.name == "gsensor" ? 0 : 10) << group.name;
-  }
-}
-
-TEST(TelemetryOptions, HostIdMustFitATopicLevel) {
-  Options options;
-  options.mqttUrl = "mqtt://127.0.0.1";
-  std::string error;
-  ASSERT_TRUE(Finish(options, &error)) << error;
-  EXPECT_FALSE(options.mqtt.hostId.empty());  // the machine id or the host name
-  for (const char* bad : {"a/b", "plus+", "hash#", "with space"}) {
-    options.mqtt.hostId = bad;
-    EXPECT_FALSE(Finish(options, &error)) << bad;
-  }
-  options.mqtt.hostId = "van-12.depot_3";
-  EXPECT_TRUE(Finish(options, &error)) << error;
-  options.mqtt.passwordFile = "/nonexistent/kavrel-password";
-  EXPECT_FALSE(Finish(options, &error));
+TEST(TelemetryOptions, HostIdsAreTopicLevels) {
+  const struct {
+    const char* id;
+    bool fits;
+  } cases[] = {
+      {"van-12.depot_3", true}, {"a/b", false}, {"plus+", false}, {"hash#", false}, {"with space", false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsTopicLevel(c.id), c.fits) << c.id;
+  EXPECT_TRUE(IsTopicLevel(DefaultHostId()));  // the machine id or the host name
 }

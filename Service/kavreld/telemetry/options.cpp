@@ -11,39 +11,6 @@ namespace kavreld::telemetry {
 
 namespace {
 
-constexpr int kMaxSeconds = 86400;
-constexpr int kMaxQueue = 1000000;
-constexpr const char* kGroupPrefix = "poll-";
-constexpr size_t kGroupPrefixLength = 5;
-
-bool Seconds(const std::string& key, const std::string& value, int lo, int* out, std::string* error) {
-  const auto seconds = kavrel::vocabulary::ParseInteger(value, lo, kMaxSeconds);
-  if (!seconds) {
-    *error = key + " needs a number of seconds from " + std::to_string(lo) + " to " + std::to_string(kMaxSeconds);
-    return false;
-  }
-  *out = *seconds;
-  return true;
-}
-
-bool IsGroup(const std::string& name) {
-  for (const PollGroup& group : PollGroups()) {
-    if (group.name == name) return true;
-  }
-  return false;
-}
-
-// A topic level: no wildcards, no separators, nothing invisible.
-bool FitsTopic(const std::string& id) {
-  if (id.empty()) return false;
-  for (const char c : id) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '.';
-    if (!plain) return false;
-  }
-  return true;
-}
-
 std::string FirstLine(const char* path) {
   std::ifstream file(path);
   std::string line;
@@ -51,54 +18,19 @@ std::string FirstLine(const char* path) {
   return line;
 }
 
-using StringKey = std::string MqttOptions::*;
-struct StringOption {
-  const char* key;
-  StringKey field;
-};
-constexpr StringOption kStringOptions[] = {
-    {"host-id", &MqttOptions::hostId},         {"mqtt-username", &MqttOptions::username},
-    {"mqtt-password-file", &MqttOptions::passwordFile}, {"mqtt-ca-file", &MqttOptions::caFile},
-    {"mqtt-ca-path", &MqttOptions::caPath},    {"mqtt-cert-file", &MqttOptions::certFile},
-    {"mqtt-key-file", &MqttOptions::keyFile},
-};
-
 }  // namespace
 
-bool ApplyKey(Options& options, const std::string& key, const std::string& value, bool* known, std::string* error) {
-  *known = true;
-  if (key == "poll") return Seconds(key, value, 1, &options.schedule.defaultSeconds, error);
-  if (key == "poll-down-retry") return Seconds(key, value, 1, &options.schedule.downRetrySeconds, error);
-  if (key.rfind(kGroupPrefix, 0) == 0 && IsGroup(key.substr(kGroupPrefixLength))) {
-    return Seconds(key, value, 0, &options.schedule.groupSeconds[key.substr(kGroupPrefixLength)], error);
+bool IsTopicLevel(const std::string& text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.';
+    if (!plain) return false;
   }
-  if (key == "metrics") {
-    options.metricsAddress = value;
-    return true;
-  }
-  if (key == "mqtt") {
-    options.mqttUrl = value;
-    return true;
-  }
-  if (key == "mqtt-keepalive") return Seconds(key, value, 5, &options.mqtt.keepaliveSeconds, error);
-  if (key == "mqtt-reconnect-max") return Seconds(key, value, 1, &options.mqtt.reconnectMaxSeconds, error);
-  if (key == "mqtt-queue") {
-    const auto limit = kavrel::vocabulary::ParseInteger(value, 1, kMaxQueue);
-    if (!limit) *error = "mqtt-queue needs a number of events from 1 to " + std::to_string(kMaxQueue);
-    if (limit) options.mqtt.queueLimit = static_cast<size_t>(*limit);
-    return limit.has_value();
-  }
-  for (const StringOption& option : kStringOptions) {
-    if (key == option.key) {
-      options.mqtt.*option.field = value;
-      return true;
-    }
-  }
-  *known = false;
   return true;
 }
 
-std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url, std::string* error) {
+std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url, std::string* reason) {
   BrokerAddress address;
   std::string rest;
   if (url.rfind("mqtt://", 0) == 0) {
@@ -107,12 +39,12 @@ std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url, std::string*
     address.tls = true;
     rest = url.substr(8);
   } else {
-    *error = "--mqtt needs mqtt://HOST[:PORT] or mqtts://HOST[:PORT], not " + url;
+    *reason = "needs mqtt://HOST[:PORT] or mqtts://HOST[:PORT], not " + url;
     return std::nullopt;
   }
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
   if (rest.find('@') != std::string::npos) {
-    *error = "--mqtt: put the user name in mqtt-username and the password in mqtt-password-file, not in the URL";
+    *reason = "takes no user name or password: put them in mqtt-username and mqtt-password-file";
     return std::nullopt;
   }
   address.port = address.tls ? 8883 : 1883;
@@ -122,7 +54,7 @@ std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url, std::string*
   if (colon != std::string::npos && (close == std::string::npos || colon > close)) {
     const auto port = kavrel::vocabulary::ParseInteger(rest.substr(colon + 1), 1, 65535);
     if (!port) {
-      *error = "--mqtt: the port must be a number from 1 to 65535 in " + url;
+      *reason = "needs a port from 1 to 65535 in " + url;
       return std::nullopt;
     }
     address.port = *port;
@@ -130,7 +62,7 @@ std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url, std::string*
   }
   if (rest.size() >= 2 && rest.front() == '[' && rest.back() == ']') rest = rest.substr(1, rest.size() - 2);
   if (rest.empty() || rest.find('/') != std::string::npos) {
-    *error = "--mqtt: no broker host in " + url;
+    *reason = "names no broker host in " + url;
     return std::nullopt;
   }
   address.host = rest;
@@ -139,27 +71,10 @@ std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url, std::string*
 
 std::string DefaultHostId() {
   const std::string machineId = FirstLine("/etc/machine-id");
-  if (FitsTopic(machineId)) return machineId;
+  if (IsTopicLevel(machineId)) return machineId;
   char name[256] = {};
-  if (gethostname(name, sizeof name - 1) == 0 && FitsTopic(name)) return name;
+  if (gethostname(name, sizeof name - 1) == 0 && IsTopicLevel(name)) return name;
   return "kavrel";
-}
-
-bool Finish(Options& options, std::string* error) {
-  if (options.mqttUrl.empty()) return true;
-  const auto broker = ParseBrokerUrl(options.mqttUrl, error);
-  if (!broker) return false;
-  options.mqtt.broker = *broker;
-  if (options.mqtt.hostId.empty()) options.mqtt.hostId = DefaultHostId();
-  if (!FitsTopic(options.mqtt.hostId)) {
-    *error = "--host-id: use letters, digits, '-', '_' and '.' only (it is a topic level), not " + options.mqtt.hostId;
-    return false;
-  }
-  if (!options.mqtt.passwordFile.empty() && access(options.mqtt.passwordFile.c_str(), R_OK) != 0) {
-    *error = "mqtt-password-file " + options.mqtt.passwordFile + " cannot be read by this user";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace kavreld::telemetry

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// kavreld's telemetry settings: the command-line flags and the configuration
-// keys that carry them, checked once at start.
+// kavreld's telemetry settings. The configuration's key table (config.cpp)
+// sets, checks and gives the defaults of every member.
 #pragma once
 
 #include <optional>
@@ -25,9 +25,9 @@ struct MqttOptions {
   std::string caPath;
   std::string certFile;
   std::string keyFile;
-  size_t queueLimit = 1000;       // events kept while the broker is unreachable
-  int keepaliveSeconds = 60;
-  int reconnectMaxSeconds = 60;   // back-off doubles from 1 s up to this
+  size_t queueLimit = 0;       // events kept while the broker is unreachable
+  int keepaliveSeconds = 0;
+  int reconnectMaxSeconds = 0;  // back-off doubles from 1 s up to this
 };
 
 struct Options {
@@ -37,23 +37,13 @@ struct Options {
   MqttOptions mqtt;
 };
 
-// Applies one configuration key (each flag's name without its dashes, and the
-// keys below). Returns false with *error set for a bad value; *known is false
-// when the key is not a telemetry key.
-//   poll = SECONDS                 poll-GROUP = SECONDS (0: off)
-//   poll-down-retry = SECONDS      metrics = HOST:PORT
-//   mqtt = URL                     host-id = ID
-//   mqtt-username, mqtt-password-file, mqtt-ca-file, mqtt-ca-path,
-//   mqtt-cert-file, mqtt-key-file, mqtt-queue, mqtt-keepalive, mqtt-reconnect-max
-bool ApplyKey(Options& options, const std::string& key, const std::string& value, bool* known, std::string* error);
-
-// Final checks and defaults: the broker URL, the host id (the machine id or the
-// host name when unset). False with *error for anything that cannot work.
-bool Finish(Options& options, std::string* error);
+// Letters, digits, '-', '_' and '.' only: no wildcards, no separators,
+// nothing invisible in an MQTT topic level.
+bool IsTopicLevel(const std::string& text);
 
 // mqtt://HOST[:PORT] or mqtts://HOST[:PORT]; user names and passwords are
-// refused in the URL.
-std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url, std::string* error);
+// refused in the URL. *reason says what is wrong ("needs mqtt://...").
+std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url, std::string* reason);
 
 // The machine id, or the host name: fit for an MQTT topic level.
 std::string DefaultHostId();

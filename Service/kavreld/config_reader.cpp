@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+#include "config_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace kavreld {
+
+namespace {
+
+constexpr const char* kDefault = "default";
+
+std::string Trim(const std::string& s) {
+  const size_t first = s.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+void Assign(const Assignment& assignment, LoadedConfig* loaded) {
+  const Key* key = FindKey(assignment.key);
+  if (key == nullptr) {
+    loaded->problems.push_back({assignment.origin, "unknown key '" + assignment.key + "'", Part::kService});
+    return;
+  }
+  std::string reason;
+  if (!key->binding.store(loaded->config, assignment.value, &reason)) {
+    const std::string what =
+        assignment.origin == kCommandLine ? "--" + key->name + ": " + reason : key->name + " " + reason;
+    loaded->problems.push_back({assignment.origin, what, key->part});
+    return;
+  }
+  loaded->origins[key->name] = assignment.origin;
+}
+
+void AssignDefaults(LoadedConfig* loaded) {
+  for (const Key& key : Keys()) {
+    Assign({key.name, key.defaultValue, kDefault}, loaded);
+    const char* value = key.environment != nullptr ? std::getenv(key.environment) : nullptr;
+    if (value != nullptr && *value != '\0') {
+      Assign({key.name, value, std::string("environment ") + key.environment}, loaded);
+    }
+  }
+}
+
+// "KEY = VALUE" lines; '#' starts a comment.
+void ReadFile(const std::string& path, bool required, LoadedConfig* loaded) {
+  std::ifstream file(path);
+  if (!file) {
+    if (!required && errno == ENOENT) return;
+    loaded->problems.push_back({path, std::string("cannot read: ") + std::strerror(errno), Part::kService});
+    return;
+  }
+  std::string line;
+  for (int number = 1; std::getline(file, line); ++number) {
+    const std::string text = Trim(line.substr(0, line.find('#')));
+    if (text.empty()) continue;
+    const std::string origin = path + ":" + std::to_string(number);
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+      loaded->problems.push_back({origin, "expected KEY = VALUE", Part::kService});
+      continue;
+    }
+    Assign({Trim(text.substr(0, equals)), Trim(text.substr(equals + 1)), origin}, loaded);
+  }
+}
+
+void SwitchOff(Part part, telemetry::Options& telemetry) {
+  if (part == Part::kTelemetry || part == Part::kMetrics) telemetry.metricsAddress.clear();
+  if (part == Part::kTelemetry || part == Part::kMqtt) telemetry.mqttUrl.clear();
+}
+
+}  // namespace
+
+bool LoadedConfig::Fatal() const {
+  for (const Problem& problem : problems) {
+    if (problem.Fatal()) return true;
+  }
+  return false;
+}
+
+LoadedConfig ReadConfig(const Sources& sources) {
+  LoadedConfig loaded;
+  AssignDefaults(&loaded);
+  if (!sources.file.empty()) ReadFile(sources.file, sources.fileRequired, &loaded);
+  for (const Assignment& assignment : sources.commandLine) Assign(assignment, &loaded);
+  for (const Problem& problem : loaded.problems) SwitchOff(problem.part, loaded.config.telemetry);
+  return loaded;
+}
+
+std::string EffectiveConfig(const LoadedConfig& loaded) {
+  std::vector<std::string> settings;
+  size_t width = 0;
+  for (const Key& key : Keys()) {
+    settings.push_back(key.name + " = " + key.binding.show(loaded.config));
+    width = std::max(width, settings.back().size());
+  }
+  std::string text;
+  for (size_t i = 0; i < settings.size(); ++i) {
+    const std::string& setting = settings[i];
+    text += setting + std::string(width - setting.size() + 2, ' ') + "# " + loaded.origins.at(Keys()[i].name) + "\n";
+  }
+  return text;
+}
+
+}  // namespace kavreld
