@@ -77,6 +77,15 @@ std::string ItemList(const std::string& prefix, bool settableOnly) {
   return list;
 }
 
+// What counts as a failure of status.
+const char* const kStatusFailures =
+    "Once the port is open, status fails only when a controller value could not be\n"
+    "read: its exit code is that of the first such value, and the other values\n"
+    "still print. A fact of the host that this machine cannot give (the BIOS\n"
+    "version without a firmware table, or with one that only root may read)\n"
+    "prints as \"n/a (REASON)\", in JSON as {\"unavailable\": \"REASON\"}, and is\n"
+    "not a failure.\n";
+
 }  // namespace
 
 const char* const kValuesHelp =
@@ -121,7 +130,7 @@ std::string CommandDetails(const std::string& command) {
   if (command == "status") {
     std::string groups = "Groups:";
     for (const Group& group : Groups()) groups += std::string(" ") + group.id;
-    return groups + "\n";
+    return groups + "\n\n" + kStatusFailures;
   }
   if (command == "gsensor") {
     std::string names;

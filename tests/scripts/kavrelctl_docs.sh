@@ -24,7 +24,7 @@ expect_eq "groff warnings on the manual page" "" "$warnings"
 page=$(MANWIDTH=120 MANPAGER=cat man -l "$MAN_PAGE" 2>"$WORK/man-errors")
 expect_eq "man -l: exit code ($(<"$WORK/man-errors"))" 0 "$?"
 source "$COMPLETION"
-for section in NAME SYNOPSIS OPTIONS COMMANDS ITEMS "EXIT STATUS" "JSON OUTPUT"; do
+for section in NAME SYNOPSIS OPTIONS COMMANDS ITEMS STATUS "EXIT STATUS" "JSON OUTPUT"; do
   grep -qx "$section" <<<"$page" || fail "manual page: no section $section"
 done
 for word in $_kavrelctl_options $_kavrelctl_commands $_kavrelctl_readable $_kavrelctl_settable $_kavrelctl_groups; do
