@@ -75,7 +75,8 @@ without a unit: codes, versions, clock fields). An error reads
 a port error adds "problem" (no-such-device, permission-denied, in-use,
 service-not-running, device-gone, link-failed) and "port". In status, a
 fact this machine cannot give reads {"unavailable": "REASON"}. The JSON
-Schema of every document is kavrelctl.schema.json in the project's docs.
+Schema of every document is kavrelctl.schema.json in the project's docs
+(kavrelctl --json-schema writes it).
 )";
 
 const char* const kExitStatus = R"(0  success
@@ -117,6 +118,8 @@ std::string ManPage(const CLI::App& app) {
   roff += Section("STATUS") + Verbatim(CommandDetails("status"));
   roff += Section("G-SENSOR REGISTERS") + Verbatim(CommandDetails("gsensor"));
   roff += Section("JSON OUTPUT") + Roff(kJson);
+  roff += Section("CATALOGUE") + Roff("kavrelctl catalogue --json prints the catalogue of the controller's items.\n") +
+          Verbatim(CommandDetails("catalogue"));
   roff += Section("EXIT STATUS") + Verbatim(kExitStatus) + ".PP\nWhat fails status: see STATUS.\n";
   roff += Section("ENVIRONMENT") + Verbatim(kEnvironment);
   roff += Section("EXAMPLES") + Verbatim(kExamples);

@@ -279,6 +279,7 @@ document_cases=(
   "gsensor dump|registers"
   "gsensor write POWER_CTL 08|registerWritten"
   "version|version"
+  "catalogue|catalogue"
 )
 for case in "${document_cases[@]}"; do
   IFS='|' read -r command definition <<<"$case"
