@@ -39,6 +39,7 @@ std::unique_ptr<CLI::App> BuildParser(Options& options) {
   app->add_flag("-V,--version", options.version, "versions of kavrelctl and of the library");
   app->add_flag("--man", options.man, "write the manual page in roff")->group("");
   app->add_flag("--bash-completion", options.completion, "write the bash completion script")->group("");
+  app->add_flag("--json-schema", options.jsonSchema, "write the JSON Schema of the --json documents")->group("");
   app->footer("Run kavrelctl COMMAND --help for a command's items and values, man kavrelctl for the manual.");
   app->require_subcommand(0, 1);
   app->fallthrough();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command line as CLI11 knows it, built from the command table: options
-// anywhere, -h/--help for each command. The manual page and the shell
-// completion are written from the same parser and tables.
+// anywhere, -h/--help for each command. The manual page, the shell
+// completion and the JSON Schema are written from the same parser and tables.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -18,6 +18,7 @@ struct Options {
   bool version = false;
   bool man = false;
   bool completion = false;
+  bool jsonSchema = false;
   std::string port;
   std::string command;  // as the command table names it
   Args args;
@@ -28,8 +29,10 @@ std::unique_ptr<CLI::App> BuildParser(Options& options);
 // The help of the tool, or of one of its commands.
 std::string HelpText(const CLI::App& app, const std::string& command);
 
-// kavrelctl.1 in roff, and the bash completion script.
+// kavrelctl.1 in roff, the bash completion script, and the JSON Schema of
+// the --json documents.
 std::string ManPage(const CLI::App& app);
 std::string BashCompletion(const CLI::App& app);
+std::string JsonSchema();
 
 }  // namespace kavrelctl

@@ -20,6 +20,7 @@ int RunPoe(Context& ctx, const Args& args);
 int RunGsensor(Context& ctx, const Args& args);
 int RunMonitor(Context& ctx, const Args& args);
 int RunBiosVersion(Context& ctx, const Args& args);
+int RunCatalogue(Context& ctx, const Args& args);
 int RunVersion(Context& ctx, const Args& args);
 
 std::string LibraryVersion();

@@ -77,6 +77,27 @@ std::string ItemList(const std::string& prefix, bool settableOnly) {
   return list;
 }
 
+// What counts as a failure of status.
+const char* const kStatusFailures =
+    "Once the port is open, status fails only when a controller value could not be\n"
+    "read: its exit code is that of the first such value, and the other values\n"
+    "still print. A fact of the host that this machine cannot give (the BIOS\n"
+    "version without a firmware table, or with one that only root may read)\n"
+    "prints as \"n/a (REASON)\", in JSON as {\"unavailable\": \"REASON\"}, and is\n"
+    "not a failure.\n";
+
+const char* const kCatalogueHelp =
+    "The document: {\"kavrel-catalogue\": VERSION, \"groups\": [...], \"items\": [...], \"actions\": [...]}.\n"
+    "An item has its key (as get and set take it), group, controller, summary, the\n"
+    "index it takes (module or port, with its range and key and label patterns),\n"
+    "readable, settable, profile (belongs in a settings profile) and disruptive\n"
+    "(changing it can cut the power or reset the machine), and its fields: key,\n"
+    "label as the utility shows it, format (a table's texts with their numbers and\n"
+    "aliases, a number's pattern and range), unit, and the metrics kavreld exports.\n"
+    "The number after \"kavrel-catalogue\" rises when the document changes in a way\n"
+    "its readers must know of. Its JSON Schema is kavrel-catalogue.schema.json in\n"
+    "the project's docs.\n";
+
 }  // namespace
 
 const char* const kValuesHelp =
@@ -102,6 +123,8 @@ const std::vector<Command>& Commands() {
        RunMonitor},
       {"bios-version", "", "the BIOS version from the firmware's tables", RunBiosVersion},
       {"version", "", "versions of kavrelctl and of the library", RunVersion},
+      {"catalogue", "", "with --json: the controller's items, fields, formats, units, metrics, groups and actions",
+       RunCatalogue},
       {"help", "[COMMAND]", "the help of kavrelctl or of a command", nullptr},
   };
   return commands;
@@ -121,8 +144,9 @@ std::string CommandDetails(const std::string& command) {
   if (command == "status") {
     std::string groups = "Groups:";
     for (const Group& group : Groups()) groups += std::string(" ") + group.id;
-    return groups + "\n";
+    return groups + "\n\n" + kStatusFailures;
   }
+  if (command == "catalogue") return kCatalogueHelp;
   if (command == "gsensor") {
     std::string names;
     for (const std::string& name : GsensorRegisterNames()) names += " " + name;

@@ -60,8 +60,8 @@ int RunHelp(const CLI::App& app, const Options& options, Context& ctx) {
 int Run(const CLI::App& app, const Options& options) {
   SeparateTraceFromOutput(options.trace);
   Context ctx(options.json, options.port);
-  if (options.man || options.completion) {
-    Print(options.man ? ManPage(app) : BashCompletion(app));
+  if (options.man || options.completion || options.jsonSchema) {
+    Print(options.man ? ManPage(app) : options.completion ? BashCompletion(app) : JsonSchema());
     return kExitOk;
   }
   if (options.version) return RunVersion(ctx, {});

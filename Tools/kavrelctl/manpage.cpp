@@ -73,13 +73,15 @@ utility shows it, "value" the number in "unit" (equal to "raw" for values
 without a unit: codes, versions, clock fields). An error reads
 {"error": {"message": "...", "result": "RESULT_TIMEOUT", "code": -4}, "exit": 4};
 a port error adds "problem" (no-such-device, permission-denied, in-use,
-service-not-running, device-gone, link-failed) and "port". The JSON Schema
-of every document is kavrelctl.schema.json in the project's docs.
+service-not-running, device-gone, link-failed) and "port". In status, a
+fact this machine cannot give reads {"unavailable": "REASON"}. The JSON
+Schema of every document is kavrelctl.schema.json in the project's docs
+(kavrelctl --json-schema writes it).
 )";
 
 const char* const kExitStatus = R"(0  success
 1  the controller refused or failed (a status byte other than 1, a reply
-   of the wrong length), or the BIOS version could not be read
+   of the wrong length); bios-version: the BIOS version could not be read
 2  usage error: unknown command, item, field or value
 3  no port, no permission, port in use, service not running, or the
    device went away during monitor
@@ -113,10 +115,12 @@ std::string ManPage(const CLI::App& app) {
   roff += OptionsSection(app);
   roff += CommandsSection();
   roff += Section("ITEMS") + Verbatim(CommandDetails("get")) + ".PP\n" + Roff(kValuesHelp);
-  roff += Section("STATUS GROUPS") + Verbatim(CommandDetails("status"));
+  roff += Section("STATUS") + Verbatim(CommandDetails("status"));
   roff += Section("G-SENSOR REGISTERS") + Verbatim(CommandDetails("gsensor"));
   roff += Section("JSON OUTPUT") + Roff(kJson);
-  roff += Section("EXIT STATUS") + Verbatim(kExitStatus);
+  roff += Section("CATALOGUE") + Roff("kavrelctl catalogue --json prints the catalogue of the controller's items.\n") +
+          Verbatim(CommandDetails("catalogue"));
+  roff += Section("EXIT STATUS") + Verbatim(kExitStatus) + ".PP\nWhat fails status: see STATUS.\n";
   roff += Section("ENVIRONMENT") + Verbatim(kEnvironment);
   roff += Section("EXAMPLES") + Verbatim(kExamples);
   roff += Section("SEE ALSO") + "\\fBkavreld\\fR(8), \\fBkavrel\\-sim\\fR(1), \\fBKavrel_Utility\\fR(1)\n";

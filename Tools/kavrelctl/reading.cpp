@@ -14,12 +14,13 @@ namespace {
 constexpr int kBiosVersionSize = 256;
 constexpr const char* kFirmwareTable = "/sys/firmware/dmi/tables/DMI";
 
-// Why the table could not be read: the file the library reads is missing or
-// only root may read it.
+// Why the table gives no version: the file the library reads is missing (most
+// virtual machines and containers have none), only root may read it, or it
+// holds no BIOS Information.
 std::string UnreadableTableReason() {
   const char* override = std::getenv("KAVREL_SMBIOS_TABLE");
   const std::string table = override != nullptr && *override != '\0' ? override : kFirmwareTable;
-  if (::access(table.c_str(), F_OK) != 0) return "the firmware's table " + table + " does not exist";
+  if (::access(table.c_str(), F_OK) != 0) return "no firmware table on this machine: " + table + " does not exist";
   if (::access(table.c_str(), R_OK) != 0) return "the firmware's table " + table + " is readable by root only";
   return "the firmware's table " + table + " holds no BIOS version";
 }

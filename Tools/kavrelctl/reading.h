@@ -18,7 +18,8 @@ struct Reading {
 
 Reading ReadItem(const Item& item, int index);
 
-// The BIOS version from the firmware's tables, or the reason it cannot be read.
+// The BIOS version from the firmware's tables, or the reason this machine
+// cannot give it.
 struct BiosVersion {
   std::optional<std::string> version;
   std::string reason;

@@ -2,6 +2,7 @@
 // status: every value the pages show, group by group. A failed item shows its
 // failure and the rest still print; once a controller gives no reply, its
 // remaining items are not asked again (each would wait out the time-out).
+// Only a controller value that could not be read fails the command.
 #include <set>
 
 #include "Kavrel.h"
@@ -70,16 +71,16 @@ class StatusRun {
   }
 
  private:
-  // A BIOS version that cannot be read fails status as it fails bios-version.
+  // The BIOS version is a fact of the host, not of the controller: a machine
+  // that cannot give it (no firmware table, or one only root may read) shows
+  // it as unavailable, with the reason, and status still succeeds.
   void BiosVersion() {
     const kavrelctl::BiosVersion bios = ReadBiosVersion();
     if (bios.version) {
       report_.Value("bios-version", "BIOS Version", *bios.version, {{"text", *bios.version}});
-      return;
+    } else {
+      report_.Value("bios-version", "BIOS Version", "n/a (" + bios.reason + ")", {{"unavailable", bios.reason}});
     }
-    const Reading failed{RESULT_FAILED};
-    NoteFailure("bios-version", failed.result, bios.reason + " (" + ResultName(failed.result) + ")");
-    report_.Value("bios-version", "BIOS Version", ErrorText(failed), ErrorJson(failed));
   }
 
   void NoteFailure(const std::string& subject, int result, const std::string& description) {

@@ -151,6 +151,8 @@ usage_cases=(
   "gsensor read 56 3"
   "frobnicate"
   "--bogus status"
+  "catalogue"
+  "catalogue --json items"
 )
 for case in "${usage_cases[@]}"; do
   read -ra words <<<"$case"

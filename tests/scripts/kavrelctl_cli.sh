@@ -208,22 +208,50 @@ expect_match "port locked by another program: message" "in use by python3 \(pid 
 exec {HOLDER}>&-
 wait "$holder_pid"
 
-# ---- an unreadable BIOS version fails bios-version and status alike ----------
+# ---- a BIOS version the machine cannot give ---------------------------------------
+# bios-version, asked for it alone, fails; status shows it as unavailable with
+# the reason and still succeeds, unless a controller value cannot be read.
+: >"$WORK/empty-table"
+write_smbios_table "$WORK/closed-table"
+chmod 000 "$WORK/closed-table"
+# table | reason
+unavailable_cases=(
+  "$WORK/no-such-table|no firmware table on this machine: $WORK/no-such-table does not exist"
+  "$WORK/empty-table|the firmware's table $WORK/empty-table holds no BIOS version"
+)
+# root reads any file: a table closed to the user can only be tried by others
+[ "$(id -u)" -eq 0 ] ||
+  unavailable_cases+=("$WORK/closed-table|the firmware's table $WORK/closed-table is readable by root only")
+for case in "${unavailable_cases[@]}"; do
+  IFS='|' read -r table reason <<<"$case"
+  export KAVREL_SMBIOS_TABLE=$table
+  ctl bios-version --json
+  expect_eq "bios-version with ${table##*/}: exit code and message" "1 kavrelctl: bios-version: $reason (RESULT_FAILED)" \
+    "$RC $ERR"
+  expect_schema "bios-version with ${table##*/}" error
+  ctl status identity
+  expect_eq "status with ${table##*/}: exit code and standard error" "0 " "$RC $ERR"
+  expect_match "status with ${table##*/}: text" "^  BIOS Version +: n/a \($reason\)\$" "$OUT"
+  ctl status identity --json
+  expect_eq "status --json with ${table##*/}" "0 {\"unavailable\": \"$reason\"}" \
+    "$RC $(json_lines '[json.dumps(d["identity"]["bios-version"])]')"
+  expect_schema "status --json with ${table##*/}" status
+done
 export KAVREL_SMBIOS_TABLE=$WORK/no-such-table
-ctl bios-version --json
-bios_failure=$RC
-expect_eq "bios-version without a table: exit code" 1 "$RC"
-expect_match "bios-version without a table: reason" "no-such-table does not exist" "$ERR"
-expect_schema "bios-version without a table" error
+sim fault silent
 ctl status identity --json
-expect_eq "status without a table: exit code as bios-version's" "$bios_failure" "$RC"
-expect_match "status without a table: reason" "bios-version: .*no-such-table does not exist" "$ERR"
-expect_eq "status without a table: bios-version" "RESULT_FAILED" "$(json_lines '[d["identity"]["bios-version"]["error"]]')"
-expect_schema "status without a table" status
+expect_eq "status without a table and a silent controller: exit code" 4 "$RC"
+expect_match "status without a table and a silent controller: the failure named" \
+  "^kavrelctl: status: mcu-version: .*RESULT_TIMEOUT" "$ERR"
+expect_schema "status without a table and a silent controller" status
+sim fault clear
 export KAVREL_SMBIOS_TABLE=$WORK/smbios
 ctl bios-version --json
 expect_eq "bios-version from the table" "0 KV-1.07" "$RC $(json_lines '[d["bios-version"]]')"
 expect_schema "bios-version" biosVersion
+ctl status identity --json
+expect_eq "status with the table: bios-version" '0 {"text": "KV-1.07"}' \
+  "$RC $(json_lines '[json.dumps(d["identity"]["bios-version"])]')"
 
 # ---- every command's JSON ------------------------------------------------------------
 source <("$CTL_BIN" --bash-completion)
@@ -251,6 +279,7 @@ document_cases=(
   "gsensor dump|registers"
   "gsensor write POWER_CTL 08|registerWritten"
   "version|version"
+  "catalogue|catalogue"
 )
 for case in "${document_cases[@]}"; do
   IFS='|' read -r command definition <<<"$case"

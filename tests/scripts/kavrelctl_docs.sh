@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# kavrelctl's manual page and bash completion as the build writes them: the
-# page renders with man without warnings and lists every option, command and
-# item; the completion registers for kavrelctl and completes commands,
-# options, items, indexes, fields and values.
+# kavrelctl's manual page and bash completion as the build writes them, and
+# docs/kavrelctl.schema.json as kavrelctl writes it: the page renders with man
+# without warnings and lists every option, command and item; the completion
+# registers for kavrelctl and completes commands, options, items, indexes,
+# fields and values.
 # Usage: bash kavrelctl_docs.sh BUILD_DIR
 set -u
 
@@ -17,6 +18,10 @@ COMPLETION=$BUILD_DIR/Tools/kavrelctl/kavrelctl.bash-completion
 cmp -s "$MAN_PAGE" "$WORK/kavrelctl.1" || fail "$MAN_PAGE is not what kavrelctl --man writes"
 "$CTL_BIN" --bash-completion >"$WORK/completion"
 cmp -s "$COMPLETION" "$WORK/completion" || fail "$COMPLETION is not what kavrelctl --bash-completion writes"
+# The schema in docs/ is kavrelctl's, with the catalogue's keys and units.
+"$CTL_BIN" --json-schema >"$WORK/schema.json"
+cmp -s "$SCHEMA" "$WORK/schema.json" ||
+  fail "docs/kavrelctl.schema.json is not what kavrelctl --json-schema writes (write it anew with it): $(diff "$SCHEMA" "$WORK/schema.json" | head -5)"
 
 # ---- the manual page -------------------------------------------------------------------
 warnings=$(groff -man -ww -z "$MAN_PAGE" 2>&1)
@@ -24,7 +29,7 @@ expect_eq "groff warnings on the manual page" "" "$warnings"
 page=$(MANWIDTH=120 MANPAGER=cat man -l "$MAN_PAGE" 2>"$WORK/man-errors")
 expect_eq "man -l: exit code ($(<"$WORK/man-errors"))" 0 "$?"
 source "$COMPLETION"
-for section in NAME SYNOPSIS OPTIONS COMMANDS ITEMS "EXIT STATUS" "JSON OUTPUT"; do
+for section in NAME SYNOPSIS OPTIONS COMMANDS ITEMS STATUS CATALOGUE "EXIT STATUS" "JSON OUTPUT"; do
   grep -qx "$section" <<<"$page" || fail "manual page: no section $section"
 done
 for word in $_kavrelctl_options $_kavrelctl_commands $_kavrelctl_readable $_kavrelctl_settable $_kavrelctl_groups; do

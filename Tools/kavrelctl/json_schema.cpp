@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: MIT
+// The JSON Schema of kavrelctl's --json documents (docs/kavrelctl.schema.json,
+// written by kavrelctl --json-schema). The item keys, status keys, actions and
+// units in it come from the catalogue; the rest is the fixed shape below.
+#include <iterator>
+#include <set>
+
+#include "cli.h"
+#include "items.h"
+#include "vocabulary.h"
+
+namespace kavrelctl {
+
+namespace {
+
+// The members set to null are filled from the catalogue.
+const char* const kSchemaShape = R"json({
+  "$schema": "http://json-schema.org/draft-07/schema#",
+  "$id": "https://kavrel.invalid/kavrelctl.schema.json",
+  "title": "kavrelctl --json output",
+  "description": "Every document kavrelctl --json prints on standard output: one per command, one per line for monitor. Errors are documents too, printed with the command's non-zero exit code. Written by kavrelctl --json-schema from the catalogue of controller items.",
+  "anyOf": [
+    {"$ref": "#/definitions/status"},
+    {"$ref": "#/definitions/get"},
+    {"$ref": "#/definitions/done"},
+    {"$ref": "#/definitions/registers"},
+    {"$ref": "#/definitions/registerWritten"},
+    {"$ref": "#/definitions/version"},
+    {"$ref": "#/definitions/biosVersion"},
+    {"$ref": "#/definitions/catalogue"},
+    {"$ref": "#/definitions/event"},
+    {"$ref": "#/definitions/error"}
+  ],
+  "definitions": {
+    "resultName": {
+      "description": "The library's result, by name; a setting's status byte 2..255 reads STATUS_BYTE.",
+      "type": "string",
+      "enum": ["RESULT_OK", "RESULT_FAILED", "RESULT_NOT_CONNECTED", "RESULT_WRITE_FAILED", "RESULT_TIMEOUT",
+               "RESULT_THREAD_FAILED", "RESULT_OUT_OF_RANGE", "RESULT_BAD_REPLY", "RESULT_BAD_CHECKSUM",
+               "RESULT_NULL_ARGUMENT", "STATUS_BYTE"]
+    },
+    "value": {
+      "description": "One value read from a controller. raw: the library's number (millivolts, watts, codes). text: the value as the configuration utility shows it. value: the number in unit (24500 millivolts read 24.5 with unit V); equal to raw when there is no unit (codes, versions, clock fields, register counts).",
+      "type": "object",
+      "properties": {
+        "value": {"type": "number"},
+        "unit": {"type": "string", "enum": null},
+        "raw": {"type": "integer"},
+        "text": {"type": "string"}
+      },
+      "required": ["value", "raw", "text"],
+      "additionalProperties": false
+    },
+    "fieldError": {
+      "description": "A value that could not be read; skipped: not asked because its controller had fallen silent.",
+      "type": "object",
+      "properties": {
+        "error": {"$ref": "#/definitions/resultName"},
+        "code": {"type": "integer"},
+        "skipped": {"const": true}
+      },
+      "required": ["error", "code"],
+      "additionalProperties": false
+    },
+    "reading": {"anyOf": [{"$ref": "#/definitions/value"}, {"$ref": "#/definitions/fieldError"}]},
+    "biosText": {
+      "type": "object",
+      "properties": {"text": {"type": "string"}},
+      "required": ["text"],
+      "additionalProperties": false
+    },
+    "biosUnavailable": {
+      "description": "A fact this machine cannot give (no firmware table, one only root may read, or one without a BIOS version), with the reason. Not an error: status still succeeds.",
+      "type": "object",
+      "properties": {"unavailable": {"type": "string"}},
+      "required": ["unavailable"],
+      "additionalProperties": false
+    },
+    "biosFact": {"oneOf": [{"$ref": "#/definitions/biosText"}, {"$ref": "#/definitions/biosUnavailable"}]},
+    "status": {
+      "description": "status [GROUP...]: group id -> value key -> value or error, every value of each group shown; identity also has bios-version. Keys of an item with an index (a module, a port) are its index key pattern with the index filled in.",
+      "type": "object",
+      "properties": null,
+      "additionalProperties": false,
+      "minProperties": 1
+    },
+    "get": {
+      "description": "get ITEM [INDEX] [FIELD], and battery/poe ITEM when reading.",
+      "type": "object",
+      "properties": {
+        "item": {"enum": null},
+        "index": {"type": "integer"},
+        "values": {"type": "object", "additionalProperties": {"$ref": "#/definitions/value"}, "minProperties": 1}
+      },
+      "required": ["item", "values"],
+      "additionalProperties": false
+    },
+    "done": {
+      "description": "set, save, load-default, battery save and the battery/poe settings.",
+      "type": "object",
+      "properties": {
+        "item": {"enum": null},
+        "action": {"enum": null},
+        "index": {"type": "integer"},
+        "result": {"const": "RESULT_OK"}
+      },
+      "oneOf": [{"required": ["item"]}, {"required": ["action"]}],
+      "required": ["result"],
+      "additionalProperties": false
+    },
+    "register": {
+      "type": "object",
+      "properties": {
+        "register": {"type": "integer", "minimum": 0, "maximum": 57},
+        "name": {"type": "string"},
+        "type": {"enum": ["R", "R/W"]},
+        "value": {"type": "integer", "minimum": 0, "maximum": 255},
+        "text": {"type": "string", "pattern": "^[0-9A-F]{2}$"},
+        "description": {"type": "string"}
+      },
+      "required": ["register", "name", "type", "value", "text", "description"],
+      "additionalProperties": false
+    },
+    "registers": {
+      "description": "gsensor read and gsensor dump.",
+      "type": "object",
+      "properties": {"registers": {"type": "array", "items": {"$ref": "#/definitions/register"}, "minItems": 1}},
+      "required": ["registers"],
+      "additionalProperties": false
+    },
+    "registerWritten": {
+      "description": "gsensor write.",
+      "type": "object",
+      "properties": {"register": {"type": "integer"}, "result": {"const": "RESULT_OK"}},
+      "required": ["register", "result"],
+      "additionalProperties": false
+    },
+    "version": {
+      "description": "version, -V/--version.",
+      "type": "object",
+      "properties": {"kavrelctl": {"type": "string"}, "library": {"type": "string"}},
+      "required": ["kavrelctl", "library"],
+      "additionalProperties": false
+    },
+    "biosVersion": {
+      "type": "object",
+      "properties": {"bios-version": {"type": "string"}},
+      "required": ["bios-version"],
+      "additionalProperties": false
+    },
+    "catalogue": {
+      "description": "catalogue --json: every controller item, group and action; kavrel-catalogue.schema.json describes it whole.",
+      "type": "object",
+      "properties": {"kavrel-catalogue": {"type": "integer"}},
+      "required": ["kavrel-catalogue", "groups", "items", "actions"]
+    },
+    "event": {
+      "description": "One line of monitor: a notification (key, alarm, battery, with the notified byte in value and its meaning in texts), or the service's socket dropping and answering again.",
+      "type": "object",
+      "properties": {
+        "time": {
+          "description": "Local time, ISO 8601 with milliseconds and the offset.",
+          "type": "string",
+          "pattern": "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}[+-]\\d{2}:\\d{2}$"
+        },
+        "event": {"enum": ["key", "alarm", "battery", "service-lost", "service-back"]},
+        "value": {"type": "integer"},
+        "texts": {"type": "array", "items": {"type": "string"}}
+      },
+      "required": ["time", "event", "texts"],
+      "additionalProperties": false
+    },
+    "error": {
+      "description": "Any failure; exit is the process's exit code. result/code: the library's result; problem/port: what is wrong with the port.",
+      "type": "object",
+      "properties": {
+        "error": {
+          "type": "object",
+          "properties": {
+            "message": {"type": "string"},
+            "result": {"$ref": "#/definitions/resultName"},
+            "code": {"type": "integer"},
+            "problem": {"enum": ["no-such-device", "permission-denied", "in-use", "service-not-running",
+                                 "device-gone", "link-failed"]},
+            "port": {"type": "string"}
+          },
+          "required": ["message"],
+          "additionalProperties": false
+        },
+        "exit": {"type": "integer", "minimum": 1, "maximum": 5}
+      },
+      "required": ["error", "exit"],
+      "additionalProperties": false
+    }
+  }
+})json";
+
+constexpr size_t kLineWidth = 110;
+
+std::string OneLine(const Json& json) {
+  if (!json.is_structured()) return json.dump();
+  std::string line;
+  for (auto member = json.begin(); member != json.end(); ++member) {
+    if (!line.empty()) line += ", ";
+    if (json.is_object()) line += Json(member.key()).dump() + ": ";
+    line += OneLine(*member);
+  }
+  return json.is_object() ? "{" + line + "}" : "[" + line + "]";
+}
+
+bool AllPlain(const Json& json) {
+  for (const Json& member : json) {
+    if (member.is_structured()) return false;
+  }
+  return true;
+}
+
+// An array of plain values that does not fit one line, filled line by line,
+// its lines aligned after the opening bracket at column.
+std::string Filled(const Json& array, size_t column) {
+  const std::string margin(column + 1, ' ');
+  std::string text = "[";
+  size_t width = column + 1;
+  for (auto member = array.begin(); member != array.end(); ++member) {
+    const std::string word = member->dump() + (std::next(member) == array.end() ? "]" : ",");
+    if (member != array.begin() && width + 1 + word.size() > kLineWidth) {
+      text += "\n" + margin;
+      width = margin.size();
+    } else if (member != array.begin()) {
+      text += " ";
+      ++width;
+    }
+    text += word;
+    width += word.size();
+  }
+  return text;
+}
+
+// JSON that starts at column of a line indented by indent: on that line where
+// it fits, else one member a line.
+std::string Pretty(const Json& json, const std::string& indent, size_t column) {
+  const std::string line = OneLine(json);
+  if (!json.is_structured() || json.empty() || column + line.size() <= kLineWidth) return line;
+  if (json.is_array() && AllPlain(json)) return Filled(json, column);
+  const std::string inner = indent + "  ";
+  std::string text;
+  for (auto member = json.begin(); member != json.end(); ++member) {
+    std::string start = inner;
+    if (json.is_object()) start += Json(member.key()).dump() + ": ";
+    text += (text.empty() ? "\n" : ",\n") + start + Pretty(*member, inner, start.size());
+  }
+  text += "\n" + indent;
+  return json.is_object() ? "{" + text + "}" : "[" + text + "]";
+}
+
+// The keys status prints for an item: its fields', or for an item with an
+// index one per index.
+std::vector<std::string> StatusKeys(const Item& item) {
+  std::vector<std::string> keys;
+  if (item.index.Used()) {
+    for (int index = item.index.lo; index <= item.index.hi; ++index) keys.push_back(item.index.Key(index));
+  } else {
+    for (const Field& field : item.fields) keys.push_back(field.key);
+  }
+  return keys;
+}
+
+Json StatusGroup(const Group& group) {
+  Json properties = Json::object();
+  if (std::string(group.id) == "identity") properties["bios-version"] = {{"$ref", "#/definitions/biosFact"}};
+  for (const Item& item : Items()) {
+    if (item.get == nullptr || group.id != std::string(item.group)) continue;
+    for (const std::string& key : StatusKeys(item)) properties[key] = {{"$ref", "#/definitions/reading"}};
+  }
+  Json required = Json::array();
+  for (auto member = properties.begin(); member != properties.end(); ++member) required.push_back(member.key());
+  return {{"description", group.title},
+          {"type", "object"},
+          {"properties", properties},
+          {"required", required},
+          {"additionalProperties", false}};
+}
+
+Json StatusGroups() {
+  Json groups = Json::object();
+  for (const Group& group : Groups()) groups[group.id] = StatusGroup(group);
+  return groups;
+}
+
+// The keys of the items that can be set (settable) or read.
+Json ItemKeys(bool settable) {
+  Json keys = Json::array();
+  for (const std::string& name : ItemNames(settable)) keys.push_back(name);
+  return keys;
+}
+
+Json ActionKeys() {
+  Json keys = Json::array();
+  for (const Action& action : Actions()) keys.push_back(action.key);
+  return keys;
+}
+
+// The units of the fields' values, in the order the items first use them.
+Json UnitSymbols() {
+  Json symbols = Json::array();
+  std::set<std::string> seen;
+  for (const Item& item : Items()) {
+    for (const Field& field : item.fields) {
+      const Unit* unit = UnitOf(field);
+      if (unit != nullptr && seen.insert(unit->symbol).second) symbols.push_back(unit->symbol);
+    }
+  }
+  return symbols;
+}
+
+}  // namespace
+
+std::string JsonSchema() {
+  Json schema = Json::parse(kSchemaShape);
+  Json& definitions = schema["definitions"];
+  definitions["value"]["properties"]["unit"]["enum"] = UnitSymbols();
+  definitions["status"]["properties"] = StatusGroups();
+  definitions["get"]["properties"]["item"]["enum"] = ItemKeys(false);
+  definitions["done"]["properties"]["item"]["enum"] = ItemKeys(true);
+  definitions["done"]["properties"]["action"]["enum"] = ActionKeys();
+  return Pretty(schema, "", 0) + "\n";
+}
+
+}  // namespace kavrelctl
