@@ -47,6 +47,10 @@
 //   selector's item, unless the person chose one first. onSuccess does more
 //   after a good read (rows shown or hidden); Custom(fn) makes a step that is
 //   page code and calls its Finished with the result.
+// - A value the controller's catalogue describes is read with ReadItem()
+//   (catalogue_read.h): the page names the item and its fields, and the
+//   item's getter and the fields' formats do the rest. Ask() and Show() are
+//   for the reads the catalogue does not describe as the page makes them.
 // - A Setting is a button, Send(fn, args...) with one Sel(selector[, offset])
 //   or Fixed(value) per parameter, the success and failure messages, and the
 //   read to run after success (kNoRead for none).

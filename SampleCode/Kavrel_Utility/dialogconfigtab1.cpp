@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Kavrel.h"
+#include "catalogue_read.h"
 
 using namespace kavrel::ui;
 
@@ -48,7 +49,7 @@ constexpr SimRow kSimRows[] = {
 };
 
 // The rows that a slot's mode shows (PCIE) or hides (SATA): the slot's
-// position in GetPCIE_SATA_Mode's values and the row's controls.
+// position in the "pcie" item's values and the row's controls.
 struct SlotRows {
   int slot;
   std::vector<int> controls;
@@ -137,32 +138,31 @@ std::vector<Setting> Settings() {
 }  // namespace
 
 CDialogConfigTab1::CDialogConfigTab1(const PageContext& context, QWidget* parent) : CConfigPage(context, parent) {
-  const ValueText enable = From(formats::kEnable);
   PageTables tables;
   tables.layout = PageLayout();
   tables.selectors = Selectors();
   tables.reads = {
-      {Ask(GetMCUVersion), {Show(kMcuVersion, 0, From(formats::kMcuVersion))}},
-      {Ask(GetIgnitionStatus), {Show(kIgnition, 0, From(formats::kIgnition))}},
-      {Ask(GetSupplyVoltage), {Show(kInputVoltage, 0, From(formats::kMillivolts))}},
-      {Ask(GetInputFrequency), {Show(kInputFrequency, 0, From(formats::kHertz), "? Hz")}},
-      {Ask(GetWWANStatus),
-       {Show(kWwan1, 0, enable).Into(kWwan1Selector), Show(kWwanWakeup1, 1, enable).Into(kWwanWakeup1Selector),
-        Show(kWwan2, 2, enable).Into(kWwan2Selector), Show(kWwan3, 3, enable).Into(kWwan3Selector),
-        Show(kWwan4, 4, enable).Into(kWwan4Selector)}},
-      {Ask(GetWiFiStatus), {Show(kWiFi, 0, enable).Into(kWiFiSelector)}},
-      {Ask(GetBTStatus), {Show(kBluetooth, 0, enable).Into(kBluetoothSelector)}},
+      ReadItem("mcu-version", {ShowField(kMcuVersion, "mcu-version")}),
+      ReadItem("ignition", {ShowField(kIgnition, "ignition")}),
+      ReadItem("voltage", {ShowField(kInputVoltage, "voltage")}),
+      ReadItem("frequency", {ShowField(kInputFrequency, "frequency", "? Hz")}),
+      ReadItem("wwan",
+               {ShowField(kWwan1, "wwan1").Into(kWwan1Selector),
+                ShowField(kWwanWakeup1, "wakeup1").Into(kWwanWakeup1Selector),
+                ShowField(kWwan2, "wwan2").Into(kWwan2Selector), ShowField(kWwan3, "wwan3").Into(kWwan3Selector),
+                ShowField(kWwan4, "wwan4").Into(kWwan4Selector)}),
+      ReadItem("wifi", {ShowField(kWiFi, "wifi").Into(kWiFiSelector)}),
+      ReadItem("bt", {ShowField(kBluetooth, "bt").Into(kBluetoothSelector)}),
   };
+  // The catalogue counts the modules from 1.
   for (int module = 0; module < static_cast<int>(std::size(kSimRows)); ++module) {
     const SimRow& row = kSimRows[module];
-    tables.reads.push_back(
-        {Ask(GetSIMCardStatus, module), {Show(row.field, 0, From(formats::kSimCard)).Into(row.selector)}});
+    tables.reads.push_back(ReadItem("sim", module + 1, {ShowField(row.field, "sim").Into(row.selector)}));
   }
-  const ValueText slotMode = From(formats::kSlotMode);
-  tables.reads.push_back(
-      {Ask(GetPCIE_SATA_Mode),
-       {Show(kSlotCn3, 0, slotMode).Into(kSlotCn3Selector), Show(kSlotCn4, 1, slotMode).Into(kSlotCn4Selector)},
-       [this](const Values& values) { ShowSlotRows(values); }});
+  tables.reads.push_back(ReadItem(
+      "pcie",
+      {ShowField(kSlotCn3, "pcie5").Into(kSlotCn3Selector), ShowField(kSlotCn4, "pcie4").Into(kSlotCn4Selector)},
+      [this](const Values& values) { ShowSlotRows(values); }));
   tables.settings = Settings();
   tables.timing = {100};
   tables.polling = {kPollMs, {{kReadIgnition}, {kReadVoltage}, {kReadFrequency}}};

@@ -2,6 +2,7 @@
 #include "dialogconfigtab2.h"
 
 #include "Kavrel.h"
+#include "catalogue_read.h"
 
 using namespace kavrel::ui;
 
@@ -56,9 +57,6 @@ Layout PageLayout() {
 }  // namespace
 
 CDialogConfigTab2::CDialogConfigTab2(const PageContext& context, QWidget* parent) : CConfigPage(context, parent) {
-  const ValueText level = From(formats::kLevel);
-  const ValueText led = From(formats::kLed);
-  const ValueText enable = From(formats::kEnable);
   const QStringList levels = Items(formats::kLevel);
   const QStringList leds = Items(formats::kLed);
   const QStringList enables = Items(formats::kEnable);
@@ -74,19 +72,19 @@ CDialogConfigTab2::CDialogConfigTab2(const PageContext& context, QWidget* parent
       {kGpsSelector, enables, kEnable},
   };
   tables.reads = {
-      {Ask(GetMDOStatus),
-       {Show(kGpo1, 0, level).Into(kGpo1Selector), Show(kGpo2, 1, level).Into(kGpo2Selector),
-        Show(kGpo3, 2, level).Into(kGpo3Selector), Show(kGpo4, 3, level).Into(kGpo4Selector)}},
-      {Ask(GetMDIStatus), {Show(kGpi1, 0, level), Show(kGpi2, 1, level), Show(kGpi3, 2, level), Show(kGpi4, 3, level)}},
-      {Ask(GetProgramLEDStatus),
-       {Show(kLed1, 0, led).Into(kLed1Selector), Show(kLed2, 1, led).Into(kLed2Selector),
-        Show(kLed3, 2, led).Into(kLed3Selector), Show(kLed4, 3, led).Into(kLed4Selector)}},
-      {Ask(GetWakeOnLanStatus), {Show(kWakeOnLan, 0, enable).Into(kWakeOnLanSelector)}},
-      {Ask(GetExternal12VStatus), {Show(kExternal12V, 0, enable).Into(kExternal12VSelector)}},
+      ReadItem("gpo", {ShowField(kGpo1, "gpo1").Into(kGpo1Selector), ShowField(kGpo2, "gpo2").Into(kGpo2Selector),
+                       ShowField(kGpo3, "gpo3").Into(kGpo3Selector), ShowField(kGpo4, "gpo4").Into(kGpo4Selector)}),
+      ReadItem("gpi", {ShowField(kGpi1, "gpi1"), ShowField(kGpi2, "gpi2"), ShowField(kGpi3, "gpi3"),
+                       ShowField(kGpi4, "gpi4")}),
+      ReadItem("led", {ShowField(kLed1, "led1").Into(kLed1Selector), ShowField(kLed2, "led2").Into(kLed2Selector),
+                       ShowField(kLed3, "led3").Into(kLed3Selector), ShowField(kLed4, "led4").Into(kLed4Selector)}),
+      ReadItem("wol", {ShowField(kWakeOnLan, "wol").Into(kWakeOnLanSelector)}),
+      ReadItem("ext12v", {ShowField(kExternal12V, "ext12v").Into(kExternal12VSelector)}),
+      // One query for the catalogue's two watchdog items, as the page reads them together.
       {Ask(GetWatchdogConfig),
-       {Show(kWatchdog, 0, enable).Into(kWatchdogSelector),
-        Show(kWatchdogTimeout, 1, From(formats::kSeconds)).Into(kTimeoutSelector, kFirstTimeout)}},
-      {Ask(GetGPSStatus), {Show(kGps, 0, enable).Into(kGpsSelector)}},
+       {Show(kWatchdog, 0, FieldText("watchdog", "watchdog")).Into(kWatchdogSelector),
+        Show(kWatchdogTimeout, 1, FieldText("watchdog-timeout", "timeout")).Into(kTimeoutSelector, kFirstTimeout)}},
+      ReadItem("gps", {ShowField(kGps, "gps").Into(kGpsSelector)}),
   };
   tables.settings = {
       {kGpoSet, Send(SetMDOControl, Sel(kGpo1Selector), Sel(kGpo2Selector), Sel(kGpo3Selector), Sel(kGpo4Selector)),

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "Kavrel.h"
+#include "catalogue_read.h"
 #include "choice_texts.h"
 
 using namespace kavrel::ui;
@@ -56,8 +57,6 @@ Layout PageLayout() {
 }  // namespace
 
 CDialogConfigTab3::CDialogConfigTab3(const PageContext& context, QWidget* parent) : CConfigPage(context, parent) {
-  const ValueText enable = From(formats::kEnable);
-  const ValueText number = From(formats::kNumber);
   const QStringList enables = Items(formats::kEnable);
   PageTables tables;
   tables.layout = PageLayout();
@@ -73,18 +72,16 @@ CDialogConfigTab3::CDialogConfigTab3(const PageContext& context, QWidget* parent
       {kRtcFunctionSelector, enables, 0},
   };
   tables.reads = {
-      {Ask(GetStartupShutdownOption),
-       {Show(kVoltageLevel, 0, From(formats::kVoltagePair)).Into(kVoltageLevelSelector)}},
-      {Ask(GetPowerType), {Show(kPowerType, 0, From(formats::kPowerType))}},
-      {Ask(GetDelayTimeOption),
-       {Show(kPowerOffTimer, 0, From(formats::kDelayOff)).Into(kPowerOffTimerSelector),
-        Show(kPowerOnTimer, 1, From(formats::kDelayOn)).Into(kPowerOnTimerSelector),
-        Show(kDelayOff, 2, enable).Into(kDelayOffSelector), Show(kDelayOn, 3, enable).Into(kDelayOnSelector)}},
-      {Ask(GetAlarmTimer),
-       {Show(kWakeUpHour, 0, number).Into(kWakeUpHourSelector),
-        Show(kWakeUpMinute, 1, number).Into(kWakeUpMinuteSelector),
-        Show(kWakeUpSecond, 2, number).Into(kWakeUpSecondSelector)}},
-      {Ask(GetRTCStatus), {Show(kRtcFunction, 0, enable).Into(kRtcFunctionSelector)}},
+      ReadItem("low-voltage", {ShowField(kVoltageLevel, "low-voltage").Into(kVoltageLevelSelector)}),
+      ReadItem("power-type", {ShowField(kPowerType, "power-type")}),
+      ReadItem("delay", {ShowField(kPowerOffTimer, "power-off-timer").Into(kPowerOffTimerSelector),
+                         ShowField(kPowerOnTimer, "power-on-timer").Into(kPowerOnTimerSelector),
+                         ShowField(kDelayOff, "delay-off").Into(kDelayOffSelector),
+                         ShowField(kDelayOn, "delay-on").Into(kDelayOnSelector)}),
+      ReadItem("alarm", {ShowField(kWakeUpHour, "hour").Into(kWakeUpHourSelector),
+                         ShowField(kWakeUpMinute, "min").Into(kWakeUpMinuteSelector),
+                         ShowField(kWakeUpSecond, "sec").Into(kWakeUpSecondSelector)}),
+      ReadItem("rtc-wakeup", {ShowField(kRtcFunction, "function").Into(kRtcFunctionSelector)}),
   };
   tables.settings = {
       {kVoltageLevelSet, Send(SetStartupShutdownOption, Sel(kVoltageLevelSelector)),

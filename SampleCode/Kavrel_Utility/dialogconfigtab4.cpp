@@ -3,12 +3,10 @@
 
 #include <QHeaderView>
 #include <QTreeWidget>
-#include <array>
 #include <cstdint>
-#include <iterator>
 
 #include "Kavrel.h"
-#include "gsensor_axes.h"
+#include "catalogue_read.h"
 #include "gsensor_registers.h"
 #include "hex_value.h"
 
@@ -16,11 +14,7 @@ using namespace kavrel::ui;
 
 namespace {
 
-namespace vocab = kavrel::vocabulary;
-
 enum ReadIndex { kReadWrite, kReadRegister, kReadTable, kSequenceLength, kReadAxes = kSequenceLength };
-
-constexpr int kAxisFields[] = {CDialogConfigTab4::kAxisX, CDialogConfigTab4::kAxisY, CDialogConfigTab4::kAxisZ};
 
 constexpr int kStartItem = 17;  // "45 : POWER_CTL"
 constexpr const char* kStartValue = "0A";
@@ -49,20 +43,9 @@ struct TableRead {
   bool firstOk = false;
 };
 
-int ReadAxes(Values& values) {
-  uint8_t byGsensorData[vocab::kGsensorAxisBytes + 1] = {};
-  const int result = GetGsensorData(vocab::kGsensorAxisRegister, byGsensorData, vocab::kGsensorAxisBytes);
-  uint8_t axisBytes[vocab::kGsensorAxisBytes] = {};
-  std::copy(byGsensorData, byGsensorData + vocab::kGsensorAxisBytes, axisBytes);
-  const std::array<int, 3> axes = vocab::GsensorAxes(axisBytes);
-  std::copy(axes.begin(), axes.end(), values.begin());
-  return result;
-}
-
 }  // namespace
 
 CDialogConfigTab4::CDialogConfigTab4(const PageContext& context, QWidget* parent) : CConfigPage(context, parent) {
-  const ValueText number = From(vocab::formats::kNumber);
   PageTables tables;
   tables.layout = {
       {"",
@@ -84,7 +67,7 @@ CDialogConfigTab4::CDialogConfigTab4(const PageContext& context, QWidget* parent
       Custom([this](Finished done) { ReadSelectedRegister(std::move(done)); }),
       Custom([this](Finished done) { ReadRegisterTable(std::move(done)); }),
       // A failed axis read leaves the last numbers shown.
-      {ReadAxes, {Show(kAxisX, 0, number, kKeep), Show(kAxisY, 1, number, kKeep), Show(kAxisZ, 2, number, kKeep)}},
+      ReadItem("axes", {ShowField(kAxisX, "x", kKeep), ShowField(kAxisY, "y", kKeep), ShowField(kAxisZ, "z", kKeep)}),
   };
   tables.sequenceLength = kSequenceLength;
   tables.readButtons = {{kReadButton, kReadRegister}, {kRefreshButton, kReadTable}};

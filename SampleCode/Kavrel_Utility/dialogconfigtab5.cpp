@@ -8,6 +8,7 @@
 
 #include "Kavrel.h"
 #include "callback_target.h"
+#include "catalogue_read.h"
 #include "dialogconfigtab7.h"
 #include "event_bits.h"
 
@@ -111,21 +112,21 @@ CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent
   const QStringList levels = Items(formats::kLevel);
   tables.selectors = {
       {kMdo1Selector, levels, 0}, {kMdo2Selector, levels, 0}, {kDelaySelector, Items(formats::kBatteryDelay), 0}};
-  const ValueText level = From(formats::kBatteryLevel);
   tables.reads = {
-      {Ask(ExBat_GetMCUVersion), {Show(kMcuVersion, 0, From(formats::kBatteryMcuVersion))}},
-      {Ask(ExBat_GetHWVersion), {Show(kHwVersion, 0, From(formats::kLetter))}},
-      {Ask(ExBat_GetIgnitionStatus), {Show(kIgnition, 0, From(formats::kIgnition))}},
-      {Ask(ExBat_GetSupplyVoltage), {Show(kInputVoltage, 0, From(formats::kMillivolts))}},
-      {Ask(ExBat_GetMDOStatus), {Show(kMdo1, 0, level).Into(kMdo1Selector), Show(kMdo2, 1, level).Into(kMdo2Selector)}},
-      {Ask(ExBat_GetPowerType), {Show(kPowerMode, 0, From(formats::kBatteryPowerMode))}},
-      {Ask(ExBat_GetPowerRange), {Show(kThreshold, 0, From(formats::kBatteryThreshold))}},
-      {Ask(ExBat_GetBackupBatteryStatus), {Show(kBatteryStatus, 0, From(formats::kBatteryStatus))}},
-      {Ask(ExBat_GetSmartBatteryVoltage), {Show(kBatteryVoltage, 0, From(formats::kMillivolts))}},
-      {Ask(ExBat_GetSmartBatteryTemperature), {Show(kTemperature, 0, From(formats::kCelsius))}},
-      {Ask(ExBat_GetSmartBatteryCapacity), {Show(kCapacity, 0, From(formats::kPercent))}},
-      {Ask(ExBat_GetDelayTimeStatus), {Show(kDelayTime, 0, From(formats::kBatteryDelay)).Into(kDelaySelector)}},
-      {Ask(ExBat_GetDelayTimeNow), {Show(kDelayCounting, 0, From(formats::kSeconds))}},
+      ReadItem("battery.mcu-version", {ShowField(kMcuVersion, "mcu-version")}),
+      ReadItem("battery.hw-version", {ShowField(kHwVersion, "hw-version")}),
+      ReadItem("battery.ignition", {ShowField(kIgnition, "ignition")}),
+      ReadItem("battery.voltage", {ShowField(kInputVoltage, "voltage")}),
+      ReadItem("battery.mdo",
+               {ShowField(kMdo1, "mdo1").Into(kMdo1Selector), ShowField(kMdo2, "mdo2").Into(kMdo2Selector)}),
+      ReadItem("battery.power-mode", {ShowField(kPowerMode, "power-mode")}),
+      ReadItem("battery.threshold", {ShowField(kThreshold, "threshold")}),
+      ReadItem("battery.status", {ShowField(kBatteryStatus, "status")}),
+      ReadItem("battery.battery-voltage", {ShowField(kBatteryVoltage, "battery-voltage")}),
+      ReadItem("battery.temperature", {ShowField(kTemperature, "temperature")}),
+      ReadItem("battery.capacity", {ShowField(kCapacity, "capacity")}),
+      ReadItem("battery.delay", {ShowField(kDelayTime, "delay").Into(kDelaySelector)}),
+      ReadItem("battery.delay-counting", {ShowField(kDelayCounting, "delay-counting")}),
   };
   tables.settings = {
       {kMdoSet, Send(ExBat_SetMDOControl, Sel(kMdo1Selector), Sel(kMdo2Selector)), "Set MCU GPO Success.",

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "Kavrel.h"
+#include "catalogue_read.h"
 
 using namespace kavrel::ui;
 
@@ -13,6 +14,7 @@ namespace {
 struct PortRow {
   int nPort;
   const char* label;
+  const char* linkField;  // the port's field of the catalogue's "poe.link"
   int output;
   int link;
   int power;
@@ -21,13 +23,12 @@ struct PortRow {
 };
 
 using C = CDialogConfigTab6;
-namespace formats = kavrel::vocabulary::formats;
 
 constexpr PortRow kPorts[] = {
-    {1, "Port 1 :", C::kOutput1, C::kLink1, C::kPower1, C::kPowerOn1, C::kPowerOff1},
-    {2, "Port 2 :", C::kOutput2, C::kLink2, C::kPower2, C::kPowerOn2, C::kPowerOff2},
-    {3, "Port 3 :", C::kOutput3, C::kLink3, C::kPower3, C::kPowerOn3, C::kPowerOff3},
-    {4, "Port 4 :", C::kOutput4, C::kLink4, C::kPower4, C::kPowerOn4, C::kPowerOff4},
+    {1, "Port 1 :", "port1-link", C::kOutput1, C::kLink1, C::kPower1, C::kPowerOn1, C::kPowerOff1},
+    {2, "Port 2 :", "port2-link", C::kOutput2, C::kLink2, C::kPower2, C::kPowerOn2, C::kPowerOff2},
+    {3, "Port 3 :", "port3-link", C::kOutput3, C::kLink3, C::kPower3, C::kPowerOn3, C::kPowerOff3},
+    {4, "Port 4 :", "port4-link", C::kOutput4, C::kLink4, C::kPower4, C::kPowerOn4, C::kPowerOff4},
 };
 constexpr int kPortCount = static_cast<int>(std::size(kPorts));
 
@@ -54,8 +55,10 @@ constexpr int kPollMs = 250;
 constexpr int kFirstPollMs = 1000;
 constexpr int kSwitchPauseMs = 100;
 
+// The catalogue reads a port's power on its own; the page reads the four
+// ports' bits in one query.
 ValueText PowerText(int nPort) {
-  return [bit = 1 << (nPort - 1), text = From(formats::kPortPower)](int byStatus) {
+  return [bit = 1 << (nPort - 1), text = FieldText("poe.port", "power")](int byStatus) {
     return text((byStatus & bit) != 0 ? 1 : 0);
   };
 }
@@ -64,13 +67,6 @@ int AskPower(Values& values) {
   unsigned char byStatus = 0;
   const int result = GetPOEStatus(&byStatus);
   values[0] = byStatus;
-  return result;
-}
-
-int AskLinks(Values& values) {
-  unsigned char Status[kPortCount] = {};
-  const int result = GetAllPortLinkStatus(Status);
-  for (int port = 0; port < kPortCount; ++port) values[static_cast<size_t>(port)] = Status[port];
   return result;
 }
 
@@ -87,17 +83,16 @@ Layout PageLayout() {
 
 std::vector<Read> PageReads() {
   std::vector<Output> power;
-  std::vector<Output> links;
+  std::vector<FieldShown> links;
   for (const PortRow& port : kPorts) {
     power.push_back(Show(port.power, 0, PowerText(port.nPort)));
-    links.push_back(Show(port.link, port.nPort - 1, From(formats::kPoeLink)));
+    links.push_back(ShowField(port.link, port.linkField));
   }
   std::vector<Read> reads = {{AskPower, power}};
-  for (const PortRow& port : kPorts) {
-    reads.push_back({Ask(GetPortPowerConsumption, port.nPort), {Show(port.output, 0, From(formats::kNumber))}});
-  }
-  reads.push_back({AskLinks, links});
-  reads.push_back({Ask(GetTotalConsumption), {Show(C::kTotalOutput, 0, From(formats::kNumber))}});
+  for (const PortRow& port : kPorts)
+    reads.push_back(ReadItem("poe.output", port.nPort, {ShowField(port.output, "output")}));
+  reads.push_back(ReadItem("poe.link", links));
+  reads.push_back(ReadItem("poe.total", {ShowField(C::kTotalOutput, "total")}));
   return reads;
 }
 

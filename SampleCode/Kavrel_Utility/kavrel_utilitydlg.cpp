@@ -13,6 +13,7 @@
 #include "Kavrel.h"
 #include "about_dlg.h"
 #include "app_icon.h"
+#include "catalogue_read.h"
 #include "controller_worker.h"
 #include "dialogconfigtab1.h"
 #include "dialogconfigtab2.h"
@@ -36,23 +37,24 @@ constexpr const char* kTabCaptions[CKavrel_UtilityDlg::kPageCount] = {
 // Pages that "Load Default" re-arms: the ones showing settings it changes.
 constexpr int kRearmedPages[] = {0, 1, 2};
 
-// The controller's parts of the version line.
+// The controller's parts of the version line, each a catalogue item's field.
 struct VersionPart {
   const char* label;
-  int (*query)(int* version);
-  ValueText text;
+  const char* item;
+  const char* field;
 };
 
 const VersionPart kVersionParts[] = {
-    {"PCB : ", GetHWVersion, Letter()},
-    {"MCU DTP : ", GetDTPVersion, Format("%d")},
-    {"MCU BL : ", GetBLVersion, Format("%d")},
+    {"PCB : ", "hw-version", "hw-version"},
+    {"MCU DTP : ", "dtp-version", "dtp-version"},
+    {"MCU BL : ", "bl-version", "bl-version"},
 };
 
 QString VersionPartText(const VersionPart& part) {
-  int nVersion = 0;
-  const bool ok = part.query(&nVersion) == RESULT_OK;
-  return QString::fromLatin1(part.label) + (ok ? part.text(nVersion) : QString::fromLatin1(kReadFailed));
+  Values nVersion{};
+  const bool ok = AskItem(part.item)(nVersion) == RESULT_OK;
+  return QString::fromLatin1(part.label) +
+         (ok ? FieldText(part.item, part.field)(nVersion[0]) : QString::fromLatin1(kReadFailed));
 }
 
 // What opening the link found, gathered on the controller thread.

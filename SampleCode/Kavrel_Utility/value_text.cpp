@@ -37,8 +37,4 @@ ValueText Format(const char* format) {
   };
 }
 
-ValueText Volts() { return From(vocab::formats::kMillivolts); }
-
-ValueText Letter() { return From(vocab::formats::kLetter); }
-
 }  // namespace kavrel::ui

@@ -29,9 +29,5 @@ QStringList NumberItems(int first, int last);
 ValueText Table(QStringList texts);
 // A printf format with one int, such as "%d Sec" or "KRL4N%02d".
 ValueText Format(const char* format);
-// Millivolts as volts with one decimal: 12300 is "12.3 V".
-ValueText Volts();
-// A letter counted from 'A': 0 is "A", 1 is "B".
-ValueText Letter();
 
 }  // namespace kavrel::ui

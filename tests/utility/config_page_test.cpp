@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "Kavrel.h"
+#include "catalogue_read.h"
 #include "config_page.h"
 #include "fake_services.h"
 #include "harness.h"
@@ -52,7 +53,7 @@ class PatternPage : public CConfigPage {
         {Ask(GetWakeOnLanStatus), {Show(2001, 0, enable).Into(3001)}},
         {Ask(GetSIMCardStatus, 2), {Show(2002, 0, Table({"SIM Card 1", "SIM Card 2"})).Into(3002)}},
         {Ask(GetInputFrequency), {Show(2003, 0, Format("%d Hz"), "? Hz")}},
-        {Ask(GetSupplyVoltage), {Show(2004, 0, Volts())}},
+        {Ask(GetSupplyVoltage), {Show(2004, 0, From(vocabulary::formats::kMillivolts))}},
         {Ask(GetWatchdogConfig), {Show(2005, 0, enable), Show(2006, 1, Format("%d Sec")).Into(3003, 3)}},
     };
     tables.settings = {
@@ -402,14 +403,33 @@ struct TextCase {
 };
 
 TEST(ValueTextTest, TablesFormatsAndUnits) {
+  const vocabulary::Format& millivolts = vocabulary::formats::kMillivolts;
+  const vocabulary::Format& letter = vocabulary::formats::kLetter;
   const TextCase cases[] = {
       {Table({"OFF", "ON"}), 1, "ON"},   {Table({"OFF", "ON"}), 2, "Undefined"},
       {Table({"OFF", "ON"}), -1, "Undefined"}, {Format("KRL4N%02d"), 5, "KRL4N05"},
-      {Format("KRL4N%02d"), 12, "KRL4N12"},    {Volts(), 24500, "24.5 V"},
-      {Volts(), 12345, "12.3 V"},              {Letter(), 0, "A"},
-      {Letter(), 2, "C"},
+      {Format("KRL4N%02d"), 12, "KRL4N12"},    {From(millivolts), 24500, "24.5 V"},
+      {From(millivolts), 12345, "12.3 V"},     {From(letter), 0, "A"},
+      {From(letter), 2, "C"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(c.text(c.value), QString::fromLatin1(c.expected)) << c.expected;
+}
+
+// A page that names what the catalogue does not hold is not built at all,
+// rather than reading another item or showing another field.
+TEST(CatalogueReadTest, AMistakenNameStopsThePageBeingBuilt) {
+  const std::function<void()> mistakes[] = {
+      [] { ReadItem("volt", {ShowField(1, "voltage")}); },
+      [] { ReadItem("voltage", {ShowField(1, "volts")}); },
+      [] { ReadItem("sim", {ShowField(1, "sim")}); },             // the module is missing
+      [] { ReadItem("sim", 5, {ShowField(1, "sim")}); },          // modules are 1 to 4
+      [] { ReadItem("voltage", 1, {ShowField(1, "voltage")}); },  // the item has no index
+      [] { ReadItem("rtc-time", {ShowField(1, "hour")}); },       // the item can only be set
+      [] { AskItem("wwan4"); },
+      [] { FieldText("wifi", "bt"); },
+  };
+  for (size_t i = 0; i < std::size(mistakes); ++i) EXPECT_THROW(mistakes[i](), std::logic_error) << i;
+  EXPECT_NO_THROW(ReadItem("sim", 4, {ShowField(1, "sim")}));
 }
 
 }  // namespace
