@@ -2,6 +2,7 @@
 #include "simulator.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -111,11 +112,13 @@ void Simulator::Impl::Serve() {
 
 bool Simulator::Impl::ReadLine() {
   uint8_t block[kReadBlock];
+  // Read under the lock, so that once nothing is pending every byte read is
+  // also handled (InputPending).
+  std::lock_guard<std::mutex> lock(mutex);
   const ssize_t n = read(terminal.master, block, sizeof block);
   if (n < 0) return errno == EAGAIN || errno == EINTR;
   if (n == 0) return false;
   const Clock::time_point readAt = Clock::now();
-  std::lock_guard<std::mutex> lock(mutex);
   for (ssize_t i = 0; i < n; ++i) OnByte(block[i], readAt);
   return true;
 }
@@ -243,6 +246,12 @@ bool Simulator::Send(const std::vector<uint8_t>& bytes) {
 std::vector<std::vector<uint8_t>> Simulator::Requests() const {
   std::lock_guard<std::mutex> lock(impl_->requestsMutex);
   return impl_->requests;
+}
+
+bool Simulator::InputPending() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  int pending = 0;
+  return ioctl(impl_->terminal.master, FIONREAD, &pending) == 0 && pending > 0;
 }
 
 size_t Simulator::RequestCount() const {

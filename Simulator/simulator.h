@@ -52,6 +52,8 @@ class Simulator {
   // (also those dropped as malformed).
   std::vector<std::vector<uint8_t>> Requests() const;
   size_t RequestCount() const;
+  // Bytes a client wrote that the simulator has not read yet.
+  bool InputPending() const;
   bool WaitForRequests(size_t n, int timeoutMs) const;
   void ClearRequests();
 

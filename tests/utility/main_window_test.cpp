@@ -36,11 +36,12 @@ std::atomic<int> g_disconnects{0};
 
 }  // namespace
 
-// Counts the utility's calls of Disconnect on their way to the library.
+// Counts the utility's calls of Disconnect once the library has closed the
+// link, so a test that waits for the count finds the port closed.
 extern "C" void Disconnect(void) {
-  ++g_disconnects;
   static const auto library = reinterpret_cast<void (*)(void)>(dlsym(RTLD_NEXT, "Disconnect"));
   library();
+  ++g_disconnects;
 }
 
 namespace kavrel::test {
@@ -488,6 +489,8 @@ TEST_F(MainWindowTest, ClosingDisconnectsOnceAndNothingFollows) {
 
     EXPECT_EQ(g_disconnects, disconnects + 1) << withController;
     if (line) {
+      // What the window wrote before the link closed may still be in the terminal.
+      ASSERT_TRUE(WaitUntil([&] { return !line->simulator().InputPending(); }));
       const size_t requests = line->Requests();
       int nMCUVersion = 0;
       EXPECT_EQ(GetMCUVersion(&nMCUVersion), RESULT_NOT_CONNECTED);
