@@ -131,11 +131,15 @@ TEST_F(ConfigEffectTest, CheckConfigListsEveryMistakeWithItsLineAndExits1) {
   }
 }
 
-TEST_F(ConfigEffectTest, CheckConfigFailsForANamedFileThatIsMissing) {
+TEST_F(ConfigEffectTest, CheckConfigFailsForANamedFileThatIsMissingOrADirectory) {
   ::unlink(ConfigFile().c_str());
-  const Outcome outcome = CheckConfig();
+  Outcome outcome = CheckConfig();
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_EQ(outcome.err, ConfigFile() + ": cannot read: No such file or directory\n");
+  ASSERT_EQ(::mkdir(ConfigFile().c_str(), 0755), 0);
+  outcome = CheckConfig();
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, ConfigFile() + ": is a directory, not a configuration file\n");
 }
 
 TEST_F(ConfigEffectTest, ABadOptionValueIsAUsageErrorNamingTheOption) {
@@ -149,6 +153,9 @@ TEST_F(ConfigEffectTest, ABadOptionValueIsAUsageErrorNamingTheOption) {
       {{"--host-id", "van/12"},
        "kavreld: --host-id: needs letters, digits, '-', '_' and '.' only (it is a topic level), not van/12"},
       {{"--metrics", "localhost"}, "kavreld: --metrics: needs HOST:PORT (e.g. 127.0.0.1:9466), not localhost"},
+      // What the option parser itself refuses.
+      {{"--bogus"}, "kavreld: The following argument was not expected: --bogus (see kavreld --help)"},
+      {{"--poll"}, "kavreld: --poll: 1 required SECONDS missing (see kavreld --help)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options[0]);
