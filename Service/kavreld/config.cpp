@@ -210,6 +210,10 @@ std::vector<Key> ServiceKeys() {
 }
 
 void AddEventKeys(std::vector<Key>& keys) {
+  keys.push_back({"event-program-time-limit", "SECONDS", "30", Part::kService, false,
+                  "How long a program run for an event may take; then it is killed with every process of its "
+                  "process group.",
+                  Number(&Config::eventProgramTimeLimitSeconds, 1, kMaxSeconds, kSeconds)});
   for (const std::string& event : EventKeys()) {
     keys.push_back({"on-" + event, "ACTION", "log", Part::kService, false,
                     "What to do when the controller reports EVENT: log, suspend, poweroff or run PROGRAM "

@@ -31,6 +31,7 @@ struct Config {
   std::string readOnlySocket;
   std::string socketGroup;  // owner group of the control socket
   size_t maxClients = 0;
+  int eventProgramTimeLimitSeconds = 0;
   size_t clientQueue = 0;            // requests a client may have waiting
   size_t clientOutputLimit = 0;      // bytes queued to a client that does not read
   bool debug = false;

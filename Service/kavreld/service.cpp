@@ -11,6 +11,8 @@ namespace kavreld {
 
 namespace {
 
+uint64_t Usec(int seconds) { return static_cast<uint64_t>(seconds) * 1000000; }
+
 // Logs each problem of a reading with what it means for kavreld.
 void LogProblems(const LoadedConfig& loaded, const std::string& ifFatal, const std::string& otherwise) {
   for (const Problem& problem : loaded.problems) {
@@ -38,7 +40,7 @@ void Service::Apply(const Config& config) {
   SetLogLevel(config.debug ? LOG_DEBUG : LOG_INFO);
   clients_->SetLimits({config.maxClients, config.clientOutputLimit});
   arbiter_->queueLimit = config.clientQueue;
-  events_->SetActions(config.actions);
+  events_->SetActions(config.actions, Usec(config.eventProgramTimeLimitSeconds));
 }
 
 int Service::Run(LoadedConfig loaded) {

@@ -102,6 +102,8 @@ TEST_F(ConfigFileTest, EachMistakeNamesItsLineAndWhatItStops) {
       {"max-clients = 0\n", ":1: max-clients needs a number from 1 to 1048576", Part::kService},
       {"max-clients = 8\n\nmax-clients = 9\n", ":3: max-clients is set again (first on line 1)", Part::kService},
       {"poll = 5\npoll = 5\n", ":2: poll is set again (first on line 1)", Part::kTelemetry},
+      {"event-program-time-limit = 0\n", ":1: event-program-time-limit needs a number of seconds from 1 to 86400",
+       Part::kService},
       {"client-queue = -1\n", ":1: client-queue needs a number from 1 to 1048576", Part::kService},
       {"client-output-limit = 4095\n", ":1: client-output-limit needs a number from 4096 to 1048576", Part::kService},
       {"\n# comment\nsocket\n", ":3: expected KEY = VALUE", Part::kService},
