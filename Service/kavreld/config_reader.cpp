@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "config_reader.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -97,6 +98,24 @@ void ReadFile(const std::string& path, bool required, LoadedConfig* loaded) {
   }
 }
 
+// Each client holds a descriptor: with kavreld's own they must fit under the
+// open-file limit, or accepting fails for want of descriptors.
+void CheckDescriptors(LoadedConfig* loaded) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  const size_t clients = loaded->config.maxClients + loaded->config.readOnlyMaxClients;
+  if (clients + kOwnDescriptors <= limit.rlim_cur) return;
+  const std::string& origin = loaded->origins["max-clients"] != kDefault ? loaded->origins["max-clients"]
+                                                                         : loaded->origins["read-only-max-clients"];
+  const rlim_t room = limit.rlim_cur > kOwnDescriptors ? limit.rlim_cur - kOwnDescriptors : 0;
+  loaded->problems.push_back(
+      {origin,
+       "max-clients and read-only-max-clients allow " + std::to_string(clients) + " clients; the open-file limit of " +
+           std::to_string(limit.rlim_cur) + " leaves room for " + std::to_string(room) + " beside kavreld's own " +
+           std::to_string(kOwnDescriptors) + " descriptors (raise LimitNOFILE= in kavreld.service, or lower them)",
+       Part::kService});
+}
+
 void SwitchOff(Part part, telemetry::Options& telemetry) {
   if (part == Part::kTelemetry || part == Part::kMetrics) telemetry.metricsAddress.clear();
   if (part == Part::kTelemetry || part == Part::kMqtt) telemetry.mqttUrl.clear();
@@ -116,6 +135,7 @@ LoadedConfig ReadConfig(const Sources& sources) {
   AssignDefaults(&loaded);
   if (!sources.file.empty()) ReadFile(sources.file, sources.fileRequired, &loaded);
   for (const Assignment& assignment : sources.commandLine) Assign(assignment, &loaded);
+  CheckDescriptors(&loaded);
   for (const Problem& problem : loaded.problems) SwitchOff(problem.part, loaded.config.telemetry);
   return loaded;
 }

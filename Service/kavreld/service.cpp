@@ -38,7 +38,11 @@ Service::~Service() {
 
 void Service::Apply(const Config& config) {
   SetLogLevel(config.debug ? LOG_DEBUG : LOG_INFO);
-  clients_->SetLimits({config.maxClients, config.clientOutputLimit});
+  ClientLimits limits;
+  limits.control = {config.maxClients, 0, Usec(config.idleTimeoutSeconds)};
+  limits.readOnly = {config.readOnlyMaxClients, config.readOnlyClientsPerUser, Usec(config.readOnlyIdleTimeoutSeconds)};
+  limits.outputLimit = config.clientOutputLimit;
+  clients_->SetLimits(limits);
   arbiter_->queueLimit = config.clientQueue;
   events_->SetActions(config.actions, Usec(config.eventProgramTimeLimitSeconds));
 }
@@ -71,7 +75,7 @@ int Service::Run(LoadedConfig loaded) {
   Apply(config_);
 
   listeners_ = std::make_unique<Listeners>(
-      loop_, [this](int fd, bool readOnly) { clients_->AcceptFrom(fd, readOnly); });
+      loop_, [this](int fd, bool readOnly) { return clients_->AcceptFrom(fd, readOnly); });
   std::string error;
   if (!listeners_->Open(config_.socket, config_.readOnlySocket, config_.socketGroup, &error)) {
     Log(LOG_ERR, error);

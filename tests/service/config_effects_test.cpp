@@ -54,8 +54,9 @@ class ConfigEffectTest : public ServiceTest {
 
   // kavreld with the fixture's arguments and more, run to its end, its
   // standard output and standard error apart.
-  Outcome RunKavreld(const std::vector<std::string>& more) {
-    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" 2>\"" + Path("stderr") + "\"", "sh"};
+  // before: a shell command run first ("ulimit -n 100").
+  Outcome RunKavreld(const std::vector<std::string>& more, const std::string& before = "true") {
+    std::vector<std::string> argv = {"/bin/sh", "-c", before + " && exec \"$@\" 2>\"" + Path("stderr") + "\"", "sh"};
     for (const std::vector<std::string>& part : {KavreldArguments(), more}) {
       argv.insert(argv.end(), part.begin(), part.end());
     }
@@ -64,10 +65,10 @@ class ConfigEffectTest : public ServiceTest {
     return {exitCode, ReadFile(Path("stdout")), ReadFile(Path("stderr"))};
   }
 
-  Outcome CheckConfig(const std::vector<std::string>& more = {}) {
+  Outcome CheckConfig(const std::vector<std::string>& more = {}, const std::string& before = "true") {
     std::vector<std::string> args = more;
     args.push_back("--check-config");
-    return RunKavreld(args);
+    return RunKavreld(args, before);
   }
 };
 
@@ -140,6 +141,21 @@ TEST_F(ConfigEffectTest, CheckConfigFailsForANamedFileThatIsMissingOrADirectory)
   outcome = CheckConfig();
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_EQ(outcome.err, ConfigFile() + ": is a directory, not a configuration file\n");
+}
+
+TEST_F(ConfigEffectTest, TheClientLimitsMustFitUnderTheOpenFileLimit) {
+  WriteFile(ConfigFile(), "max-clients = 20\nread-only-max-clients = 20\n");
+  // 40 clients and kavreld's own 64 descriptors: 104.
+  Outcome outcome = CheckConfig({}, "ulimit -n 100");
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, ConfigFile() +
+                             ":1: max-clients and read-only-max-clients allow 40 clients; the open-file limit of 100 "
+                             "leaves room for 36 beside kavreld's own 64 descriptors (raise LimitNOFILE= in "
+                             "kavreld.service, or lower them)\n");
+  outcome = RunKavreld({}, "ulimit -n 100");
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.err.find("leaves room for 36"), std::string::npos) << outcome.err;
+  EXPECT_EQ(CheckConfig({}, "ulimit -n 104").exitCode, 0);
 }
 
 TEST_F(ConfigEffectTest, ABadOptionValueIsAUsageErrorNamingTheOption) {
