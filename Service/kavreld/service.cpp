@@ -62,6 +62,8 @@ int Service::Run(LoadedConfig loaded) {
     Log(LOG_ERR, "cannot create the event loop");
     return 1;
   }
+  // Under WatchdogSec= the loop itself tells systemd it still turns.
+  sd_event_set_watchdog(loop_, 1);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sd_event_add_signal(loop_, nullptr, signal, OnSignal, this);
 
   device_ = std::make_unique<Device>(
