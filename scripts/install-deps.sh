@@ -12,7 +12,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libsystemd-dev libcli11-dev systemd
-  qt6-base-dev xvfb xauth dbus python3 python3-dbusmock
+  qt6-base-dev xvfb xauth dbus python3 python3-dbusmock python3-seccomp
   clang-14 libclang-rt-14-dev dmidecode
   nlohmann-json3-dev python3-jsonschema bash-completion man-db groff-base
   libmosquitto-dev prometheus-cpp-dev mosquitto prometheus curl

@@ -12,8 +12,75 @@
 namespace kavreld {
 
 namespace {
+
 constexpr size_t kReadBlock = 4096;
+constexpr uint64_t kUsecPerSecond = 1000000;
+constexpr uint64_t kBurstWindowUsec = 60 * kUsecPerSecond;
+
+// Each socket's limits by the keys that set them, for the log lines.
+struct Room {
+  const char* socket;
+  const char* maxKey;
+  const char* perUserKey;
+};
+constexpr Room kRooms[] = {{"control socket", "max-clients", ""},
+                           {"read-only socket", "read-only-max-clients", "read-only-clients-per-user"}};
+
 }  // namespace
+
+// Lines any local user can cause as often as they connect: the first of a
+// burst is logged, the next ones are counted and summed up in one line a
+// minute, and when kavreld stops.
+class Clients::BurstLog {
+ public:
+  BurstLog(sd_event* loop, int priority, std::string what) : priority_(priority), what_(std::move(what)) {
+    sd_event_add_time_relative(loop, &window_, CLOCK_MONOTONIC, kBurstWindowUsec, 0, OnWindowEnd, this);
+    sd_event_source_set_enabled(window_, SD_EVENT_OFF);
+  }
+  ~BurstLog() {
+    Summarize();
+    sd_event_source_disable_unref(window_);
+  }
+  BurstLog(const BurstLog&) = delete;
+  BurstLog& operator=(const BurstLog&) = delete;
+
+  void Log(const std::string& line, std::initializer_list<LogField> fields) {
+    if (inWindow_) {
+      ++suppressed_;
+      return;
+    }
+    kavreld::Log(priority_, line, fields);
+    OpenWindow();
+  }
+
+ private:
+  void OpenWindow() {
+    inWindow_ = true;
+    sd_event_source_set_time_relative(window_, kBurstWindowUsec);
+    sd_event_source_set_enabled(window_, SD_EVENT_ONESHOT);
+  }
+
+  void Summarize() {
+    if (suppressed_ > 0) kavreld::Log(priority_, std::to_string(suppressed_) + " more " + what_ + " within a minute");
+    suppressed_ = 0;
+  }
+
+  // A burst goes on while lines keep coming: the next window opens at once.
+  static int OnWindowEnd(sd_event_source*, uint64_t, void* self) {
+    auto* log = static_cast<BurstLog*>(self);
+    const bool goesOn = log->suppressed_ > 0;
+    log->Summarize();
+    log->inWindow_ = false;
+    if (goesOn) log->OpenWindow();
+    return 0;
+  }
+
+  int priority_;
+  std::string what_;  // "idle connections closed"
+  sd_event_source* window_ = nullptr;
+  bool inWindow_ = false;
+  size_t suppressed_ = 0;
+};
 
 struct Clients::Client {
   Clients* owner;
@@ -30,14 +97,26 @@ struct Clients::Client {
   bool paused = false;
   bool garbageLogged = false;
   bool unroutableLogged = false;
+  size_t pending = 0;           // requests submitted and not yet completed
+  uint64_t lastActiveUsec = 0;  // when it last sent or got its last reply
+  sd_event_source* idle = nullptr;
 
   ~Client() {
     sd_event_source_disable_unref(io);
+    sd_event_source_disable_unref(idle);
     ::close(fd);
   }
 };
 
-Clients::Clients(sd_event* loop, Arbiter& arbiter) : loop_(loop), arbiter_(arbiter) {
+Clients::Clients(sd_event* loop, Arbiter& arbiter)
+    : loop_(loop),
+      arbiter_(arbiter),
+      fullSocketLogs_{std::make_unique<BurstLog>(loop, LOG_WARNING, "connections refused on the full control socket"),
+                      std::make_unique<BurstLog>(loop, LOG_WARNING,
+                                                 "connections refused on the full read-only socket")},
+      userShareLog_(std::make_unique<BurstLog>(loop, LOG_WARNING, "connections refused over a user's share")),
+      idleLog_(std::make_unique<BurstLog>(loop, LOG_INFO, "idle connections closed")),
+      acceptLog_(std::make_unique<BurstLog>(loop, LOG_WARNING, "failures to accept clients")) {
   sd_event_add_defer(loop_, &bury_, OnBury, this);
   sd_event_source_set_enabled(bury_, SD_EVENT_OFF);
 }
@@ -53,18 +132,58 @@ std::string Clients::Describe(const Client& client) const {
          std::to_string(client.peer.uid) + (client.readOnly ? ", read-only socket)" : ")");
 }
 
-void Clients::AcceptFrom(int listenFd, bool readOnly) {
+void Clients::SetLimits(const ClientLimits& limits) {
+  limits_ = limits;
+  for (auto& [id, client] : clients_) ArmIdle(*client);
+}
+
+const SocketLimits& Clients::LimitsOf(const Client& client) const {
+  return client.readOnly ? limits_.readOnly : limits_.control;
+}
+
+uint64_t Clients::Now() const {
+  uint64_t now = 0;
+  sd_event_now(loop_, CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+bool Clients::AcceptFrom(int listenFd, bool readOnly) {
   for (;;) {
     const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != ECONNABORTED) {
-        Log(LOG_WARNING, std::string("accepting a client failed: ") + std::strerror(errno));
-      }
-      return;
+    if (fd >= 0) {
+      Add(fd, readOnly);
+      continue;
     }
-    Add(fd, readOnly);
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno == EAGAIN) return true;
+    // Out of descriptors or memory: the connections wait in the backlog.
+    acceptLog_->Log(std::string("cannot accept clients: ") + std::strerror(errno) + " (" +
+                        std::to_string(clients_.size()) + " clients connected); new ones wait",
+                    {});
+    return false;
   }
+}
+
+std::optional<Clients::Refusal> Clients::NoRoomFor(const Client& client) {
+  const SocketLimits& limits = LimitsOf(client);
+  const size_t socket = client.readOnly ? 1 : 0;
+  const Room& room = kRooms[socket];
+  size_t onSocket = 0, ofUser = 0;
+  for (const auto& [id, other] : clients_) {
+    if (other->readOnly != client.readOnly) continue;
+    ++onSocket;
+    if (other->peer.uid == client.peer.uid) ++ofUser;
+  }
+  if (onSocket >= limits.maxClients) {
+    return Refusal{fullSocketLogs_[socket].get(), "the " + std::string(room.socket) + " has " + std::to_string(onSocket) +
+                                             " clients, the most " + room.maxKey + " allows"};
+  }
+  if (limits.perUser != 0 && ofUser >= limits.perUser) {
+    return Refusal{userShareLog_.get(), "uid " + std::to_string(client.peer.uid) + " has " + std::to_string(ofUser) +
+                                            " connections to the " + room.socket + ", the most " + room.perUserKey +
+                                            " allows"};
+  }
+  return std::nullopt;
 }
 
 void Clients::Add(int fd, bool readOnly) {
@@ -73,27 +192,54 @@ void Clients::Add(int fd, bool readOnly) {
   client->id = nextId_++;
   client->fd = fd;
   client->readOnly = readOnly;
+  client->lastActiveUsec = Now();
   socklen_t length = sizeof client->peer;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &client->peer, &length) != 0) client->peer = {-1, 0, 0};
   const LogField fields[] = {{"KAVREL_CLIENT_PID", std::to_string(client->peer.pid)},
                              {"KAVREL_CLIENT_UID", std::to_string(client->peer.uid)}};
-  if (clients_.size() >= limits_.maxClients) {
-    Log(LOG_WARNING,
-        "refusing " + Describe(*client) + ": " + std::to_string(clients_.size()) +
-            " clients connected, the most max-clients allows",
-        {fields[0], fields[1]});
+  if (const std::optional<Refusal> refusal = NoRoomFor(*client)) {
+    refusal->log->Log("refusing " + Describe(*client) + ": " + refusal->why, {fields[0], fields[1]});
     return;  // the destructor closes the connection
   }
   // The kernel holds no more for a client than kavreld would: one that does
   // not read reaches the output limit soon.
   const int sendBuffer = static_cast<int>(limits_.outputLimit);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
-  if (sd_event_add_io(loop_, &client->io, fd, EPOLLIN, OnIo, client.get()) < 0) {
+  if (sd_event_add_io(loop_, &client->io, fd, EPOLLIN, OnIo, client.get()) < 0 ||
+      sd_event_add_time(loop_, &client->idle, CLOCK_MONOTONIC, UINT64_MAX, 0, OnIdle, client.get()) < 0) {
     Log(LOG_WARNING, "cannot watch " + Describe(*client) + "; closing it");
     return;
   }
   Log(LOG_DEBUG, Describe(*client) + " connected", {fields[0], fields[1]});
+  ArmIdle(*client);
   clients_.emplace(client->id, std::move(client));
+}
+
+void Clients::ArmIdle(Client& client) {
+  const uint64_t idle = LimitsOf(client).idleUsec;
+  if (idle == 0) {
+    sd_event_source_set_enabled(client.idle, SD_EVENT_OFF);
+    return;
+  }
+  sd_event_source_set_time(client.idle, client.lastActiveUsec + idle);
+  sd_event_source_set_enabled(client.idle, SD_EVENT_ONESHOT);
+}
+
+int Clients::OnIdle(sd_event_source*, uint64_t now, void* userdata) {
+  auto* client = static_cast<Client*>(userdata);
+  Clients* self = client->owner;
+  // Waiting for a reply is not being idle, however long the line takes.
+  if (client->pending > 0) client->lastActiveUsec = now;
+  const uint64_t idle = self->LimitsOf(*client).idleUsec;
+  if (now < client->lastActiveUsec + idle) {
+    self->ArmIdle(*client);
+    return 0;
+  }
+  self->idleLog_->Log(self->Describe(*client) + " closed: idle for " + std::to_string(idle / kUsecPerSecond) + " s",
+                      {{"KAVREL_CLIENT_PID", std::to_string(client->peer.pid)},
+                       {"KAVREL_CLIENT_UID", std::to_string(client->peer.uid)}});
+  self->Drop(*client);
+  return 0;
 }
 
 Clients::Client* Clients::Find(ClientId id) {
@@ -104,10 +250,15 @@ Clients::Client* Clients::Find(ClientId id) {
 void Clients::Close(Client& client, const std::string& why, int priority) {
   Log(priority, Describe(client) + " " + why,
       {{"KAVREL_CLIENT_PID", std::to_string(client.peer.pid)}, {"KAVREL_CLIENT_UID", std::to_string(client.peer.uid)}});
+  Drop(client);
+}
+
+void Clients::Drop(Client& client) {
   const auto it = clients_.find(client.id);
   if (it == clients_.end()) return;
   arbiter_.ForgetClient(client.id);
   client.io = sd_event_source_disable_unref(client.io);
+  client.idle = sd_event_source_disable_unref(client.idle);
   closed_.push_back(std::move(it->second));
   clients_.erase(it);
   sd_event_source_set_enabled(bury_, SD_EVENT_ONESHOT);
@@ -150,6 +301,7 @@ void Clients::ReadInput(Client& client) {
     Close(client, n == 0 ? "disconnected" : std::string("read failed: ") + std::strerror(errno), LOG_DEBUG);
     return;
   }
+  client.lastActiveUsec = Now();
   client.input.assign(block, block + n);
   client.decoded = 0;
   DecodeInput(client);
@@ -203,9 +355,12 @@ void Clients::HandleRequest(Client& client, const Received& request) {
     return;
   }
   const ClientId id = client.id;
-  arbiter_.Submit(id, request, info.timeoutMs, [this, id](const Reply& reply) {
+  ++client.pending;
+  const bool queued = arbiter_.Submit(id, request, info.timeoutMs, [this, id](const Reply& reply) {
     Client* owner = Find(id);
     if (owner == nullptr) return;
+    --owner->pending;
+    owner->lastActiveUsec = Now();
     if (reply.outcome == Outcome::kReply) {
       SendTo(*owner, FrameOf(reply.packet->bytes, reply.packet->length));
     } else {
@@ -216,6 +371,7 @@ void Clients::HandleRequest(Client& client, const Received& request) {
       if ((owner = Find(id)) != nullptr) UpdateEvents(*owner);
     }
   });
+  if (!queued) --client.pending;
 }
 
 void Clients::SendTo(Client& client, const Bytes& frame) {

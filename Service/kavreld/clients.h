@@ -4,14 +4,19 @@
 // to the arbiter (settings from the read-only socket are answered here with
 // status 0); replies and notifications go back as frames. A client that
 // floods is read no further until its queue has room; one that does not read
-// what it is sent is disconnected once its output passes the limit.
+// what it is sent is disconnected once its output passes the limit. Each
+// socket has room of its own: a number of clients, and on the read-only
+// socket a share per user; a connection that neither sends nor waits for a
+// reply is closed after its socket's idle time-out.
 #pragma once
 
 #include <sys/socket.h>
 #include <systemd/sd-event.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,8 +26,15 @@
 
 namespace kavreld {
 
-struct ClientLimits {
+struct SocketLimits {
   size_t maxClients = 64;
+  size_t perUser = 0;     // connections one uid may hold; 0: no share of its own
+  uint64_t idleUsec = 0;  // 0: an idle connection stays
+};
+
+struct ClientLimits {
+  SocketLimits control;
+  SocketLimits readOnly;
   size_t outputLimit = 65536;
 };
 
@@ -33,9 +45,12 @@ class Clients : public ArbiterObserver {
   Clients(const Clients&) = delete;
   Clients& operator=(const Clients&) = delete;
 
-  void SetLimits(const ClientLimits& limits) { limits_ = limits; }
-  // Takes every connection waiting on the listening socket.
-  void AcceptFrom(int listenFd, bool readOnly);
+  // Applies to the clients connected as well (their idle time-out).
+  void SetLimits(const ClientLimits& limits);
+  // Takes every connection waiting on the listening socket. False when
+  // accepting failed otherwise than for want of connections (no descriptor
+  // left): the caller stops listening for a while.
+  bool AcceptFrom(int listenFd, bool readOnly);
   size_t Count() const { return clients_.size(); }
   // Sends what each client still has waiting, as far as it takes it now, and
   // closes every connection.
@@ -45,9 +60,20 @@ class Clients : public ArbiterObserver {
 
  private:
   struct Client;
+  class BurstLog;
+  struct Refusal {
+    BurstLog* log;
+    std::string why;
+  };
 
   void Add(int fd, bool readOnly);
+  std::optional<Refusal> NoRoomFor(const Client& client);
+  const SocketLimits& LimitsOf(const Client& client) const;
+  void ArmIdle(Client& client);
+  static int OnIdle(sd_event_source* source, uint64_t now, void* userdata);
+  uint64_t Now() const;
   void Close(Client& client, const std::string& why, int priority);
+  void Drop(Client& client);
   void ReadInput(Client& client);
   void DecodeInput(Client& client);
   void HandleRequest(Client& client, const Received& request);
@@ -67,6 +93,11 @@ class Clients : public ArbiterObserver {
   // Closed clients, destroyed outside their own handlers.
   std::vector<std::unique_ptr<Client>> closed_;
   sd_event_source* bury_ = nullptr;
+  // Lines any local user can cause as often as they connect.
+  std::unique_ptr<BurstLog> fullSocketLogs_[2];  // the control socket's, the read-only socket's
+  std::unique_ptr<BurstLog> userShareLog_;
+  std::unique_ptr<BurstLog> idleLog_;
+  std::unique_ptr<BurstLog> acceptLog_;
 };
 
 }  // namespace kavreld

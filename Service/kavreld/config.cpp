@@ -196,8 +196,25 @@ std::vector<Key> ServiceKeys() {
        "and a warning is logged.",
        Text(&Config::socketGroup, NeedsName)},
       {"max-clients", "N", "64", Part::kService, false,
-       "Clients connected at once; further ones are refused with a log line.",
+       "Clients connected at once to the control socket; further ones are refused. The read-only socket has a "
+       "limit of its own, so the control socket keeps its room whatever happens there. Both limits and kavreld's "
+       "own 64 descriptors must fit under the open-file limit (LimitNOFILE= in kavreld.service).",
        Number(&Config::maxClients, 1, kMaxLimit, kNumber)},
+      {"read-only-max-clients", "N", "64", Part::kService, false,
+       "Clients connected at once to the read-only socket; further ones are refused.",
+       Number(&Config::readOnlyMaxClients, 1, kMaxLimit, kNumber)},
+      {"read-only-clients-per-user", "N", "8", Part::kService, false,
+       "Connections one user (uid) may hold on the read-only socket at once; further ones are refused, so that "
+       "one user cannot fill it.",
+       Number(&Config::readOnlyClientsPerUser, 1, kMaxLimit, kNumber)},
+      {"idle-timeout", "SECONDS", "0", Part::kService, false,
+       "A connection to the control socket that neither sends a request nor waits for a reply for this long is "
+       "closed; 0: never, so that a program of the group may only listen for notifications.",
+       Number(&Config::idleTimeoutSeconds, 0, kMaxSeconds, kSeconds)},
+      {"read-only-idle-timeout", "SECONDS", "300", Part::kService, false,
+       "The same for the read-only socket. A program that only listens for notifications there sends a query now "
+       "and then (kavrelctl monitor does, twice a second).",
+       Number(&Config::readOnlyIdleTimeoutSeconds, 0, kMaxSeconds, kSeconds)},
       {"client-queue", "N", "8", Part::kService, false,
        "Requests one client may have waiting; while its queue is full kavreld reads nothing more from it.",
        Number(&Config::clientQueue, 1, kMaxLimit, kNumber)},
@@ -210,6 +227,10 @@ std::vector<Key> ServiceKeys() {
 }
 
 void AddEventKeys(std::vector<Key>& keys) {
+  keys.push_back({"event-program-time-limit", "SECONDS", "30", Part::kService, false,
+                  "How long a program run for an event may take; then it is killed with every process of its "
+                  "process group.",
+                  Number(&Config::eventProgramTimeLimitSeconds, 1, kMaxSeconds, kSeconds)});
   for (const std::string& event : EventKeys()) {
     keys.push_back({"on-" + event, "ACTION", "log", Part::kService, false,
                     "What to do when the controller reports EVENT: log, suspend, poweroff or run PROGRAM "

@@ -15,6 +15,11 @@ namespace kavreld {
 
 constexpr const char* kDefaultConfigFile = "/etc/kavrel/kavreld.conf";
 constexpr const char* kDefaultReadOnlySocket = "/run/kavrel/kavreld-ro.sock";
+// Descriptors kavreld keeps for itself beside one per client: the sockets, the
+// device, the event loop, the journal, D-Bus, the telemetry and the event
+// programs. The clients of both sockets and these must fit under the
+// open-file limit.
+constexpr size_t kOwnDescriptors = 64;
 
 // What kavreld does when the controller reports an event.
 struct EventAction {
@@ -30,7 +35,14 @@ struct Config {
   std::string socket;
   std::string readOnlySocket;
   std::string socketGroup;  // owner group of the control socket
-  size_t maxClients = 0;
+  // Room per socket: the control socket's and the read-only socket's own
+  // limits, so that neither can take the other's.
+  size_t maxClients = 0;  // on the control socket
+  size_t readOnlyMaxClients = 0;
+  size_t readOnlyClientsPerUser = 0;
+  int idleTimeoutSeconds = 0;  // 0: never
+  int readOnlyIdleTimeoutSeconds = 0;
+  int eventProgramTimeLimitSeconds = 0;
   size_t clientQueue = 0;            // requests a client may have waiting
   size_t clientOutputLimit = 0;      // bytes queued to a client that does not read
   bool debug = false;

@@ -2,6 +2,7 @@
 #include "events.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -59,8 +60,22 @@ constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
 EventActions::EventActions(sd_event* loop) : loop_(loop) {}
 
 EventActions::~EventActions() {
-  for (sd_event_source* watch : running_) sd_event_source_disable_unref(watch);
+  running_.clear();
   sd_bus_flush_close_unref(bus_);
+}
+
+EventActions::Program::~Program() {
+  sd_event_source_disable_unref(exit);
+  sd_event_source_disable_unref(limit);
+}
+
+std::string EventActions::Program::Describe() const {
+  return "event program " + path + " for " + event + " (pid " + std::to_string(pid) + ")";
+}
+
+void EventActions::SetActions(std::map<std::string, EventAction> actions, uint64_t timeLimitUsec) {
+  actions_ = std::move(actions);
+  timeLimitUsec_ = timeLimitUsec;
 }
 
 void EventActions::OnNotification(const Notification& n, const Received&) {
@@ -140,10 +155,16 @@ int EventActions::OnLogindReply(sd_bus_message* reply, void* userdata, sd_bus_er
   return 0;
 }
 
+size_t EventActions::RunningFor(const std::string& event) const {
+  size_t count = 0;
+  for (const auto& [pid, program] : running_) count += program->event == event ? 1 : 0;
+  return count;
+}
+
 void EventActions::Run(const EventAction& action, const Event& event) {
-  if (running_.size() >= kMaxRunning) {
-    Log(LOG_WARNING, "not running " + action.argv[0] + " for " + event.key + ": " + std::to_string(running_.size()) +
-                         " programs started for events still run");
+  if (const size_t running = RunningFor(event.key); running >= kMaxRunningPerEvent) {
+    Log(LOG_WARNING, "not running " + action.argv[0] + " for " + event.key + ": " + std::to_string(running) +
+                         " programs started for it still run");
     return;
   }
   std::vector<std::string> environment = {
@@ -162,7 +183,8 @@ void EventActions::Run(const EventAction& action, const Event& event) {
   envp.push_back(nullptr);
 
   // The program gets default signal handling and an empty signal mask (ours
-  // blocks the signals the loop reads), and no standard input.
+  // blocks the signals the loop reads), no standard input, and a process
+  // group of its own that ends with it.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t none, all;
@@ -170,7 +192,8 @@ void EventActions::Run(const EventAction& action, const Event& event) {
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
@@ -182,25 +205,48 @@ void EventActions::Run(const EventAction& action, const Event& event) {
     Log(LOG_ERR, "cannot run " + action.argv[0] + " for " + event.key + ": " + std::strerror(error));
     return;
   }
-  sd_event_source* child = nullptr;
-  if (sd_event_add_child(loop_, &child, pid, WEXITED, OnProgramExit, this) < 0) {
-    Log(LOG_WARNING, "cannot watch " + action.argv[0] + " (pid " + std::to_string(pid) + ")");
-    return;
-  }
-  running_.insert(child);
+  if (!Watch(std::unique_ptr<Program>(new Program{this, action.argv[0], event.key, pid}))) return;
   Log(LOG_INFO, "started " + action.argv[0] + " for " + event.key + " (pid " + std::to_string(pid) + ")",
       {{"KAVREL_EVENT", event.key}, {"KAVREL_PROGRAM", action.argv[0]}});
 }
 
-int EventActions::OnProgramExit(sd_event_source* source, const siginfo_t* info, void* userdata) {
-  auto* self = static_cast<EventActions*>(userdata);
-  self->running_.erase(source);
+// Watches the program's end and its time limit. Without a watch it would run
+// unchecked: it is killed at once.
+bool EventActions::Watch(std::unique_ptr<Program> program) {
+  Program& watched = *program;
+  if (sd_event_add_child(loop_, &watched.exit, watched.pid, WEXITED, OnProgramExit, &watched) < 0 ||
+      sd_event_add_time_relative(loop_, &watched.limit, CLOCK_MONOTONIC, timeLimitUsec_, 0, OnTimeLimit, &watched) <
+          0) {
+    Log(LOG_ERR, "cannot watch " + watched.Describe() + "; killing it");
+    ::kill(-watched.pid, SIGKILL);
+    return false;
+  }
+  running_.emplace(watched.pid, std::move(program));
+  return true;
+}
+
+int EventActions::OnTimeLimit(sd_event_source*, uint64_t, void* userdata) {
+  auto* program = static_cast<Program*>(userdata);
+  Log(LOG_WARNING,
+      program->Describe() + " ran past its time limit of " +
+          std::to_string(program->owner->timeLimitUsec_ / 1000000) + " s; killing its process group",
+      {{"KAVREL_EVENT", program->event}, {"KAVREL_PROGRAM", program->path}});
+  ::kill(-program->pid, SIGKILL);
+  return 0;
+}
+
+int EventActions::OnProgramExit(sd_event_source*, const siginfo_t* info, void* userdata) {
+  auto* program = static_cast<Program*>(userdata);
+  // The program is not reaped yet, so its group cannot be another's: what it
+  // left running ends with it.
+  ::kill(-program->pid, SIGKILL);
   const bool failed = info->si_code != CLD_EXITED || info->si_status != 0;
   Log(failed ? LOG_WARNING : LOG_DEBUG,
-      "event program (pid " + std::to_string(info->si_pid) + ") " +
+      program->Describe() + " " +
           (info->si_code == CLD_EXITED ? "exited with " + std::to_string(info->si_status)
-                                       : "ended by signal " + std::to_string(info->si_status)));
-  sd_event_source_disable_unref(source);
+                                       : "ended by signal " + std::to_string(info->si_status)),
+      {{"KAVREL_EVENT", program->event}, {"KAVREL_PROGRAM", program->path}});
+  program->owner->running_.erase(program->pid);
   return 0;
 }
 

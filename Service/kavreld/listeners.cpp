@@ -19,6 +19,7 @@ namespace kavreld {
 namespace {
 
 constexpr int kBacklog = 64;
+constexpr uint64_t kAcceptPauseUsec = 1000000;
 constexpr mode_t kControlMode = 0660;
 constexpr mode_t kReadOnlyMode = 0666;
 
@@ -54,9 +55,14 @@ gid_t LookUpGroup(const std::string& name) {
 Listeners::Listeners(sd_event* loop, AcceptHandler onAccept) : loop_(loop), onAccept_(std::move(onAccept)) {
   const int count = sd_listen_fds(1);
   for (int i = 0; i < count; ++i) passed_.push_back(SD_LISTEN_FDS_START + i);
+  sd_event_add_time_relative(loop_, &pause_, CLOCK_MONOTONIC, kAcceptPauseUsec, 0, OnPauseEnd, this);
+  sd_event_source_set_enabled(pause_, SD_EVENT_OFF);
 }
 
-Listeners::~Listeners() { Close(); }
+Listeners::~Listeners() {
+  Close();
+  sd_event_source_disable_unref(pause_);
+}
 
 bool Listeners::Open(const std::string& controlPath, const std::string& readOnlyPath, const std::string& group,
                      std::string* error) {
@@ -112,17 +118,34 @@ bool Listeners::Add(const std::string& path, bool readOnly, mode_t mode, gid_t g
   return true;
 }
 
+void Listeners::Accept(int fd, bool readOnly) {
+  if (onAccept_(fd, readOnly)) return;
+  Listen(SD_EVENT_OFF);
+  sd_event_source_set_time_relative(pause_, kAcceptPauseUsec);
+  sd_event_source_set_enabled(pause_, SD_EVENT_ONESHOT);
+}
+
+void Listeners::Listen(int enabled) {
+  for (const Socket& socket : sockets_) sd_event_source_set_enabled(socket.source, enabled);
+}
+
+int Listeners::OnPauseEnd(sd_event_source*, uint64_t, void* userdata) {
+  static_cast<Listeners*>(userdata)->Listen(SD_EVENT_ON);
+  return 0;
+}
+
 int Listeners::OnControlReady(sd_event_source*, int fd, uint32_t, void* userdata) {
-  static_cast<Listeners*>(userdata)->onAccept_(fd, false);
+  static_cast<Listeners*>(userdata)->Accept(fd, false);
   return 0;
 }
 
 int Listeners::OnReadOnlyReady(sd_event_source*, int fd, uint32_t, void* userdata) {
-  static_cast<Listeners*>(userdata)->onAccept_(fd, true);
+  static_cast<Listeners*>(userdata)->Accept(fd, true);
   return 0;
 }
 
 void Listeners::Close() {
+  sd_event_source_set_enabled(pause_, SD_EVENT_OFF);
   for (Socket& socket : sockets_) {
     sd_event_source_disable_unref(socket.source);
     ::close(socket.fd);

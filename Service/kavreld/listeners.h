@@ -2,7 +2,9 @@
 // The two listening sockets: the control socket (0660, owner group) and the
 // read-only socket (0666). Taken from systemd when it passes them (socket
 // activation), else created here; a stale socket file nobody answers on is
-// replaced, a live one is left alone.
+// replaced, a live one is left alone. When accepting fails (no descriptor
+// left), both stop listening for a second, so that the loop does not spin
+// on connections it cannot take; those wait in the backlog meanwhile.
 #pragma once
 
 #include <sys/types.h>
@@ -16,7 +18,8 @@ namespace kavreld {
 
 class Listeners {
  public:
-  using AcceptHandler = std::function<void(int listenFd, bool readOnly)>;
+  // Takes the connections waiting on the socket; false when it could not.
+  using AcceptHandler = std::function<bool(int listenFd, bool readOnly)>;
 
   Listeners(sd_event* loop, AcceptHandler onAccept);
   ~Listeners();
@@ -41,13 +44,17 @@ class Listeners {
   };
 
   bool Add(const std::string& path, bool readOnly, mode_t mode, gid_t group, std::string* error);
+  void Accept(int fd, bool readOnly);
+  void Listen(int enabled);
   static int OnControlReady(sd_event_source* source, int fd, uint32_t revents, void* userdata);
   static int OnReadOnlyReady(sd_event_source* source, int fd, uint32_t revents, void* userdata);
+  static int OnPauseEnd(sd_event_source* source, uint64_t usec, void* userdata);
 
   sd_event* loop_;
   AcceptHandler onAccept_;
   std::vector<int> passed_;  // descriptors systemd passed, not yet claimed
   std::vector<Socket> sockets_;
+  sd_event_source* pause_ = nullptr;
 };
 
 }  // namespace kavreld

@@ -80,8 +80,11 @@ int main(int argc, char** argv) {
   const std::vector<KeyOption> keyOptions = AddKeyOptions(app, values);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);  // --help or --version
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;  // --help and --version, or a usage error
+    std::cerr << "kavreld: " << e.what() << " (see kavreld --help)" << std::endl;
+    return 2;
   }
 
   kavreld::Sources sources{file, config->count() > 0, CommandLineAssignments(keyOptions, values)};

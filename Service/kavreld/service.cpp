@@ -11,6 +11,8 @@ namespace kavreld {
 
 namespace {
 
+uint64_t Usec(int seconds) { return static_cast<uint64_t>(seconds) * 1000000; }
+
 // Logs each problem of a reading with what it means for kavreld.
 void LogProblems(const LoadedConfig& loaded, const std::string& ifFatal, const std::string& otherwise) {
   for (const Problem& problem : loaded.problems) {
@@ -36,9 +38,13 @@ Service::~Service() {
 
 void Service::Apply(const Config& config) {
   SetLogLevel(config.debug ? LOG_DEBUG : LOG_INFO);
-  clients_->SetLimits({config.maxClients, config.clientOutputLimit});
+  ClientLimits limits;
+  limits.control = {config.maxClients, 0, Usec(config.idleTimeoutSeconds)};
+  limits.readOnly = {config.readOnlyMaxClients, config.readOnlyClientsPerUser, Usec(config.readOnlyIdleTimeoutSeconds)};
+  limits.outputLimit = config.clientOutputLimit;
+  clients_->SetLimits(limits);
   arbiter_->queueLimit = config.clientQueue;
-  events_->SetActions(config.actions);
+  events_->SetActions(config.actions, Usec(config.eventProgramTimeLimitSeconds));
 }
 
 int Service::Run(LoadedConfig loaded) {
@@ -56,6 +62,8 @@ int Service::Run(LoadedConfig loaded) {
     Log(LOG_ERR, "cannot create the event loop");
     return 1;
   }
+  // Under WatchdogSec= the loop itself tells systemd it still turns.
+  sd_event_set_watchdog(loop_, 1);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sd_event_add_signal(loop_, nullptr, signal, OnSignal, this);
 
   device_ = std::make_unique<Device>(
@@ -69,7 +77,7 @@ int Service::Run(LoadedConfig loaded) {
   Apply(config_);
 
   listeners_ = std::make_unique<Listeners>(
-      loop_, [this](int fd, bool readOnly) { clients_->AcceptFrom(fd, readOnly); });
+      loop_, [this](int fd, bool readOnly) { return clients_->AcceptFrom(fd, readOnly); });
   std::string error;
   if (!listeners_->Open(config_.socket, config_.readOnlySocket, config_.socketGroup, &error)) {
     Log(LOG_ERR, error);

@@ -122,7 +122,7 @@ class ClientLimitTest : public ServiceTest {
 
 TEST_F(ClientLimitTest, ClientsBeyondTheLimitAreRefusedWithALogLine) {
   RawClient first(ControlSocket());
-  RawClient second(ReadOnlySocket());
+  RawClient second(ControlSocket());
   for (RawClient* client : {&first, &second}) {
     client->SendPacket(ReadRequest(1));
     ASSERT_TRUE(client->ReadPacket(kReplyMs));
@@ -132,6 +132,10 @@ TEST_F(ClientLimitTest, ClientsBeyondTheLimitAreRefusedWithALogLine) {
   EXPECT_TRUE(WaitForLog("refusing client 3 (pid " + std::to_string(::getpid()))) << Log();
   second.SendPacket(ReadRequest(1));
   EXPECT_TRUE(second.ReadPacket(kReplyMs));
+  // The read-only socket has room of its own.
+  RawClient readOnly(ReadOnlySocket());
+  readOnly.SendPacket(ReadRequest(1));
+  EXPECT_TRUE(readOnly.ReadPacket(kReplyMs));
   // A place comes free when a client leaves.
   first.Close();
   ASSERT_TRUE(WaitForLog("client 1 (pid " + std::to_string(::getpid()) + ", uid " + std::to_string(::getuid()) +

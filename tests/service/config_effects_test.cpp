@@ -54,8 +54,9 @@ class ConfigEffectTest : public ServiceTest {
 
   // kavreld with the fixture's arguments and more, run to its end, its
   // standard output and standard error apart.
-  Outcome RunKavreld(const std::vector<std::string>& more) {
-    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" 2>\"" + Path("stderr") + "\"", "sh"};
+  // before: a shell command run first ("ulimit -n 100").
+  Outcome RunKavreld(const std::vector<std::string>& more, const std::string& before = "true") {
+    std::vector<std::string> argv = {"/bin/sh", "-c", before + " && exec \"$@\" 2>\"" + Path("stderr") + "\"", "sh"};
     for (const std::vector<std::string>& part : {KavreldArguments(), more}) {
       argv.insert(argv.end(), part.begin(), part.end());
     }
@@ -64,10 +65,10 @@ class ConfigEffectTest : public ServiceTest {
     return {exitCode, ReadFile(Path("stdout")), ReadFile(Path("stderr"))};
   }
 
-  Outcome CheckConfig(const std::vector<std::string>& more = {}) {
+  Outcome CheckConfig(const std::vector<std::string>& more = {}, const std::string& before = "true") {
     std::vector<std::string> args = more;
     args.push_back("--check-config");
-    return RunKavreld(args);
+    return RunKavreld(args, before);
   }
 };
 
@@ -131,11 +132,30 @@ TEST_F(ConfigEffectTest, CheckConfigListsEveryMistakeWithItsLineAndExits1) {
   }
 }
 
-TEST_F(ConfigEffectTest, CheckConfigFailsForANamedFileThatIsMissing) {
+TEST_F(ConfigEffectTest, CheckConfigFailsForANamedFileThatIsMissingOrADirectory) {
   ::unlink(ConfigFile().c_str());
-  const Outcome outcome = CheckConfig();
+  Outcome outcome = CheckConfig();
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_EQ(outcome.err, ConfigFile() + ": cannot read: No such file or directory\n");
+  ASSERT_EQ(::mkdir(ConfigFile().c_str(), 0755), 0);
+  outcome = CheckConfig();
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, ConfigFile() + ": is a directory, not a configuration file\n");
+}
+
+TEST_F(ConfigEffectTest, TheClientLimitsMustFitUnderTheOpenFileLimit) {
+  WriteFile(ConfigFile(), "max-clients = 20\nread-only-max-clients = 20\n");
+  // 40 clients and kavreld's own 64 descriptors: 104.
+  Outcome outcome = CheckConfig({}, "ulimit -n 100");
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, ConfigFile() +
+                             ":1: max-clients and read-only-max-clients allow 40 clients; the open-file limit of 100 "
+                             "leaves room for 36 beside kavreld's own 64 descriptors (raise LimitNOFILE= in "
+                             "kavreld.service, or lower them)\n");
+  outcome = RunKavreld({}, "ulimit -n 100");
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.err.find("leaves room for 36"), std::string::npos) << outcome.err;
+  EXPECT_EQ(CheckConfig({}, "ulimit -n 104").exitCode, 0);
 }
 
 TEST_F(ConfigEffectTest, ABadOptionValueIsAUsageErrorNamingTheOption) {
@@ -149,6 +169,9 @@ TEST_F(ConfigEffectTest, ABadOptionValueIsAUsageErrorNamingTheOption) {
       {{"--host-id", "van/12"},
        "kavreld: --host-id: needs letters, digits, '-', '_' and '.' only (it is a topic level), not van/12"},
       {{"--metrics", "localhost"}, "kavreld: --metrics: needs HOST:PORT (e.g. 127.0.0.1:9466), not localhost"},
+      // What the option parser itself refuses.
+      {{"--bogus"}, "kavreld: The following argument was not expected: --bogus (see kavreld --help)"},
+      {{"--poll"}, "kavreld: --poll: 1 required SECONDS missing (see kavreld --help)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options[0]);

@@ -100,6 +100,14 @@ TEST_F(ConfigFileTest, EachMistakeNamesItsLineAndWhatItStops) {
   } cases[] = {
       {"max-clients = 8\nmax-client = 8\n", ":2: unknown key 'max-client'", Part::kService},
       {"max-clients = 0\n", ":1: max-clients needs a number from 1 to 1048576", Part::kService},
+      {"max-clients = 8\n\nmax-clients = 9\n", ":3: max-clients is set again (first on line 1)", Part::kService},
+      {"poll = 5\npoll = 5\n", ":2: poll is set again (first on line 1)", Part::kTelemetry},
+      {"read-only-clients-per-user = 0\n", ":1: read-only-clients-per-user needs a number from 1 to 1048576",
+       Part::kService},
+      {"read-only-idle-timeout = -1\n", ":1: read-only-idle-timeout needs a number of seconds from 0 to 86400",
+       Part::kService},
+      {"event-program-time-limit = 0\n", ":1: event-program-time-limit needs a number of seconds from 1 to 86400",
+       Part::kService},
       {"client-queue = -1\n", ":1: client-queue needs a number from 1 to 1048576", Part::kService},
       {"client-output-limit = 4095\n", ":1: client-output-limit needs a number from 4096 to 1048576", Part::kService},
       {"\n# comment\nsocket\n", ":3: expected KEY = VALUE", Part::kService},
@@ -232,6 +240,14 @@ TEST_F(ConfigFileTest, AMissingFileIsAMistakeOnlyWhenItWasNamed) {
   EXPECT_EQ(Problems(kavreld::ReadConfig({path_ + ".missing", false, {}})), "");
   EXPECT_EQ(Problems(kavreld::ReadConfig({path_ + ".missing", true, {}})),
             path_ + ".missing: cannot read: No such file or directory\n");
+}
+
+TEST_F(ConfigFileTest, ADirectoryIsNoConfigurationFileNamedOrNot) {
+  for (const bool named : {true, false}) {
+    const kavreld::LoadedConfig loaded = kavreld::ReadConfig({"/tmp", named, {}});
+    EXPECT_EQ(Problems(loaded), "/tmp: is a directory, not a configuration file\n");
+    EXPECT_TRUE(loaded.Fatal());
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,91 @@ TEST_F(EventActionTest, StoppingWhileAProgramRunsEndsCleanlyAndLeavesTheProgramR
   EXPECT_EQ(StopKavreld(), 0) << Log();
   WriteFile(Path("action.env.go"), "");
   EXPECT_TRUE(WaitFor([&] { return Exists(Path("action.env.done")); }, kWaitMs));
+}
+
+// True while the process exists and is no zombie.
+bool Alive(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
+// Children of the process that ended and were not reaped.
+size_t ZombieChildren(pid_t parent) {
+  size_t zombies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::istringstream stat(ReadFile(entry.path().string() + "/stat"));
+    std::string field;
+    std::getline(stat, field, ')');  // past the command name, which may hold blanks
+    char state = 0;
+    pid_t ppid = 0;
+    if (stat >> state >> ppid && ppid == parent && state == 'Z') ++zombies;
+  }
+  return zombies;
+}
+
+// Every pid the programs wrote to the file, blank-separated.
+std::vector<pid_t> PidsIn(const std::string& path) {
+  std::istringstream words(ReadFile(path));
+  std::vector<pid_t> pids;
+  for (pid_t pid = 0; words >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+// Starts a child that outlives it unless killed, writes its own pid and the
+// child's to the file named by its first argument, then waits for the child.
+constexpr const char* kHangingScript =
+    "#!/bin/sh\n"
+    "sleep 1000 &\n"
+    "echo $$ $! >> \"$1\"\n"
+    "wait\n";
+
+class EventProgramLimitTest : public EventActionTest {
+ protected:
+  std::string ConfigText() const override {
+    return "event-program-time-limit = 2\n"
+           "on-alarm-over-voltage = run " + Path("hang.sh") + " " + Path("hung.pids") + "\n" +
+           ConfigFor("alarm-fan-error");
+  }
+};
+
+TEST_F(EventProgramLimitTest, HungProgramsOfOneEventBlockNoOtherAndAreKilledWithTheirChildrenAtTheLimit) {
+  WriteFile(Path("hang.sh"), kHangingScript, 0755);
+  WriteFile(Path("action.sh"), kActionScript, 0755);
+  // More events of one kind than programs may run for it.
+  for (int i = 0; i < 10; ++i) Sim("notify alarm 0x01");
+  ASSERT_TRUE(WaitFor([&] { return Occurrences(Log(), "event: Over voltage") == 10; }, kWaitMs)) << Log();
+  EXPECT_NE(Log().find("not running " + Path("hang.sh") + " for alarm-over-voltage"), std::string::npos) << Log();
+
+  // Another event's program runs all the same.
+  Sim("notify alarm 0x10");
+  const std::string output = AwaitActionOutput();
+  EXPECT_NE(output.find("KAVREL_EVENT=alarm-fan-error\n"), std::string::npos) << output;
+  EXPECT_TRUE(WaitForLog("event program " + Path("action.sh") + " for alarm-fan-error (pid ")) << Log();
+
+  // At the time limit the hung programs are killed with what they started.
+  const std::string killed = "event program " + Path("hang.sh") + " for alarm-over-voltage (pid ";
+  ASSERT_TRUE(WaitFor([&] { return Occurrences(Log(), "ran past its time limit of 2 s") == 2; }, kWaitMs)) << Log();
+  EXPECT_TRUE(WaitFor([&] { return Occurrences(Log(), ") ended by signal 9") == 2; }, kWaitMs)) << Log();
+  const std::vector<pid_t> pids = PidsIn(Path("hung.pids"));
+  EXPECT_EQ(pids.size(), 4u);
+  for (const pid_t pid : pids) EXPECT_TRUE(WaitFor([&] { return !Alive(pid); }, kWaitMs)) << pid;
+  EXPECT_NE(Log().find(killed), std::string::npos) << Log();
+  EXPECT_TRUE(WaitFor([&] { return ZombieChildren(kavreld_.pid()) == 0; }, kWaitMs));
+}
+
+TEST_F(EventActionTest, WhatAProgramLeavesRunningEndsWithIt) {
+  WriteFile(Path("action.sh"),
+            "#!/bin/sh\n"
+            "sleep 1000 &\n"
+            "echo $! > \"$1.pid.tmp\" && mv \"$1.pid.tmp\" \"$1.pid\"\n",
+            0755);
+  Sim("notify alarm 0x10");
+  ASSERT_TRUE(WaitForLog("event program " + Path("action.sh") + " for alarm-fan-error (pid ")) << Log();
+  ASSERT_TRUE(WaitForLog("exited with 0")) << Log();
+  const std::vector<pid_t> left = PidsIn(Path("action.env.pid"));
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(WaitFor([&] { return !Alive(left[0]); }, kWaitMs)) << left[0];
 }
 
 // A bus daemon of the test's own standing in for the system bus, with

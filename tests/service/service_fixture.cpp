@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -234,8 +235,13 @@ void ServiceTest::SetUp() {
 }
 
 std::vector<std::string> ServiceTest::KavreldArguments() const {
-  return {KAVRELD_BIN, "--device", DeviceLink(), "--socket", ControlSocket(), "--read-only-socket",
-          ReadOnlySocket(), "--config", Path("kavreld.conf"), "--debug"};
+  std::vector<std::string> argv = {KAVRELD_BIN, "--device", DeviceLink(), "--socket", ControlSocket(),
+                                   "--read-only-socket", ReadOnlySocket(), "--config", Path("kavreld.conf"), "--debug"};
+  // A program kavreld runs under, as under_filter.sh gives: it takes
+  // kavreld's command line and executes it.
+  const char* wrapper = std::getenv("KAVRELD_TEST_WRAPPER");
+  if (wrapper != nullptr && *wrapper != '\0') argv.insert(argv.begin(), wrapper);
+  return argv;
 }
 
 void ServiceTest::StartKavreld() {
