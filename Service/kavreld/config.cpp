@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "event_bits.h"
-#include "port_problem.h"
+#include "port_rule.h"
 
 namespace kavreld {
 
@@ -87,9 +87,11 @@ std::vector<Key> Keys() {
 
 }  // namespace
 
-Config::Config() : socket(kavrel::vocabulary::kServiceSocket) {
-  const char* port = std::getenv("KAVREL_SERIAL_PORT");
-  device = port != nullptr && *port != '\0' ? port : kavrel::vocabulary::kDefaultDevice;
+Config::Config()
+    : device(kavrel::port_rule::NamedPort()),
+      socket(kavrel::port_rule::DefaultPlaces().controlSocket),
+      readOnlySocket(kavrel::port_rule::DefaultPlaces().readOnlySocket) {
+  if (device.empty()) device = kavrel::port_rule::DefaultPlaces().device;
 }
 
 std::vector<std::string> EventKeys() {

@@ -13,7 +13,6 @@
 namespace kavreld {
 
 constexpr const char* kDefaultConfigFile = "/etc/kavrel/kavreld.conf";
-constexpr const char* kDefaultReadOnlySocket = "/run/kavrel/kavreld-ro.sock";
 
 // What kavreld does when the controller reports an event.
 struct EventAction {
@@ -23,9 +22,11 @@ struct EventAction {
 };
 
 struct Config {
-  std::string device;  // KAVREL_SERIAL_PORT, else the controller's default device
+  // KAVREL_SERIAL_PORT, else the controller's default device; the sockets by
+  // default where the port rule looks for them.
+  std::string device;
   std::string socket;
-  std::string readOnlySocket = kDefaultReadOnlySocket;
+  std::string readOnlySocket;
   std::string group = "kavrel";  // owner group of the control socket
   size_t maxClients = 64;
   size_t clientQueue = 8;            // requests a client may have waiting

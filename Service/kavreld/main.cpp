@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config.h"
+#include "port_rule.h"
 #include "service.h"
 
 namespace {
@@ -41,12 +42,14 @@ int main(int argc, char** argv) {
       "kavreld: owns the Kavrel controller's serial line and serves every program that uses the Kavrel library\n"
       "through a control socket and a read-only socket. Runs in the foreground and logs to standard error."};
   app.set_version_flag("--version", std::string("kavreld ") + KAVRELD_VERSION);
+  const kavrel::port_rule::PortPlaces& places = kavrel::port_rule::DefaultPlaces();
   CLI::Option* device = app.add_option("--device", line.device,
-                                       "The controller's serial device (default: KAVREL_SERIAL_PORT, else /dev/ttyS5)");
+                                       std::string("The controller's serial device (default: ") +
+                                           kavrel::port_rule::kPortVariable + ", else " + places.device + ")");
   CLI::Option* socket =
-      app.add_option("--socket", line.socket, "The control socket (default: /run/kavrel/kavreld.sock)");
+      app.add_option("--socket", line.socket, "The control socket (default: " + places.controlSocket + ")");
   CLI::Option* readOnly = app.add_option("--read-only-socket", line.readOnlySocket,
-                                         "The read-only socket (default: /run/kavrel/kavreld-ro.sock)");
+                                         "The read-only socket (default: " + places.readOnlySocket + ")");
   CLI::Option* config =
       app.add_option("--config", line.config, "The configuration file (default: /etc/kavrel/kavreld.conf)");
   CLI::Option* debug = app.add_flag("--debug", line.debug, "Log every client's connection and more");
