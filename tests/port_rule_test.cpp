@@ -210,18 +210,42 @@ bool GiveToDialout(const std::string& path, mode_t mode) {
 
 enum class ControlSocket { kAnswers, kRefuses, kLeftOver, kAbsent };
 
+struct Outcome {
+  PortKind kind;
+  int error;
+};
+
 struct RuleCase {
   const char* name;
   const char* named;  // KAVREL_SERIAL_PORT: null for unset, "device" for the device
   ControlSocket control;
   bool readOnlySocket;
-  PortKind kind;
-  int error;
+  Outcome connecting;  // the rule with each socket connected to, as Connect does
+  Outcome looking;     // FindPort, which only looks at the files
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os) { PrintCaseName(c, os); }
 
-class PortRuleTest : public PortFolder, public ::testing::WithParamInterface<RuleCase> {};
+// Tries a port as Connect does as far as the rule goes: a socket is connected
+// to; anything else only has to be there.
+int Connecting(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno;
+  return S_ISSOCK(info.st_mode) ? kavrel::port_rule::ConnectProbe(path) : 0;
+}
+
+class PortRuleTest : public PortFolder, public ::testing::WithParamInterface<RuleCase> {
+ protected:
+  std::string Expected(const Outcome& outcome, const std::string& named) const {
+    switch (outcome.kind) {
+      case PortKind::kNamed: return Describe({outcome.kind, named, outcome.error});
+      case PortKind::kControlSocket: return Describe({outcome.kind, Places().controlSocket, outcome.error});
+      case PortKind::kReadOnlySocket: return Describe({outcome.kind, Places().readOnlySocket, outcome.error});
+      case PortKind::kDevice: break;
+    }
+    return Describe({outcome.kind, Device(), outcome.error});
+  }
+};
 
 TEST_P(PortRuleTest, ChoosesThePortInTheRulesOrder) {
   const RuleCase& c = GetParam();
@@ -236,32 +260,33 @@ TEST_P(PortRuleTest, ChoosesThePortInTheRulesOrder) {
   }
   if (c.readOnlySocket) Socket(Places().readOnlySocket, 0666);
 
-  std::string path;
-  switch (c.kind) {
-    case PortKind::kNamed: path = named; break;
-    case PortKind::kControlSocket: path = Places().controlSocket; break;
-    case PortKind::kReadOnlySocket: path = Places().readOnlySocket; break;
-    case PortKind::kDevice: path = Device(); break;
-  }
-  const auto found = AsUnprivilegedUser([this] { return Describe(kavrel::port_rule::FindPort(Places())); });
-  ASSERT_TRUE(found) << "the child could not run as an unprivileged user";
-  EXPECT_EQ(*found, Describe({c.kind, path, c.error}));
+  const auto chosen = AsUnprivilegedUser([this] {
+    return "connecting: " + Describe(kavrel::port_rule::ChoosePort(Connecting, Places())) +
+           "; looking: " + Describe(kavrel::port_rule::FindPort(Places()));
+  });
+  ASSERT_TRUE(chosen) << "the child could not run as an unprivileged user";
+  EXPECT_EQ(*chosen, "connecting: " + Expected(c.connecting, named) + "; looking: " + Expected(c.looking, named));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PortRuleTest,
     ::testing::Values(
-        RuleCase{"named_port_before_an_answering_service", "device", ControlSocket::kAnswers, true, PortKind::kNamed, 0},
-        RuleCase{"named_port_that_is_missing", "/nonexistent/tty", ControlSocket::kAnswers, true, PortKind::kNamed,
-                 ENOENT},
-        RuleCase{"empty_name_is_no_name", "", ControlSocket::kAnswers, true, PortKind::kControlSocket, 0},
-        RuleCase{"control_socket_answers", nullptr, ControlSocket::kAnswers, true, PortKind::kControlSocket, 0},
+        RuleCase{"named_port_before_an_answering_service", "device", ControlSocket::kAnswers, true,
+                 {PortKind::kNamed, 0}, {PortKind::kNamed, 0}},
+        RuleCase{"named_port_that_is_missing", "/nonexistent/tty", ControlSocket::kAnswers, true,
+                 {PortKind::kNamed, ENOENT}, {PortKind::kNamed, ENOENT}},
+        RuleCase{"empty_name_is_no_name", "", ControlSocket::kAnswers, true, {PortKind::kControlSocket, 0},
+                 {PortKind::kControlSocket, 0}},
+        RuleCase{"control_socket_answers", nullptr, ControlSocket::kAnswers, true, {PortKind::kControlSocket, 0},
+                 {PortKind::kControlSocket, 0}},
         RuleCase{"control_socket_refuses_then_read_only_socket", nullptr, ControlSocket::kRefuses, true,
-                 PortKind::kReadOnlySocket, 0},
+                 {PortKind::kReadOnlySocket, 0}, {PortKind::kReadOnlySocket, 0}},
         RuleCase{"control_socket_refuses_and_no_read_only_socket", nullptr, ControlSocket::kRefuses, false,
-                 PortKind::kControlSocket, EACCES},
-        RuleCase{"control_socket_left_over_then_device", nullptr, ControlSocket::kLeftOver, true, PortKind::kDevice, 0},
-        RuleCase{"no_control_socket_then_device", nullptr, ControlSocket::kAbsent, true, PortKind::kDevice, 0}),
+                 {PortKind::kControlSocket, EACCES}, {PortKind::kControlSocket, EACCES}},
+        RuleCase{"control_socket_left_over_then_device", nullptr, ControlSocket::kLeftOver, true,
+                 {PortKind::kDevice, 0}, {PortKind::kControlSocket, 0}},
+        RuleCase{"no_control_socket_then_device", nullptr, ControlSocket::kAbsent, true, {PortKind::kDevice, 0},
+                 {PortKind::kDevice, 0}}),
     CaseName<RuleCase>);
 
 // ---- the diagnosis ---------------------------------------------------------------

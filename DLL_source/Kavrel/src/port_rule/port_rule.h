@@ -43,9 +43,10 @@ using PortTry = std::function<int(const std::string& path)>;
 // stopped at with what trying it gave.
 PortChoice ChoosePort(const PortTry& tryPort, const PortPlaces& places = DefaultPlaces());
 
-// The port Connect uses, found without keeping anything open: sockets are
-// connected to and closed again, a device is only looked at (a missing one
-// gives ENOENT).
+// The port Connect uses, found by looking at the files alone: a missing one
+// gives ENOENT, a socket closed to the user EACCES. Only connecting tells
+// whether anyone answers on a socket, so a socket file left by a kavreld that
+// ended is taken for the service here, where Connect goes on to the device.
 PortChoice FindPort(const PortPlaces& places = DefaultPlaces());
 
 #ifndef _WIN32

@@ -13,11 +13,14 @@ namespace kavrel::port_rule {
 
 namespace {
 
-// A socket answers or not; anything else only has to be there.
+// What a look tells without connecting (kavreld would count a connection as
+// one more client): a socket closed to the user refuses it; anything else
+// only has to be there.
 int LookAt(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return errno;
-  return S_ISSOCK(info.st_mode) ? ConnectProbe(path) : 0;
+  if (S_ISSOCK(info.st_mode) && ::access(path.c_str(), W_OK) != 0) return errno;
+  return 0;
 }
 
 }  // namespace
