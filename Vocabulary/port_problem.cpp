@@ -3,11 +3,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -98,79 +98,103 @@ std::string HolderOf(const std::string& device) {
   return holder;
 }
 
-bool SocketAnswers(const std::string& path) {
-  sockaddr_un address{};
-  if (path.size() >= sizeof address.sun_path) return false;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return answers;
-}
-
 PortDiagnosis Diagnosis(PortProblem problem, const std::string& path, std::string reason) {
   return {problem, path, std::move(reason)};
 }
 
-PortDiagnosis DiagnoseSocket(const std::string& path) {
-  if (::access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES) {
-    return Diagnosis(PortProblem::kNoPermission, path,
-                     "permission denied on " + path + ": add the user to the kavrel group, then log in again");
+std::string GroupName(gid_t gid) {
+  const group* entry = ::getgrgid(gid);
+  return entry != nullptr ? entry->gr_name : std::to_string(gid);
+}
+
+std::string UserName(uid_t uid) {
+  const passwd* entry = ::getpwuid(uid);
+  return entry != nullptr ? entry->pw_name : std::to_string(uid);
+}
+
+// What gives the user access to the file: joining its group where the group
+// may use it (connecting to a socket needs write permission alone).
+std::string AccessRemedy(const struct stat& info) {
+  const mode_t needed = S_ISSOCK(info.st_mode) ? S_IWGRP : (S_IRGRP | S_IWGRP);
+  if (info.st_gid != 0 && (info.st_mode & needed) == needed) {
+    const std::string name = GroupName(info.st_gid);
+    return "add the user to the " + name + " group (sudo adduser $USER " + name + "), then log in again";
   }
-  if (!SocketAnswers(path)) {
+  const std::string owner = UserName(info.st_uid);
+  return "only its owner " + owner + " may open it; run as " + owner + ", or give it to a group the user is in";
+}
+
+bool IsServiceSocket(const std::string& path, const port_rule::PortPlaces& places) {
+  return !path.empty() && (path == places.controlSocket || path == places.readOnlySocket);
+}
+
+PortDiagnosis DiagnoseMissing(const std::string& path, int error, const port_rule::PortPlaces& places) {
+  if (error == EACCES) {
+    return Diagnosis(PortProblem::kNoPermission, path,
+                     "permission denied on " + path + ": the user may not look into its folder");
+  }
+  if (IsServiceSocket(path, places)) {
     return Diagnosis(PortProblem::kServiceNotRunning, path,
-                     "the service kavreld does not answer on " + path + ": start it (systemctl start kavreld)");
+                     "kavreld is not running: there is no socket " + path + "; start it (sudo systemctl start kavreld)");
+  }
+  return Diagnosis(PortProblem::kNoSuchDevice, path,
+                   "no such device " + path + ": check the cable, or name the port with " +
+                       port_rule::kPortVariable);
+}
+
+PortDiagnosis DiagnoseSocket(const std::string& path, const struct stat& info) {
+  const int error = port_rule::ConnectProbe(path);
+  if (error == EACCES || error == EPERM) {
+    return Diagnosis(PortProblem::kNoPermission, path,
+                     "permission denied on kavreld's socket " + path + ": " + AccessRemedy(info));
+  }
+  if (error == ECONNREFUSED) {
+    return Diagnosis(PortProblem::kServiceNotRunning, path,
+                     "kavreld does not answer on " + path +
+                         ": the socket is left from a run that ended; start it again (sudo systemctl restart kavreld)");
+  }
+  if (error != 0) {
+    return Diagnosis(PortProblem::kOther, path, "kavreld's socket " + path + ": " + std::strerror(error));
   }
   return Diagnosis(PortProblem::kOther, path, "the service on " + path + " did not take the connection");
 }
 
-PortDiagnosis DiagnoseDevice(const std::string& path) {
+PortDiagnosis InUse(const std::string& path) {
+  const std::string holder = HolderOf(path);
+  return Diagnosis(PortProblem::kInUse, path,
+                   path + " is in use by " + (holder.empty() ? "another program" : holder) +
+                       ": close it, or share the controller through kavreld");
+}
+
+PortDiagnosis DiagnoseDevice(const std::string& path, const struct stat& info) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     if (error == EACCES || error == EPERM) {
-      return Diagnosis(PortProblem::kNoPermission, path,
-                       "permission denied on " + path +
-                           ": add the user to the dialout group (sudo adduser $USER dialout), then log in again");
+      return Diagnosis(PortProblem::kNoPermission, path, "permission denied on " + path + ": " + AccessRemedy(info));
     }
-    if (error == EBUSY) {
-      const std::string holder = HolderOf(path);
-      return Diagnosis(PortProblem::kInUse, path,
-                       path + " is in use by " + (holder.empty() ? "another program" : holder) +
-                           ": close it, or share the controller through kavreld");
-    }
+    if (error == EBUSY) return InUse(path);
     return Diagnosis(PortProblem::kOther, path, path + ": " + std::strerror(error));
   }
   const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
-  if (locked) {
-    const std::string holder = HolderOf(path);
-    return Diagnosis(PortProblem::kInUse, path,
-                     path + " is in use by " + (holder.empty() ? "another program" : holder) +
-                         ": close it, or share the controller through kavreld");
-  }
+  if (locked) return InUse(path);
   return Diagnosis(PortProblem::kOther, path, "the link on " + path + " could not start");
 }
 
 }  // namespace
 
-std::string ConfiguredPort() {
-  const char* port = std::getenv("KAVREL_SERIAL_PORT");
-  return port != nullptr && *port != '\0' ? port : kDefaultDevice;
+PortDiagnosis DiagnosePort(const std::string& path, const port_rule::PortPlaces& places) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return DiagnoseMissing(path, errno, places);
+  return S_ISSOCK(info.st_mode) ? DiagnoseSocket(path, info) : DiagnoseDevice(path, info);
 }
 
-PortDiagnosis DiagnosePort(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    if (errno == EACCES) {
-      return Diagnosis(PortProblem::kNoPermission, path, "permission denied on " + path);
-    }
-    return Diagnosis(PortProblem::kNoSuchDevice, path,
-                     "no such device " + path + ": check the cable, or name the port with KAVREL_SERIAL_PORT");
-  }
-  return S_ISSOCK(info.st_mode) ? DiagnoseSocket(path) : DiagnoseDevice(path);
+std::string ReadOnlyAdvice(const port_rule::PortPlaces& places) {
+  const std::string refusal = "connected to kavreld's read-only socket " + places.readOnlySocket + ", which takes no settings";
+  struct stat control {};
+  if (::stat(places.controlSocket.c_str(), &control) != 0) return refusal;
+  return refusal + ": " + AccessRemedy(control);
 }
 
 const char* PortProblemName(PortProblem problem) {
@@ -179,6 +203,7 @@ const char* PortProblemName(PortProblem problem) {
     case PortProblem::kNoPermission: return "permission-denied";
     case PortProblem::kInUse: return "in-use";
     case PortProblem::kServiceNotRunning: return "service-not-running";
+    case PortProblem::kReadOnly: return "read-only";
     case PortProblem::kOther: break;
   }
   return "link-failed";

@@ -1,23 +1,21 @@
 // SPDX-License-Identifier: MIT
-// Why Connect could not reach the controller, in words a user can act on. The
-// library only says RESULT_NOT_CONNECTED; the front ends look at the port
-// themselves afterwards to name the cause.
+// Why a program could not reach the controller, in words a user can act on.
+// The library only says RESULT_NOT_CONNECTED; kavrelctl, the utility and
+// kavreld look at the port the rule chose afterwards to name the cause.
 #pragma once
 
 #include <string>
 
-namespace kavrel::vocabulary {
+#include "port_rule.h"
 
-// The service's control socket, tried first when KAVREL_SERIAL_PORT is unset.
-constexpr const char* kServiceSocket = "/run/kavrel/kavreld.sock";
-// The controller's serial device when KAVREL_SERIAL_PORT is unset.
-constexpr const char* kDefaultDevice = "/dev/ttyS5";
+namespace kavrel::vocabulary {
 
 enum class PortProblem {
   kNoSuchDevice,
   kNoPermission,
   kInUse,
   kServiceNotRunning,
+  kReadOnly,
   kOther,
 };
 
@@ -27,16 +25,20 @@ struct PortDiagnosis {
   std::string reason;  // one line: the cause and what to do
 };
 
-// The port Connect opens: KAVREL_SERIAL_PORT when set, else the device.
-std::string ConfiguredPort();
+// Looks at the port after it could not be opened and names the cause, each
+// in a sentence of its own: no device; no kavreld where one of its sockets
+// (in places) should be; no permission (the group to join, taken from the
+// file's own group); a device another program holds (named where /proc shows
+// it); a socket left by a kavreld that is gone.
+PortDiagnosis DiagnosePort(const std::string& path,
+                           const port_rule::PortPlaces& places = port_rule::DefaultPlaces());
 
-// Looks at the port after Connect failed and names the cause: a missing device,
-// missing permission (with the dialout hint), another program holding it (named
-// where /proc shows it), or a service socket nobody answers on.
-PortDiagnosis DiagnosePort(const std::string& path);
+// Why a setting is refused on kavreld's read-only socket, and the remedy: the
+// group of its control socket.
+std::string ReadOnlyAdvice(const port_rule::PortPlaces& places = port_rule::DefaultPlaces());
 
 // The name of a problem for JSON and logs: "no-such-device", "permission-denied",
-// "in-use", "service-not-running", "link-failed".
+// "in-use", "service-not-running", "read-only", "link-failed".
 const char* PortProblemName(PortProblem problem);
 
 }  // namespace kavrel::vocabulary

@@ -23,6 +23,7 @@
 #include "dialogconfigtab6.h"
 #include "dialogconfigtab7.h"
 #include "port_problem.h"
+#include "port_rule.h"
 #include "program.h"
 #include "result_texts.h"
 #include "value_text.h"
@@ -61,21 +62,25 @@ QString VersionPartText(const VersionPart& part) {
 struct LinkReport {
   int result = RESULT_NOT_CONNECTED;
   QString versions;  // the controller's parts of the version line
-  QString reason;    // why the port could not be opened
+  QString reason;    // why the port could not be opened, or that settings will be refused
 };
 
 // Connect, then the three firmware versions, in one go on the controller
 // thread; when Connect fails, a look at the port says why (only when someone
-// will read it: the quiet retries skip the look).
+// will read it: the quiet retries skip the look). A link on kavreld's
+// read-only socket says so, for the status line's tool tip.
 int OpenLink(LinkReport& report, bool diagnose) {
   report.result = Connect();
   if (report.result != RESULT_OK) {
     if (!diagnose) return report.result;
     report.reason =
-        QString::fromStdString(kavrel::vocabulary::DiagnosePort(kavrel::vocabulary::ConfiguredPort()).reason);
+        QString::fromStdString(kavrel::vocabulary::DiagnosePort(kavrel::port_rule::FindPort().path).reason);
     return report.result;
   }
   for (const VersionPart& part : kVersionParts) report.versions += QStringLiteral(", ") + VersionPartText(part);
+  if (kavrel::port_rule::FindPort().kind == kavrel::port_rule::PortKind::kReadOnlySocket) {
+    report.reason = QString::fromStdString(kavrel::vocabulary::ReadOnlyAdvice());
+  }
   return report.result;
 }
 
@@ -185,7 +190,7 @@ void CKavrel_UtilityDlg::StartLink() {
 void CKavrel_UtilityDlg::LinkOpened(int result, const QString& versions, const QString& reason, bool first) {
   m_bLinkUp = result == RESULT_OK;
   if (m_bLinkUp) {
-    SetStatusText(m_strDllVersion + versions);
+    SetStatusText(m_strDllVersion + versions, reason);
     return;
   }
   if (first) MessageBox(QStringLiteral("Connect to device failed!!!"), reason);

@@ -13,6 +13,7 @@
 
 #include "event_bits.h"
 #include "port_problem.h"
+#include "port_rule.h"
 #include "value_formats.h"
 
 namespace kavreld {
@@ -56,6 +57,8 @@ bool NeedsPath(const std::string& value, std::string* reason) {
   *reason = "needs a path";
   return false;
 }
+
+bool AnyPath(const std::string&, std::string*) { return true; }
 
 bool NeedsName(const std::string& value, std::string* reason) {
   if (!value.empty()) return true;
@@ -182,15 +185,16 @@ Binding HostId() {
 
 std::vector<Key> ServiceKeys() {
   return {
-      {"device", "PATH", kavrel::vocabulary::kDefaultDevice, Part::kService, true,
+      {"device", "PATH", kavrel::port_rule::DefaultPlaces().device, Part::kService, true,
        "The controller's serial device; the udev rule also names it /dev/kavrel-controller.",
-       Text(&Config::device, NeedsPath), "", "KAVREL_SERIAL_PORT"},
-      {"socket", "PATH", kavrel::vocabulary::kServiceSocket, Part::kService, true,
+       Text(&Config::device, NeedsPath), "", kavrel::port_rule::kPortVariable},
+      {"socket", "PATH", kavrel::port_rule::DefaultPlaces().controlSocket, Part::kService, true,
        "The control socket (mode 0660): queries and settings, for the members of the socket's group.",
        Text(&Config::socket, NeedsPath)},
-      {"read-only-socket", "PATH", kDefaultReadOnlySocket, Part::kService, true,
-       "The read-only socket (mode 0666): queries for everybody; settings are refused.",
-       Text(&Config::readOnlySocket, NeedsPath)},
+      {"read-only-socket", "PATH", kavrel::port_rule::DefaultPlaces().readOnlySocket, Part::kService, true,
+       "The read-only socket (mode 0666): queries for everybody; settings are refused. Empty: no read-only "
+       "socket.",
+       Text(&Config::readOnlySocket, AnyPath)},
       {"group", "NAME", "kavrel", Part::kService, false,
        "The group of the control socket. When the group does not exist, the socket keeps kavreld's own group "
        "and a warning is logged.",

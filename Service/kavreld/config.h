@@ -14,7 +14,6 @@
 namespace kavreld {
 
 constexpr const char* kDefaultConfigFile = "/etc/kavrel/kavreld.conf";
-constexpr const char* kDefaultReadOnlySocket = "/run/kavrel/kavreld-ro.sock";
 // Descriptors kavreld keeps for itself beside one per client: the sockets, the
 // device, the event loop, the journal, D-Bus, the telemetry and the event
 // programs. The clients of both sockets and these must fit under the
@@ -31,6 +30,8 @@ struct EventAction {
 // The settings in use. The key table holds their defaults: a Config is
 // filled by ReadConfig (config_reader.h), never by hand.
 struct Config {
+  // KAVREL_SERIAL_PORT, else the controller's default device; the sockets by
+  // default where the port rule looks for them.
   std::string device;
   std::string socket;
   std::string readOnlySocket;

@@ -10,6 +10,7 @@
 
 #include "log.h"
 #include "platform/serial_port.h"
+#include "port_problem.h"
 
 namespace kavreld {
 
@@ -60,7 +61,8 @@ bool Device::TryOpen(std::string* why) {
   }
   kavrel::platform::PortHandle port = kavrel::platform::kInvalidPort;
   if (const int error = kavrel::platform::OpenPortAt(path_.c_str(), &port); error != 0) {
-    *why = std::strerror(error);
+    // The cause in full (it may walk through /proc) only for the one log line.
+    *why = absenceLogged_ ? std::strerror(error) : kavrel::vocabulary::DiagnosePort(path_).reason;
     return false;
   }
   int error = 0;

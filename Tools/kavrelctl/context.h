@@ -3,10 +3,12 @@
 // need, closed at the end) and the way failures are reported.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "output.h"
+#include "port_rule.h"
 
 namespace kavrelctl {
 
@@ -14,7 +16,9 @@ using Args = std::vector<std::string>;
 
 class Context {
  public:
-  Context(bool json, std::string port) : json_(json), port_(std::move(port)) {}
+  // A port given on the command line is named for the library before anything
+  // connects.
+  Context(bool json, const std::string& port);
   ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
@@ -28,9 +32,8 @@ class Context {
   void Disconnect();
   // Closes and opens the link again, quietly: true when it is open.
   bool Reopen();
-  // True when --port or KAVREL_SERIAL_PORT names the port.
-  bool PortNamed() const;
-  // The port the link opens: --port, else KAVREL_SERIAL_PORT, else the device.
+  // The port the link opens, by the port rule: --port, else KAVREL_SERIAL_PORT,
+  // else kavreld's control socket, its read-only socket, or the device.
   std::string Port() const;
 
   // Each reports one line on standard error (and, with --json, an error
@@ -39,13 +42,18 @@ class Context {
   // subject names what failed: "get gps", "set sim 2"; reason replaces the
   // result's usual meaning when given.
   int Failure(const std::string& subject, int result, const std::string& reason = "") const;
+  // A setting that failed: on kavreld's read-only socket the refusal names
+  // the group that gives the right to change settings.
+  int SettingFailure(const std::string& subject, int result) const;
   // details holds the error's members beyond "message".
   int Report(int exitCode, const std::string& message, Json details = Json::object()) const;
 
  private:
+  const kavrel::port_rule::PortChoice& Choice() const;
+
   bool json_;
-  std::string port_;
   bool connected_ = false;
+  mutable std::optional<kavrel::port_rule::PortChoice> choice_;  // found on first need
 };
 
 }  // namespace kavrelctl

@@ -125,7 +125,7 @@ int Write(Context& ctx, const Args& args) {
   }
   if (const int code = ctx.Connect(); code != kExitOk) return code;
   const int result = SetGsensorData(first->number, bytes, count);
-  if (result != RESULT_OK) return ctx.Failure("gsensor write " + args[1], result);
+  if (result != RESULT_OK) return ctx.SettingFailure("gsensor write " + args[1], result);
   if (ctx.json()) PrintJson({{"register", first->number}, {"result", "RESULT_OK"}});
   return kExitOk;
 }

@@ -238,7 +238,7 @@ int RunSet(Context& ctx, const Args& args) {
     if (const int code = FillFromController(ctx, *target, *assignment); code != kExitOk) return code;
   }
   const int result = target->item->set(target->index, assignment->values);
-  if (result != RESULT_OK) return ctx.Failure(target->subject, result);
+  if (result != RESULT_OK) return ctx.SettingFailure(target->subject, result);
   return ReportDone(ctx, ItemJson(*target));
 }
 
@@ -247,7 +247,7 @@ int RunAction(Context& ctx, const Args& args) {
   if (args.size() > 1) return ctx.UsageError(std::string(action->key) + " takes no arguments");
   if (const int code = ctx.Connect(); code != kExitOk) return code;
   const int result = action->run();
-  if (result != RESULT_OK) return ctx.Failure(action->key, result);
+  if (result != RESULT_OK) return ctx.SettingFailure(action->key, result);
   return ReportDone(ctx, {{"action", action->key}});
 }
 

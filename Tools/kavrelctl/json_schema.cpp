@@ -181,7 +181,7 @@ const char* const kSchemaShape = R"json({
             "result": {"$ref": "#/definitions/resultName"},
             "code": {"type": "integer"},
             "problem": {"enum": ["no-such-device", "permission-denied", "in-use", "service-not-running",
-                                 "device-gone", "link-failed"]},
+                                 "device-gone", "link-failed", "read-only"]},
             "port": {"type": "string"}
           },
           "required": ["message"],

@@ -3,6 +3,7 @@
 // command, item, group and register tables.
 #include "cli.h"
 #include "commands.h"
+#include "port_rule.h"
 
 #ifndef KAVRELCTL_VERSION
 #define KAVRELCTL_VERSION "0.0"
@@ -73,7 +74,8 @@ utility shows it, "value" the number in "unit" (equal to "raw" for values
 without a unit: codes, versions, clock fields). An error reads
 {"error": {"message": "...", "result": "RESULT_TIMEOUT", "code": -4}, "exit": 4};
 a port error adds "problem" (no-such-device, permission-denied, in-use,
-service-not-running, device-gone, link-failed) and "port". In status, a
+service-not-running, device-gone, link-failed; read-only for a setting
+refused on the service's read-only socket) and "port". In status, a
 fact this machine cannot give reads {"unavailable": "REASON"}. The JSON
 Schema of every document is kavrelctl.schema.json in the project's docs
 (kavrelctl --json-schema writes it).
@@ -89,11 +91,18 @@ const char* const kExitStatus = R"(0  success
 5  bad reply from the battery module
 )";
 
-const char* const kEnvironment = R"(KAVREL_SERIAL_PORT   serial device or service socket (default: the service's
-                     socket /run/kavrel/kavreld.sock, else /dev/ttyS5)
-KAVREL_SMBIOS_TABLE  a raw SMBIOS table to read the BIOS version from
-KAVREL_TRACE         left to the library when --trace is given
-)";
+// The default port as the port rule has it.
+std::string Environment() {
+  const kavrel::port_rule::PortPlaces& places = kavrel::port_rule::DefaultPlaces();
+  return std::string(kavrel::port_rule::kPortVariable) +
+         "   serial device or service socket (default: the service's\n"
+         "                     socket " + places.controlSocket + "; when the user\n"
+         "                     is not in its group, the read-only socket\n"
+         "                     " + places.readOnlySocket + ", which takes no settings;\n"
+         "                     when the service is not running, " + places.device + ")\n"
+         "KAVREL_SMBIOS_TABLE  a raw SMBIOS table to read the BIOS version from\n"
+         "KAVREL_TRACE         left to the library when --trace is given\n";
+}
 
 const char* const kExamples = R"(kavrelctl status
 kavrelctl status battery poe --json
@@ -121,7 +130,7 @@ std::string ManPage(const CLI::App& app) {
   roff += Section("CATALOGUE") + Roff("kavrelctl catalogue --json prints the catalogue of the controller's items.\n") +
           Verbatim(CommandDetails("catalogue"));
   roff += Section("EXIT STATUS") + Verbatim(kExitStatus) + ".PP\nWhat fails status: see STATUS.\n";
-  roff += Section("ENVIRONMENT") + Verbatim(kEnvironment);
+  roff += Section("ENVIRONMENT") + Verbatim(Environment());
   roff += Section("EXAMPLES") + Verbatim(kExamples);
   roff += Section("SEE ALSO") + "\\fBkavreld\\fR(8), \\fBkavrel\\-sim\\fR(1), \\fBKavrel_Utility\\fR(1)\n";
   return roff;

@@ -83,11 +83,8 @@ bool IsSocket(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-// The library reaches the controller through kavreld: the port is its socket,
-// or no port is named and the service's socket is there.
-bool ThroughService(const Context& ctx) {
-  return IsSocket(ctx.Port()) || (!ctx.PortNamed() && IsSocket(kServiceSocket));
-}
+// The library reaches the controller through kavreld: the port is its socket.
+bool ThroughService(const Context& ctx) { return IsSocket(ctx.Port()); }
 
 // A failed write or a link marked lost: the device or the service is gone. A
 // time-out only means the controller did not answer this once.

@@ -166,15 +166,28 @@ expect_eq "service not running" "3 service-not-running" "$(port_error)"
 expect_match "service not running: message" "kavreld does not answer on $WORK/kavreld.sock" "$ERR"
 expect_schema "service not running" error
 
-# The device only root may open, tried by an unprivileged user.
-if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
-  OUT=$(setpriv --reuid=nobody --regid=nogroup --clear-groups "$CTL_BIN" --port "$SIM_PTY" get gps --json \
-    2>"$WORK/stderr")
-  RC=$?
-  ERR=$(<"$WORK/stderr")
-  expect_eq "no permission" "3 permission-denied" "$(port_error)"
-  expect_match "no permission: message" "permission denied on $SIM_PTY: add the user to the dialout group" "$ERR"
+# The device tried by an unprivileged user: the advice names the device's
+# group when that group may use it, else its owner.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && getent group dialout >/dev/null; then
+  run_as_nobody() {
+    OUT=$(setpriv --reuid=nobody --regid=nogroup --clear-groups "$CTL_BIN" --port "$SIM_PTY" get gps --json \
+      2>"$WORK/stderr")
+    RC=$?
+    ERR=$(<"$WORK/stderr")
+  }
+  pty_mode=$(stat -c %a "$SIM_PTY") pty_group=$(stat -c %g "$SIM_PTY")
+  chmod 0600 "$SIM_PTY"
+  run_as_nobody
+  expect_eq "no permission, owner alone" "3 permission-denied" "$(port_error)"
+  expect_match "no permission, owner alone: message" "permission denied on $SIM_PTY: only its owner root may open it" \
+    "$ERR"
   expect_schema "no permission" error
+  chgrp dialout "$SIM_PTY" && chmod 0660 "$SIM_PTY"
+  run_as_nobody
+  expect_eq "no permission, group" "3 permission-denied" "$(port_error)"
+  expect_match "no permission, group: message" \
+    "permission denied on $SIM_PTY: add the user to the dialout group \\(sudo adduser \\\$USER dialout\\)" "$ERR"
+  chgrp "$pty_group" "$SIM_PTY" && chmod "$pty_mode" "$SIM_PTY"
 else
   echo "SKIP: no permission: only root can run kavrelctl as another user here"
 fi

@@ -39,9 +39,13 @@
  * (dlclose leaves it), so a callback still running when the host unloads it
  * returns safely.
  *
- * Environment: KAVREL_SERIAL_PORT names the port (default /dev/ttyS5 on
- * Linux, COM6 on Windows). KAVREL_SMBIOS_TABLE names a file holding a raw
- * SMBIOS structure table to read instead of the firmware's.
+ * Environment: KAVREL_SERIAL_PORT names the port. Unset on Linux, Connect
+ * tries the service's control socket /run/kavrel/kavreld.sock; when that
+ * refuses the user, the service's read-only socket
+ * /run/kavrel/kavreld-ro.sock (settings there end in RESULT_FAILED); when
+ * nothing answers, the device /dev/ttyS5. On Windows the default is COM6.
+ * KAVREL_SMBIOS_TABLE names a file holding a raw SMBIOS structure table to
+ * read instead of the firmware's.
  *
  * Each section below names the source file (under src/) that holds its code.
  */

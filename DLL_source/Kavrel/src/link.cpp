@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/module.h"
 #include "platform/serial_port.h"
+#include "port_rule/port_rule.h"
 #include "slots.h"
 #include "trace.h"
 
@@ -143,13 +144,6 @@ const char* StepFailureFormat(PortStep step) {
   return "";
 }
 
-// KAVREL_SERIAL_PORT names the port on every platform; unset or empty, the
-// platform's default.
-const char* ConfiguredPortName() {
-  const char* name = std::getenv("KAVREL_SERIAL_PORT");
-  return name != nullptr && *name != '\0' ? name : nullptr;
-}
-
 int FailConnect(int result) {
   ClosePortHandle();
   return result;
@@ -209,8 +203,10 @@ int OpenLink() {
   CloseLink();
 
   PortHandle port = platform::kInvalidPort;
-  if (const int error = platform::OpenPort(ConfiguredPortName(), &port); error != 0) {
-    TracePrintf("CreateFile failed with error %d.\n", error);
+  const port_rule::PortChoice choice =
+      port_rule::ChoosePort([&port](const std::string& path) { return platform::OpenPortAt(path.c_str(), &port); });
+  if (choice.error != 0) {
+    TracePrintf("CreateFile failed with error %d.\n", choice.error);
     return RESULT_NOT_CONNECTED;
   }
   State().port.store(port);

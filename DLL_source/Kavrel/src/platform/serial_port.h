@@ -14,16 +14,13 @@ constexpr PortHandle kInvalidPort = -1;
 // Line set-up steps, for the failure trace of the step that failed.
 enum class PortStep { kNone, kGetState, kSetState, kGetTimeouts, kSetTimeouts };
 
-// Opens the controller's port for exclusive use: no other handle, in this or any
-// other process, may open it while we hold it. `name` is the port's name in the
-// platform's own form, or null for the default: on POSIX the service's socket
-// first, then /dev/ttyS5 when nothing answers there; on Windows COM6, then
-// \\.\COM6. Returns 0 and sets *port, or the system error code.
-int OpenPort(const char* name, PortHandle* port);
-
-// Opens the port at path: a serial device as above, or, when path names a
-// Unix socket, a connection to the service that shares the controller (no
-// line settings, no lock). Returns 0 and sets *port, or the system error code.
+// Opens the controller's port at path (port_rule decides which) for exclusive
+// use: no other handle, in this or any other process, may open a serial
+// device while we hold it. On POSIX a path that names a Unix socket is a
+// connection to the service that shares the controller (no line settings, no
+// lock). On Windows a name the system does not open as given is tried again
+// in the device namespace (\\.\COM12), which also reaches ports numbered
+// above 9. Returns 0 and sets *port, or the system error code.
 int OpenPortAt(const char* path, PortHandle* port);
 
 // The port number for the trace ("Connect to COM6.").

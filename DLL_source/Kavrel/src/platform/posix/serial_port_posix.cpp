@@ -20,12 +20,7 @@ namespace kavrel::platform {
 
 namespace {
 
-constexpr const char* kDefaultPort = "/dev/ttyS5";
 constexpr int kTimeCriticalPriority = 15;
-
-// Nothing answers there: no socket file, or nobody listening on it. A socket
-// closed to us (permission) is the answer itself: the service holds the device.
-bool NobodyAnswers(int error) { return error == ENOENT || error == ECONNREFUSED || error == ENOTDIR; }
 
 int Fd(PortHandle port) { return static_cast<int>(port); }
 
@@ -36,12 +31,6 @@ int FailAndClose(int fd) {
 }
 
 }  // namespace
-
-int OpenPort(const char* name, PortHandle* port) {
-  if (name != nullptr) return OpenPortAt(name, port);
-  const int error = OpenPortAt(kServiceSocket, port);
-  return NobodyAnswers(error) ? OpenPortAt(kDefaultPort, port) : error;
-}
 
 int OpenPortAt(const char* path, PortHandle* port) {
   if (NamesUnixSocket(path)) {

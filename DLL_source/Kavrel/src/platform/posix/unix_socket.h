@@ -8,9 +8,6 @@
 
 namespace kavrel::platform {
 
-// Where the service listens when KAVREL_SERIAL_PORT is unset.
-constexpr const char* kServiceSocket = "/run/kavrel/kavreld.sock";
-
 bool NamesUnixSocket(const char* path);
 bool IsUnixSocket(int fd);
 

@@ -18,8 +18,9 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <new>
+#include <string>
 
 // windows.h maps ConfigurePort to the print spooler's ConfigurePortA.
 #undef ConfigurePort
@@ -41,9 +42,9 @@ constexpr COMMTIMEOUTS kPortTimeouts = {
 };
 constexpr DWORD kReceiveEvents = EV_RXCHAR;
 
-// The name tried first, then the device-namespace form that also reaches ports
-// numbered above 9.
-constexpr const char* kPortNameFormats[] = {"COM%d", "\\\\.\\COM%d"};
+// The prefix of the device-namespace form of a port's name, which also
+// reaches ports numbered above 9.
+constexpr const char* kDeviceNamespace = "\\\\.\\";
 
 HANDLE Handle(PortHandle port) { return reinterpret_cast<HANDLE>(port); }
 
@@ -88,24 +89,14 @@ class IoEvent {
 
 }  // namespace
 
-int OpenPort(const char* name, PortHandle* port) {
-  char szCurrectSerialPort[MAX_PATH];
-  int error = 0;
-  for (const char* format : kPortNameFormats) {
-    if (name != nullptr) {
-      std::snprintf(szCurrectSerialPort, sizeof szCurrectSerialPort, "%s", name);
-    } else {
-      std::snprintf(szCurrectSerialPort, sizeof szCurrectSerialPort, format, kPortNumber);
-    }
-    const HANDLE handle = OpenByName(szCurrectSerialPort);
-    if (handle != INVALID_HANDLE_VALUE) {
-      *port = reinterpret_cast<PortHandle>(handle);
-      return 0;
-    }
-    error = LastError();
-    if (name != nullptr) break;
+int OpenPortAt(const char* path, PortHandle* port) {
+  HANDLE handle = OpenByName(path);
+  if (handle == INVALID_HANDLE_VALUE && std::strncmp(path, kDeviceNamespace, std::strlen(kDeviceNamespace)) != 0) {
+    handle = OpenByName((std::string(kDeviceNamespace) + path).c_str());
   }
-  return error;
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  *port = reinterpret_cast<PortHandle>(handle);
+  return 0;
 }
 
 PortStep ConfigurePort(PortHandle port, int* error) {
