@@ -16,7 +16,10 @@ shift
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 # One program for the fixture's KAVRELD_TEST_WRAPPER: the filter, then kavreld.
-printf '#!/bin/sh\nexec /usr/bin/python3 "%s/syscall_filter.py" "%s" "$@"\n' "$here" "$unit" > "$dir/filtered"
+# In a sanitizer build, LeakSanitizer's check at exit stops the threads with
+# ptrace, which the filter refuses as it should; the same tests run without
+# the filter check for leaks.
+printf '#!/bin/sh\nexport ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"\nexec /usr/bin/python3 "%s/syscall_filter.py" "%s" "$@"\n' "$here" "$unit" > "$dir/filtered"
 chmod 755 "$dir/filtered"
 # The filter is in place and answers a call outside it with an error.
 if ! "$dir/filtered" /bin/sh -c 'grep -q "^Seccomp:[[:space:]]*2" /proc/self/status && ! renice -n 1 $$ 2>/dev/null'; then
