@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The programs connected to kavreld's sockets. Each client's bytes are cut
 // into request frames with the library's frame reader; queries and settings go
-// to the arbiter (settings from the read-only socket are answered here with
-// status 0); replies and notifications go back as frames. A client that
-// floods is read no further until its queue has room; one that does not read
-// what it is sent is disconnected once its output passes the limit.
+// to the arbiter (the read-only socket forwards strict queries only and
+// answers anything else here with status 0); replies and notifications go
+// back as frames. A client that floods is read no further until its queue has
+// room; one that does not read what it is sent is disconnected once its
+// output passes the limit; one whose requests keep timing out while the
+// controller answers others is slowed by the arbiter, logged once, then
+// disconnected. Each setting sent from the control socket is logged with who
+// sent it. Lines that clients cause go through the log limiter.
 #pragma once
 
 #include <sys/socket.h>
@@ -18,17 +22,19 @@
 
 #include "arbiter.h"
 #include "frame_reader.h"
+#include "log.h"
 
 namespace kavreld {
 
 struct ClientLimits {
   size_t maxClients = 64;
   size_t outputLimit = 65536;
+  int timeoutLimit = 4;  // time-outs that count, since the client's last answer, that disconnect it
 };
 
 class Clients : public ArbiterObserver {
  public:
-  Clients(sd_event* loop, Arbiter& arbiter);
+  Clients(sd_event* loop, Arbiter& arbiter, LogLimiter& logs);
   ~Clients() override;
   Clients(const Clients&) = delete;
   Clients& operator=(const Clients&) = delete;
@@ -42,6 +48,7 @@ class Clients : public ArbiterObserver {
   void CloseAll();
 
   void OnNotification(const Notification& notification, const Received& packet) override;
+  void OnSent(ClientId client, const Bytes& request, RequestKind kind) override;
 
  private:
   struct Client;
@@ -51,6 +58,8 @@ class Clients : public ArbiterObserver {
   void ReadInput(Client& client);
   void DecodeInput(Client& client);
   void HandleRequest(Client& client, const Received& request);
+  void Refuse(Client& client, const Received& request, RequestKind kind);
+  void OnStrike(const Strike& strike);
   void SendTo(Client& client, const Bytes& frame);
   bool FlushOutput(Client& client);
   void UpdateEvents(Client& client);
@@ -61,6 +70,7 @@ class Clients : public ArbiterObserver {
 
   sd_event* loop_;
   Arbiter& arbiter_;
+  LogLimiter& logs_;
   ClientLimits limits_;
   ClientId nextId_ = kInProcess + 1;
   std::unordered_map<ClientId, std::unique_ptr<Client>> clients_;

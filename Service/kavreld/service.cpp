@@ -11,6 +11,9 @@ namespace kavreld {
 
 namespace {
 
+constexpr uint64_t kUsecPerMs = 1000;
+constexpr uint64_t kUsecPerSecond = 1000000;
+
 // Logs each problem of a reading with what it means for kavreld.
 void LogProblems(const LoadedConfig& loaded, const std::string& ifFatal, const std::string& otherwise) {
   for (const Problem& problem : loaded.problems) {
@@ -31,13 +34,17 @@ Service::~Service() {
   arbiter_.reset();
   telemetry_.reset();
   device_.reset();
+  logs_.reset();
   sd_event_unref(loop_);
 }
 
 void Service::Apply(const Config& config) {
   SetLogLevel(config.debug ? LOG_DEBUG : LOG_INFO);
-  clients_->SetLimits({config.maxClients, config.clientOutputLimit});
+  clients_->SetLimits({config.maxClients, config.clientOutputLimit, config.clientTimeoutLimit});
   arbiter_->queueLimit = config.clientQueue;
+  arbiter_->SetShares(static_cast<uint64_t>(config.clientLineTimeMs) * kUsecPerMs,
+                      static_cast<uint64_t>(config.lineHoldMs) * kUsecPerMs);
+  logs_->SetLimits(config.logBurst, static_cast<uint64_t>(config.logIntervalSeconds) * kUsecPerSecond);
   events_->SetActions(config.actions);
 }
 
@@ -62,7 +69,8 @@ int Service::Run(LoadedConfig loaded) {
       loop_, config_.device, [this](const Received& packet) { arbiter_->OnPacket(packet); },
       [this] { arbiter_->OnLineDown(); });
   arbiter_ = std::make_unique<Arbiter>(loop_, *device_);
-  clients_ = std::make_unique<Clients>(loop_, *arbiter_);
+  logs_ = std::make_unique<LogLimiter>(loop_);
+  clients_ = std::make_unique<Clients>(loop_, *arbiter_, *logs_);
   events_ = std::make_unique<EventActions>(loop_);
   arbiter_->AddObserver(clients_.get());
   arbiter_->AddObserver(events_.get());

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -41,6 +42,12 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -290,6 +297,33 @@ Child ServiceTest::RunLibraryClient(const std::vector<std::string>& args, const 
   std::vector<std::string> argv = {LIBRARY_CLIENT_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
   return Run(argv, socket, outputName);
+}
+
+namespace {
+
+std::vector<std::string> FloodArguments(const Bytes& packet, long count, const std::string& socket) {
+  std::vector<std::string> argv = {FLOOD_CLIENT_BIN, socket, std::to_string(count)};
+  for (const uint8_t byte : packet) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", byte);
+    argv.push_back(hex);
+  }
+  return argv;
+}
+
+}  // namespace
+
+Child ServiceTest::RunFlood(const Bytes& packet, long count, const std::string& socket,
+                            const std::string& outputName) {
+  return Child(FloodArguments(packet, count, socket), {}, Path(outputName));
+}
+
+Child ServiceTest::RunFloodAsNobody(const Bytes& packet, long count, const std::string& outputName) {
+  // nobody reaches the read-only socket (0666) through the test's directory.
+  ::chmod(dir_.c_str(), 0711);
+  std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  for (std::string& word : FloodArguments(packet, count, ReadOnlySocket())) argv.push_back(std::move(word));
+  return Child(argv, {}, Path(outputName));
 }
 
 namespace {
