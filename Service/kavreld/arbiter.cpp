@@ -16,8 +16,9 @@ constexpr uint64_t kUsecPerMs = 1000;
 // The time-out timer may fire this much late: it only decides when to move on.
 constexpr uint64_t kTimerAccuracyUsec = 1000;
 // A query holds the line while another client waits for the hold time, or
-// this many times its controller's slowest recent answer if that is longer;
-// each answer forgets a sixteenth of the slowest.
+// this many times its controller's slowest recent answer if that is longer
+// (a suspect's, for that time alone); each answer forgets a sixteenth of the
+// slowest.
 constexpr uint64_t kHoldPerAnswerTime = 3;
 constexpr uint64_t kForgetSlowestBy = 16;
 // A suspect goes once the line has been free this long.
@@ -68,11 +69,12 @@ bool Arbiter::QueueHasRoom(ClientId client) const {
   return it == queues_.end() || it->second.size() < queueLimit;
 }
 
-bool Arbiter::Submit(ClientId client, Access access, const Received& request, const RequestInfo& info,
+bool Arbiter::Submit(const Requester& requester, const Received& request, const RequestInfo& info,
                      Completion done) {
+  const ClientId client = requester.client;
   if (!QueueHasRoom(client)) return false;
   const uint64_t now = Now();
-  shares_.Join(client, access, now);
+  shares_.Join(requester, now);
   const uint64_t timeout = static_cast<uint64_t>(info.timeoutMs) * kUsecPerMs;
   Enqueue({client, Bytes(request.bytes, request.bytes + request.length), info.timeoutMs, info.kind, now,
            now + timeout, 0, std::move(done)});
@@ -196,10 +198,11 @@ void Arbiter::Ask(Controller controller) {
                         }});
 }
 
-// Suspects wait for a free line: they never cut a query short.
+// A waiting suspect cuts only another suspect's query short.
 bool Arbiter::OtherClientMayGo(ClientId client, uint64_t now) {
+  const bool suspect = shares_.IsSuspect(client);
   return std::any_of(turn_.begin(), turn_.end(), [&](ClientId waiting) {
-    return waiting != client && shares_.MayGo(waiting, now) && !shares_.IsSuspect(waiting);
+    return waiting != client && shares_.MayGo(waiting, now) && (suspect || !shares_.IsSuspect(waiting));
   });
 }
 
@@ -297,8 +300,11 @@ uint64_t Arbiter::TimerTarget() {
   return giveUpUsec_;
 }
 
+// A suspect's query has only the time a reply takes: three times its
+// controller's slowest recent answer.
 uint64_t Arbiter::HoldOf(const Pending& request) {
-  return std::max(holdUsec_, kHoldPerAnswerTime * slowestAnswerUsec_[ControllerOf(request.packet)]);
+  const uint64_t replyTime = kHoldPerAnswerTime * slowestAnswerUsec_[ControllerOf(request.packet)];
+  return shares_.IsSuspect(request.client) ? replyTime : std::max(holdUsec_, replyTime);
 }
 
 void Arbiter::NoteAnswerTime(const Pending& answered, const Received& reply, uint64_t now) {
@@ -353,7 +359,7 @@ void Arbiter::FailAllWaiting(Outcome outcome) {
 
 void Arbiter::ForgetClient(ClientId client) {
   if (inFlight_ && inFlight_->client == client) inFlight_->done = nullptr;
-  shares_.Leave(client);
+  shares_.Leave(client, Now());
   const auto it = queues_.find(client);
   if (it == queues_.end()) return;
   std::deque<Pending> forgotten = std::move(it->second);

@@ -3,7 +3,9 @@
 // clients take turns, the control and read-only sockets alternating when
 // both have clients waiting. A client whose last request timed out (a
 // suspect, line_shares.h) goes after the others, once the line has been free
-// for a moment; a slowed client waits until its budget is back. In-process requests (the
+// for a moment, and its query gives way to a waiting client as soon as the
+// controller would have answered; a slowed client waits until its budget is
+// back. In-process requests (the
 // poller's) are served only when no client request may go, so a client waits
 // at most one transaction because of them; kavreld's questions that judge a
 // time-out go before everything. A request gives up when the
@@ -93,7 +95,7 @@ class Arbiter {
   // False when the client's queue is full; the caller keeps the request until
   // QueueHasRoom. done may run inside this call when the device is down or
   // kavreld is stopping.
-  bool Submit(ClientId client, Access access, const Received& request, const RequestInfo& info, Completion done);
+  bool Submit(const Requester& requester, const Received& request, const RequestInfo& info, Completion done);
   bool QueueHasRoom(ClientId client) const;
   // Forgets the client's waiting requests and its share of the line; a
   // transaction of its on the line runs to its end and its reply is dropped.

@@ -206,8 +206,8 @@ void Clients::HandleRequest(Client& client, const Received& request) {
     return;
   }
   const ClientId id = client.id;
-  const Access access = client.readOnly ? Access::kReadOnly : Access::kControl;
-  arbiter_.Submit(id, access, request, info, [this, id](const Reply& reply) {
+  const Requester requester{id, client.readOnly ? Access::kReadOnly : Access::kControl, client.peer.uid};
+  arbiter_.Submit(requester, request, info, [this, id](const Reply& reply) {
     Client* owner = Find(id);
     if (owner == nullptr) return;
     if (reply.outcome == Outcome::kReply) {

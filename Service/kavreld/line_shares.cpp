@@ -2,6 +2,7 @@
 #include "line_shares.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "poll_plan.h"
 
@@ -16,6 +17,8 @@ constexpr uint64_t kJudgementUsec = 4 * kUsecPerSecond;
 // A client owes at most three seconds of its budget: however much it wasted,
 // it is slowed for three seconds at most at a time.
 constexpr int64_t kMostOwedSeconds = 3;
+// How long a user whose client left as a suspect stays distrusted.
+constexpr uint64_t kDistrustUsec = 60 * kUsecPerSecond;
 
 // An answer of the battery module also shows that the main board, which
 // carried it, answers.
@@ -40,12 +43,22 @@ const LineShares::Account* LineShares::Find(ClientId client) const {
   return it == accounts_.end() ? nullptr : &it->second;
 }
 
-void LineShares::Join(ClientId client, Access access, uint64_t now) {
-  if (client == kInProcess) return;
-  accounts_.try_emplace(client, Account{access, static_cast<int64_t>(rate_), now, false, false, 0, std::nullopt});
+void LineShares::Join(const Requester& requester, uint64_t now) {
+  if (requester.client == kInProcess || accounts_.count(requester.client) != 0) return;
+  for (auto it = distrustedUntil_.begin(); it != distrustedUntil_.end();) {
+    it = now >= it->second ? distrustedUntil_.erase(it) : std::next(it);
+  }
+  const bool distrusted = distrustedUntil_.count(requester.uid) != 0;
+  accounts_.emplace(requester.client, Account{requester.access, requester.uid, static_cast<int64_t>(rate_), now,
+                                              false, distrusted, 0, std::nullopt});
 }
 
-void LineShares::Leave(ClientId client) { accounts_.erase(client); }
+void LineShares::Leave(ClientId client, uint64_t now) {
+  const auto it = accounts_.find(client);
+  if (it == accounts_.end()) return;
+  if (it->second.suspect) distrustedUntil_[it->second.uid] = now + kDistrustUsec;
+  accounts_.erase(it);
+}
 
 Access LineShares::AccessOf(ClientId client) const {
   const Account* account = Find(client);

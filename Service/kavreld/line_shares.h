@@ -4,18 +4,22 @@
 // client's turn is short. What a client may waste is bounded here: a request
 // that times out while its controller answers counts against its client,
 // whose budget of line time (refilled at a fixed rate, up to one second's
-// worth) is charged twice the time the request held the line. A client whose
-// last request timed out (unless that counted against nobody) is a suspect:
-// it goes after the others. From its
-// second counted time-out since its last answer, a client whose budget is
-// below zero is slowed: it waits, even on an idle line, until its budget is
-// back.
+// worth) is charged twice the time the request held the line.
+//
+// A client whose last request timed out (unless that counted against nobody)
+// is a suspect: it goes after the others, and its query has only the time a
+// reply takes. From its second counted time-out since its last answer, a
+// client whose budget is below zero is slowed: it waits, even on an idle
+// line, until its budget is back. A client that leaves as a suspect leaves
+// its user distrusted for a minute: the user's new clients start as suspects.
 //
 // A time-out is judged by the controller's next answer, to anyone: kavreld
 // asks the controller itself at once, ahead of every client. While the
 // controller answers nobody, or the battery module is absent for everyone,
 // no time-out counts.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +35,13 @@ using ClientId = uint64_t;
 constexpr ClientId kInProcess = 0;
 
 enum class Access { kControl, kReadOnly };
+
+// Who sends a request: its client, the socket and the peer's user.
+struct Requester {
+  ClientId client;
+  Access access;
+  uid_t uid;
+};
 
 // The counted time-out, since the client's last answer, from which it is
 // slowed: one time-out is bad luck, more are a habit.
@@ -58,8 +69,8 @@ class LineShares {
   void SetRate(uint64_t usecPerSecond) { rate_ = usecPerSecond; }
 
   // Opens the client's account (with a full budget) unless it has one.
-  void Join(ClientId client, Access access, uint64_t now);
-  void Leave(ClientId client);
+  void Join(const Requester& requester, uint64_t now);
+  void Leave(ClientId client, uint64_t now);
 
   Access AccessOf(ClientId client) const;
   // False while the client is slowed.
@@ -86,6 +97,7 @@ class LineShares {
   };
   struct Account {
     Access access;
+    uid_t uid;
     int64_t budgetUsec;
     uint64_t filledUsec;
     bool slowed = false;
@@ -101,6 +113,7 @@ class LineShares {
 
   uint64_t rate_ = 100000;
   std::unordered_map<ClientId, Account> accounts_;
+  std::unordered_map<uid_t, uint64_t> distrustedUntil_;  // users whose new clients start as suspects
 };
 
 }  // namespace kavreld

@@ -88,7 +88,7 @@ class ArbiterTest : public ::testing::Test {
   }
   void Submit(kavreld::ClientId client, uint8_t address) {
     const Packet request({0x00, COMMAND_READ, address});
-    ASSERT_TRUE(arbiter_->Submit(client, kavreld::Access::kControl, request.received,
+    ASSERT_TRUE(arbiter_->Submit({client, kavreld::Access::kControl, 0}, request.received,
                                  {kavreld::RequestKind::kQuery, 1000}, [](const kavreld::Reply&) {}));
   }
   // Answers the request on the line with a one-byte read reply.
@@ -102,7 +102,9 @@ class ArbiterTest : public ::testing::Test {
     const Packet request({0x00, command, address});
     const kavreld::RequestKind kind = command == COMMAND_READ ? kavreld::RequestKind::kQuery
                                                                 : kavreld::RequestKind::kSetting;
-    ASSERT_TRUE(arbiter_->Submit(client, access, request.received, {kind, timeoutMs}, [](const kavreld::Reply&) {}));
+    // Each client its own user: no client is distrusted for another's sake.
+    ASSERT_TRUE(arbiter_->Submit({client, access, static_cast<uid_t>(client)}, request.received, {kind, timeoutMs},
+                                 [](const kavreld::Reply&) {}));
   }
   // Answers the last request sent with one data byte.
   void AnswerLast() {
@@ -219,20 +221,22 @@ TEST_F(ArbiterTest, ReadOnlyAndControlClientsTakeTurns) {
 }
 
 TEST_F(ArbiterTest, AQueryPastTheHoldTimeGivesWayIsJudgedByTheControllersNextAnswerAndItsClientSlowed) {
-  // 50 ms of line time a second, 20 ms of hold: each cut query that counts
-  // costs 40 ms, and after the second its client waits about 600 ms.
-  arbiter_->SetShares(50000, 20000);
+  // 200 ms of line time a second, 20 ms of hold.
+  arbiter_->SetShares(200000, 20000);
   std::vector<kavreld::Strike> strikes;
   arbiter_->SetStrikeHandler([&](const kavreld::Strike& strike) { strikes.push_back(strike); });
-  const auto cutAndJudge = [&](uint8_t waiting) {
-    SubmitAs(kB, kControl, COMMAND_READ, waiting);
-    // Cut; then kavreld asks the main board a question of its own before anyone.
-    const size_t sent = line_.sent.size();
-    ASSERT_TRUE(RunUntil([&] { return line_.sent.size() == sent + 1; }));
+  // kavreld's own question comes first once a time-out is to be judged.
+  const auto answerQuestion = [&] {
     const Bytes question = PacketOf(line_.sent.back());
     EXPECT_EQ(question.at(0), 0x00);
     EXPECT_EQ(question.at(1), COMMAND_READ);
     AnswerLast();
+  };
+  const auto cutAndJudge = [&](uint8_t waiting) {
+    SubmitAs(kB, kControl, COMMAND_READ, waiting);
+    const size_t sent = line_.sent.size();
+    ASSERT_TRUE(RunUntil([&] { return line_.sent.size() == sent + 1; }));
+    answerQuestion();
     EXPECT_EQ(line_.Addresses().back(), waiting);
   };
   SubmitAs(kA, kControl, COMMAND_READ, 0x30);
@@ -243,7 +247,7 @@ TEST_F(ArbiterTest, AQueryPastTheHoldTimeGivesWayIsJudgedByTheControllersNextAns
   EXPECT_EQ(strikes[0].timeouts, 1);
 
   // A suspect now: it goes after the others, once the line has been free for
-  // a moment.
+  // a moment, and gives way as soon as the controller would have answered.
   SubmitAs(kA, kControl, COMMAND_READ, 0x32);
   SubmitAs(kB, kControl, COMMAND_READ, 0x33);
   AnswerLast();
@@ -254,16 +258,45 @@ TEST_F(ArbiterTest, AQueryPastTheHoldTimeGivesWayIsJudgedByTheControllersNextAns
   cutAndJudge(0x34);
   ASSERT_EQ(strikes.size(), 2u);
   EXPECT_EQ(strikes[1].timeouts, 2);
-
-  // Slowed: the idle line goes to an in-process request that came later.
-  SubmitAs(kA, kControl, COMMAND_READ, 0x35);
-  arbiter_->SubmitInProcess({0x00, COMMAND_READ, 0x40}, 1000, [](const kavreld::Reply&) {});
   AnswerLast();
+
+  // Alone on the line its query runs to its time-out (150 ms), which costs
+  // it 300 ms: slowed, the idle line goes to an in-process request that
+  // came later, and the client goes again once its budget is back.
+  const size_t before = line_.sent.size();
+  SubmitAs(kA, kControl, COMMAND_READ, 0x35, 150);
+  ASSERT_TRUE(RunUntil([&] { return line_.sent.size() == before + 2; }));
+  answerQuestion();
+  ASSERT_EQ(strikes.size(), 3u);
+  SubmitAs(kA, kControl, COMMAND_READ, 0x36);
+  arbiter_->SubmitInProcess({0x00, COMMAND_READ, 0x40}, 1000, [](const kavreld::Reply&) {});
   ASSERT_TRUE(RunUntil([&] { return line_.Addresses().back() == 0x40; }));
   AnswerLast();
-  ASSERT_TRUE(RunUntil([&] { return line_.Addresses().back() == 0x35; }));
+  ASSERT_TRUE(RunUntil([&] { return line_.Addresses().back() == 0x36; }));
   AnswerLast();
-  EXPECT_EQ(recorder_.transactions.back(), (Recorder::Seen{kA, 0x35, Outcome::kReply}));
+  EXPECT_EQ(recorder_.transactions.back(), (Recorder::Seen{kA, 0x36, Outcome::kReply}));
+}
+
+TEST_F(ArbiterTest, AClientThatLeavesAsASuspectLeavesItsUserDistrusted) {
+  arbiter_->SetShares(200000, 20000);
+  const auto submit = [&](kavreld::ClientId client, uid_t uid, uint8_t address) {
+    const Packet packet({0x00, COMMAND_READ, address});
+    ASSERT_TRUE(arbiter_->Submit({client, kControl, uid}, packet.received, {kavreld::RequestKind::kQuery, 100},
+                                 [](const kavreld::Reply&) {}));
+  };
+  submit(kA, 1000, 0x30);
+  ASSERT_TRUE(RunUntil([&] { return line_.sent.size() == 2; }));  // its time-out, then the question
+  AnswerLast();
+  arbiter_->ForgetClient(kA);
+  // The same user's next client is a suspect: it goes after another user's
+  // client that came later.
+  submit(kB, 2000, 0x31);
+  submit(kC, 1000, 0x32);
+  submit(kD, 3000, 0x33);
+  AnswerLast();
+  AnswerLast();
+  ASSERT_TRUE(RunUntil([&] { return line_.Addresses().back() == 0x32; }));
+  EXPECT_EQ(line_.Addresses(), (std::vector<int>{0x30, line_.Addresses()[1], 0x31, 0x33, 0x32}));
 }
 
 TEST_F(ArbiterTest, ATimeOutWhileTheControllerAnswersNobodyCountsAgainstNobody) {

@@ -20,7 +20,7 @@ constexpr int kDisconnectMs = 60000;
 
 struct Hostile {
   const char* name;
-  bool readOnly;  // as nobody on the read-only socket; else on the control socket
+  bool readOnly;  // on the read-only socket; else on the control socket, in its group
   Bytes request;
 };
 
@@ -49,8 +49,8 @@ TEST_P(FairnessTest, AGoodClientGetsEveryAnswerWhileHostileClientsAreSlowedThenD
   std::vector<Child> hostiles;
   for (int i = 0; i < kHostiles; ++i) {
     const std::string output = "hostile" + std::to_string(i) + ".out";
-    hostiles.push_back(hostile.readOnly ? RunFloodAsNobody(hostile.request, 0, output)
-                                        : RunFlood(hostile.request, 0, ControlSocket(), output));
+    hostiles.push_back(
+        RunFloodAsNobody(hostile.request, 0, output, hostile.readOnly ? ReadOnlySocket() : ControlSocket()));
   }
   // The hostile requests reach the controller before the good client starts.
   ASSERT_TRUE(sim_.WaitForRequests(1, 10000));
@@ -72,9 +72,9 @@ TEST_P(FairnessTest, AGoodClientGetsEveryAnswerWhileHostileClientsAreSlowedThenD
   const std::string log = Log();
   EXPECT_EQ(Occurrences(log, "is slowed: its requests keep timing out"), static_cast<size_t>(kHostiles)) << log;
   EXPECT_EQ(Occurrences(log, "disconnected: 3 " + disconnected), static_cast<size_t>(kHostiles)) << log;
-  if (hostile.readOnly) {
-    EXPECT_NE(log.find("uid 65534, read-only socket) is slowed"), std::string::npos) << log;
-  }
+  EXPECT_NE(log.find(std::string("uid 65534") + (hostile.readOnly ? ", read-only socket" : "") + ") is slowed"),
+            std::string::npos)
+      << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostiles, FairnessTest, ::testing::ValuesIn(kHostileKinds),

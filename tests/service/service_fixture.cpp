@@ -313,16 +313,21 @@ std::vector<std::string> FloodArguments(const Bytes& packet, long count, const s
 
 }  // namespace
 
-Child ServiceTest::RunFlood(const Bytes& packet, long count, const std::string& socket,
-                            const std::string& outputName) {
-  return Child(FloodArguments(packet, count, socket), {}, Path(outputName));
-}
-
-Child ServiceTest::RunFloodAsNobody(const Bytes& packet, long count, const std::string& outputName) {
-  // nobody reaches the read-only socket (0666) through the test's directory.
+Child ServiceTest::RunFloodAsNobody(const Bytes& packet, long count, const std::string& outputName,
+                                    const std::string& socket) {
+  // nobody reaches the sockets through the test's directory.
   ::chmod(dir_.c_str(), 0711);
-  std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  for (std::string& word : FloodArguments(packet, count, ReadOnlySocket())) argv.push_back(std::move(word));
+  std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup"};
+  if (socket.empty() || socket == ReadOnlySocket()) {
+    argv.push_back("--clear-groups");
+  } else {
+    struct stat status {};
+    ::stat(socket.c_str(), &status);
+    argv.push_back("--groups=" + std::to_string(status.st_gid));
+  }
+  for (std::string& word : FloodArguments(packet, count, socket.empty() ? ReadOnlySocket() : socket)) {
+    argv.push_back(std::move(word));
+  }
   return Child(argv, {}, Path(outputName));
 }
 

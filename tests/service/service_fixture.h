@@ -120,10 +120,10 @@ class ServiceTest : public ::testing::Test {
   Child RunKavrelctl(const std::vector<std::string>& args, const std::string& outputName,
                      const std::string& socket = "");
   // flood_client (one request over and over, count 0: until kavreld closes
-  // the connection) as user nobody, the way any local user could.
-  Child RunFloodAsNobody(const Bytes& packet, long count, const std::string& outputName);
-  // As root, a member of every group: for the control socket.
-  Child RunFlood(const Bytes& packet, long count, const std::string& socket, const std::string& outputName);
+  // the connection) as user nobody, the way any local user could; on the
+  // control socket, nobody in the socket's group.
+  Child RunFloodAsNobody(const Bytes& packet, long count, const std::string& outputName,
+                         const std::string& socket = "");
 
   kavrel::sim::Simulator sim_;
   std::vector<std::string> kavreldEnvironment_;  // added to kavreld's environment
