@@ -187,10 +187,11 @@ bool Arbiter::TakeAny(Pending* next) {
 // Asks the controller whether it answers, once at a time: its answer judges
 // the time-outs waiting; none means they count against nobody.
 void Arbiter::Ask(Controller controller) {
-  if (!asking_.insert(controller).second) return;
   Bytes packet = ProbeRequest(controller);
+  const int route = packet.size() < kavrel::kMinPacket ? -1 : kavrel::FindRoute(packet[0], packet[1], packet[2]);
+  if (route < 0 || !asking_.insert(controller).second) return;
+  const int timeoutMs = kavrel::ReplyWaitMs(kavrel::Routes().routes[route]);
   packet.push_back(kavrel::Crc8(packet.data(), packet.size()));
-  const int timeoutMs = kavrel::ReplyWaitMs(kavrel::Routes().routes[kavrel::FindRoute(packet[0], packet[1], packet[2])]);
   questions_.push_back({kInProcess, std::move(packet), timeoutMs, RequestKind::kQuery, Now(), UINT64_MAX, 0,
                         [this, controller](const Reply& reply) {
                           asking_.erase(controller);
@@ -248,7 +249,9 @@ void Arbiter::StartNext() {
     giveUpUsec_ = giveUp;
     ArmTimer();
     if (inFlight_->client != kInProcess) {
-      for (ArbiterObserver* observer : observers_) observer->OnSent(inFlight_->client, inFlight_->packet, inFlight_->kind);
+      for (ArbiterObserver* observer : observers_) {
+        observer->OnSent(inFlight_->client, inFlight_->packet, inFlight_->kind);
+      }
     }
   }
   if (!inFlight_) WakeWhenAClientMayGo(Now());

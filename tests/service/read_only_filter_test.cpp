@@ -21,6 +21,10 @@ constexpr int kReplyMs = 5000;
 constexpr int kMutations = 120000;
 constexpr int kBatch = 400;
 constexpr uint8_t kPassThrough[] = {0x80, 0x06, 0x01};
+// The G-sensor's registers; the axis registers change by themselves.
+constexpr int kLastRegister = 57;
+constexpr int kFirstAxisRegister = 50;
+constexpr int kLastAxisRegister = 55;
 
 Bytes WithChecksum(Bytes packet) {
   packet.push_back(kavrel::Crc8(packet.data(), packet.size()));
@@ -79,7 +83,8 @@ struct Refused {
 const Refused kRefused[] = {
     {"a read with a bad inner checksum and length",
      {0x80, 0x06, 0x01, 0x06, 0x00, 0xF1, 0x0A, 0x02, 0x0B, 0x00, 0xF2}},
-    {"a read followed by a whole inner write", PassThrough(Joined(InnerFrame(kBatteryRead), InnerFrame(kBatteryWrite)))},
+    {"a read followed by a whole inner write",
+     PassThrough(Joined(InnerFrame(kBatteryRead), InnerFrame(kBatteryWrite)))},
     {"a read followed by the module's flash update",
      PassThrough(Joined(InnerFrame(kBatteryRead), InnerFrame(kFlashUpdate)))},
     {"a read followed by a write of the module's outputs",
@@ -137,7 +142,11 @@ std::map<std::string, std::string> SimState(kavrel::sim::Simulator& sim) {
     if (!items || !(words >> name >> shown) || shown == "-") continue;
     state[name] = sim.Command("get " + name);
   }
-  for (int reg = 0; reg < 50; ++reg) state["gsensor " + std::to_string(reg)] = sim.Command("get gsensor " + std::to_string(reg));
+  for (int reg = 0; reg <= kLastRegister; ++reg) {
+    if (reg >= kFirstAxisRegister && reg <= kLastAxisRegister) continue;
+    const std::string item = "gsensor " + std::to_string(reg);
+    state[item] = sim.Command("get " + item);
+  }
   return state;
 }
 
@@ -147,7 +156,7 @@ std::map<std::string, std::string> SimState(kavrel::sim::Simulator& sim) {
 bool SimulatorLeavesUnanswered(const Bytes& p) {
   if (p.size() == 4 && p[0] == 0x00 && p[1] == 0x02 && p[2] == 0x2D) return p[3] >= 4;
   if (p.size() == 4 && p[0] == 0x0B && p[1] == 0x02 && p[2] == 0x0C) return p[3] < 1 || p[3] > 4;
-  if (p.size() == 5 && p[0] == 0x00 && p[1] == 0x02 && p[2] == 0x23) return p[3] > 57 || p[4] == 0;
+  if (p.size() == 5 && p[0] == 0x00 && p[1] == 0x02 && p[2] == 0x23) return p[3] > kLastRegister || p[4] == 0;
   return false;
 }
 
