@@ -80,5 +80,6 @@ std::vector<Row> MeasureTraceCost(const Settings& settings);
 std::vector<Row> MeasureNotificationLatency(const Settings& settings);
 std::vector<Row> MeasureUtility(const Settings& settings);
 std::vector<Row> MeasureService(const Settings& settings);
+std::vector<Row> MeasureFairness(const Settings& settings);
 
 }  // namespace kavrel::bench

@@ -61,6 +61,7 @@ const Measure kMeasures[] = {
     {"utility", MeasureUtility},
 #ifdef KAVRELD_BIN
     {"service", MeasureService},
+    {"fairness", MeasureFairness},
 #endif
 };
 

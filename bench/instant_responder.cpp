@@ -18,14 +18,14 @@ namespace {
 constexpr uint8_t kMcuVersionAddress = 1;
 constexpr uint8_t kMcuVersion = 3;
 
+}  // namespace
+
 Bytes FrameOf(Bytes packet) {
   packet.push_back(Crc8(packet.data(), packet.size()));
   Bytes frame(MaxFrameSize(packet.size()));
   frame.resize(EncodeFrame(frame.data(), packet.data(), packet.size()));
   return frame;
 }
-
-}  // namespace
 
 const Bytes& McuVersionRequest() {
   static const Bytes frame = FrameOf({DEVICE_MAINBOARD, COMMAND_READ, kMcuVersionAddress});

@@ -24,6 +24,9 @@ const Bytes& McuVersionReply();
 // The frame of a main-board notification (device 0, command 4) at the address.
 Bytes NotificationFrame(uint8_t address, uint8_t value);
 
+// The frame of a packet: its checksum added, escaped, between F1 and F2.
+Bytes FrameOf(Bytes packet);
+
 class InstantResponder {
  public:
   InstantResponder() = default;

@@ -5,8 +5,9 @@
 // first input byte picks the socket (bit 0: read-only); the rest is sent.
 //
 // Checked: only requests some reply would be routed to reach the line, the
-// read-only socket never lets a setting through, and one transaction is on
-// the line at a time.
+// read-only socket lets through only what the controller's command bytes
+// call a read (controller_reads.h), and one transaction is on the line at a
+// time.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 
 #include "arbiter.h"
 #include "clients.h"
+#include "controller_reads.h"
 #include "frame.h"
 #include "frame_reader.h"
 #include "log.h"
@@ -75,7 +77,7 @@ void CheckSent(const Bytes& frame, bool readOnly, Bytes* packet) {
   const kavreld::Received received{reader.packet(), reader.bytes(), reader.length()};
   const kavreld::RequestInfo info = kavreld::ClassifyRequest(received);
   if (info.kind == kavreld::RequestKind::kUnroutable) __builtin_trap();
-  if (readOnly && info.kind == kavreld::RequestKind::kSetting) __builtin_trap();
+  if (readOnly && !fuzz::MayForwardReadOnly(reader.bytes(), reader.length() - 1)) __builtin_trap();
   packet->assign(reader.bytes(), reader.bytes() + reader.length());
 }
 
@@ -96,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     RecordingLine line;
     kavreld::Arbiter arbiter(loop, line);
-    kavreld::Clients clients(loop, arbiter);
+    kavreld::LogLimiter logs(loop);
+    kavreld::Clients clients(loop, arbiter, logs);
     arbiter.AddObserver(&clients);
 
     const int client = Connect();

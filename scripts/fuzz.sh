@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(receive_fuzz inner_reply_fuzz smbios_fuzz client_bytes_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(receive_fuzz inner_reply_fuzz smbios_fuzz client_bytes_fuzz read_only_filter_fuzz)
 
 scripts/install-deps.sh
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fstream>
 
-#include "log.h"
+#include "audit.h"
 
 namespace kavreld {
 
@@ -26,6 +26,14 @@ struct Room {
 constexpr Room kRooms[] = {{"control socket", "max-clients", ""},
                            {"read-only socket", "read-only-max-clients", "read-only-clients-per-user"}};
 
+
+// The program's name as the kernel keeps it; "?" where this process may not
+// see it.
+std::string ProgramOf(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  return std::getline(comm, name) && !name.empty() ? name : "?";
+}
 }  // namespace
 
 // Lines any local user can cause as often as they connect: the first of a
@@ -100,6 +108,7 @@ struct Clients::Client {
   size_t pending = 0;           // requests submitted and not yet completed
   uint64_t lastActiveUsec = 0;  // when it last sent or got its last reply
   sd_event_source* idle = nullptr;
+  bool slowedLogged = false;
 
   ~Client() {
     sd_event_source_disable_unref(io);
@@ -108,9 +117,10 @@ struct Clients::Client {
   }
 };
 
-Clients::Clients(sd_event* loop, Arbiter& arbiter)
+Clients::Clients(sd_event* loop, Arbiter& arbiter, LogLimiter& logs)
     : loop_(loop),
       arbiter_(arbiter),
+      logs_(logs),
       fullSocketLogs_{std::make_unique<BurstLog>(loop, LOG_WARNING, "connections refused on the full control socket"),
                       std::make_unique<BurstLog>(loop, LOG_WARNING,
                                                  "connections refused on the full read-only socket")},
@@ -119,6 +129,7 @@ Clients::Clients(sd_event* loop, Arbiter& arbiter)
       acceptLog_(std::make_unique<BurstLog>(loop, LOG_WARNING, "failures to accept clients")) {
   sd_event_add_defer(loop_, &bury_, OnBury, this);
   sd_event_source_set_enabled(bury_, SD_EVENT_OFF);
+  arbiter_.SetStrikeHandler([this](const Strike& strike) { OnStrike(strike); });
 }
 
 Clients::~Clients() {
@@ -248,6 +259,7 @@ Clients::Client* Clients::Find(ClientId id) {
 }
 
 void Clients::Close(Client& client, const std::string& why, int priority) {
+  logs_.Forget(Describe(client));
   Log(priority, Describe(client) + " " + why,
       {{"KAVREL_CLIENT_PID", std::to_string(client.peer.pid)}, {"KAVREL_CLIENT_UID", std::to_string(client.peer.uid)}});
   Drop(client);
@@ -342,21 +354,14 @@ void Clients::HandleRequest(Client& client, const Received& request) {
     }
     return;
   }
-  if (client.readOnly && info.kind == RequestKind::kSetting) {
-    char header[32];
-    std::snprintf(header, sizeof header, "%02x %02x %02x", request.packet.byDevice, request.packet.byCommand,
-                  request.packet.byAddress);
-    Log(LOG_NOTICE, "refused a setting (" + std::string(header) + ") from " + Describe(client),
-        {{"KAVREL_CLIENT_PID", std::to_string(client.peer.pid)},
-         {"KAVREL_CLIENT_UID", std::to_string(client.peer.uid)},
-         {"KAVREL_REQUEST", header}});
-    arbiter_.RecordRefusal(client.id, request);
-    SendTo(client, RefusalFrame(request));
+  if (client.readOnly && !IsStrictQuery(request)) {
+    Refuse(client, request, info.kind);
     return;
   }
   const ClientId id = client.id;
+  const Requester requester{id, client.readOnly ? Access::kReadOnly : Access::kControl, client.peer.uid};
   ++client.pending;
-  const bool queued = arbiter_.Submit(id, request, info.timeoutMs, [this, id](const Reply& reply) {
+  const bool queued = arbiter_.Submit(requester, request, info, [this, id](const Reply& reply) {
     Client* owner = Find(id);
     if (owner == nullptr) return;
     --owner->pending;
@@ -364,7 +369,8 @@ void Clients::HandleRequest(Client& client, const Received& request) {
     if (reply.outcome == Outcome::kReply) {
       SendTo(*owner, FrameOf(reply.packet->bytes, reply.packet->length));
     } else {
-      Log(LOG_DEBUG, "a request of " + Describe(*owner) + " got no reply: " + OutcomeName(reply.outcome));
+      logs_.Log(Describe(*owner), "requests without a reply", LOG_DEBUG,
+                "a request of " + Describe(*owner) + " got no reply: " + OutcomeName(reply.outcome));
     }
     if ((owner = Find(id)) != nullptr && owner->paused) {
       DecodeInput(*owner);
@@ -372,6 +378,55 @@ void Clients::HandleRequest(Client& client, const Received& request) {
     }
   });
   if (!queued) --client.pending;
+}
+
+// Answered here with status 0, without touching the line.
+void Clients::Refuse(Client& client, const Received& request, RequestKind kind) {
+  const std::string header =
+      HexBytes({request.packet.byDevice, request.packet.byCommand, request.packet.byAddress});
+  const std::string what = kind == RequestKind::kSetting ? "a setting (" + header + ") from " + Describe(client)
+                                                         : "a request (" + header + ") from " + Describe(client) +
+                                                               ": not exactly one query";
+  logs_.Log(Describe(client), "refused requests", LOG_NOTICE, "refused " + what,
+            {{"KAVREL_CLIENT_PID", std::to_string(client.peer.pid)},
+             {"KAVREL_CLIENT_UID", std::to_string(client.peer.uid)},
+             {"KAVREL_REQUEST", HexBytes(Bytes(request.bytes, request.bytes + request.length))}});
+  arbiter_.RecordRefusal(client.id, request);
+  SendTo(client, RefusalFrame(request));
+}
+
+// Who changed what: every setting from the control socket, as it goes on the
+// line.
+void Clients::OnSent(ClientId id, const Bytes& request, RequestKind kind) {
+  Client* client = Find(id);
+  if (client == nullptr || client->readOnly || kind != RequestKind::kSetting) return;
+  const std::string program = ProgramOf(client->peer.pid);
+  const std::string item = SettingName(request);
+  logs_.Log(Describe(*client), "settings", LOG_NOTICE,
+            Describe(*client) + ", program " + program + ", changes " + item + ": " + HexBytes(request),
+            {{"KAVREL_CLIENT_PID", std::to_string(client->peer.pid)},
+             {"KAVREL_CLIENT_UID", std::to_string(client->peer.uid)},
+             {"KAVREL_CLIENT_COMM", program},
+             {"KAVREL_ITEM", item},
+             {"KAVREL_REQUEST", HexBytes(request)}});
+}
+
+void Clients::OnStrike(const Strike& strike) {
+  Client* client = Find(strike.client);
+  if (client == nullptr) return;
+  if (strike.timeouts >= limits_.timeoutLimit) {
+    Close(*client,
+          "disconnected: " + std::to_string(strike.timeouts) +
+              " of its requests timed out while the controller answered others",
+          LOG_WARNING);
+    return;
+  }
+  if (strike.timeouts >= kSlowedFrom && !client->slowedLogged) {
+    client->slowedLogged = true;
+    Log(LOG_NOTICE, Describe(*client) + " is slowed: its requests keep timing out while the controller answers others",
+        {{"KAVREL_CLIENT_PID", std::to_string(client->peer.pid)},
+         {"KAVREL_CLIENT_UID", std::to_string(client->peer.uid)}});
+  }
 }
 
 void Clients::SendTo(Client& client, const Bytes& frame) {

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The programs connected to kavreld's sockets. Each client's bytes are cut
 // into request frames with the library's frame reader; queries and settings go
-// to the arbiter (settings from the read-only socket are answered here with
-// status 0); replies and notifications go back as frames. A client that
-// floods is read no further until its queue has room; one that does not read
-// what it is sent is disconnected once its output passes the limit. Each
-// socket has room of its own: a number of clients, and on the read-only
-// socket a share per user; a connection that neither sends nor waits for a
-// reply is closed after its socket's idle time-out.
+// to the arbiter (the read-only socket forwards strict queries only and
+// answers anything else here with status 0); replies and notifications go
+// back as frames. A client that floods is read no further until its queue has
+// room; one that does not read what it is sent is disconnected once its
+// output passes the limit; one whose requests keep timing out while the
+// controller answers others is slowed by the arbiter, logged once, then
+// disconnected. Each setting sent from the control socket is logged with who
+// sent it. Lines that clients cause go through the log limiter. Each socket
+// has room of its own: a number of clients, and on the read-only socket a
+// share per user; a connection that neither sends nor waits for a reply is
+// closed after its socket's idle time-out.
 #pragma once
 
 #include <sys/socket.h>
@@ -23,6 +27,7 @@
 
 #include "arbiter.h"
 #include "frame_reader.h"
+#include "log.h"
 
 namespace kavreld {
 
@@ -36,11 +41,12 @@ struct ClientLimits {
   SocketLimits control;
   SocketLimits readOnly;
   size_t outputLimit = 65536;
+  int timeoutLimit = 4;  // time-outs that count, since the client's last answer, that disconnect it
 };
 
 class Clients : public ArbiterObserver {
  public:
-  Clients(sd_event* loop, Arbiter& arbiter);
+  Clients(sd_event* loop, Arbiter& arbiter, LogLimiter& logs);
   ~Clients() override;
   Clients(const Clients&) = delete;
   Clients& operator=(const Clients&) = delete;
@@ -57,6 +63,7 @@ class Clients : public ArbiterObserver {
   void CloseAll();
 
   void OnNotification(const Notification& notification, const Received& packet) override;
+  void OnSent(ClientId client, const Bytes& request, RequestKind kind) override;
 
  private:
   struct Client;
@@ -77,6 +84,8 @@ class Clients : public ArbiterObserver {
   void ReadInput(Client& client);
   void DecodeInput(Client& client);
   void HandleRequest(Client& client, const Received& request);
+  void Refuse(Client& client, const Received& request, RequestKind kind);
+  void OnStrike(const Strike& strike);
   void SendTo(Client& client, const Bytes& frame);
   bool FlushOutput(Client& client);
   void UpdateEvents(Client& client);
@@ -87,6 +96,7 @@ class Clients : public ArbiterObserver {
 
   sd_event* loop_;
   Arbiter& arbiter_;
+  LogLimiter& logs_;
   ClientLimits limits_;
   ClientId nextId_ = kInProcess + 1;
   std::unordered_map<ClientId, std::unique_ptr<Client>> clients_;

@@ -230,6 +230,33 @@ std::vector<Key> ServiceKeys() {
   };
 }
 
+void AddLineShareKeys(std::vector<Key>& keys) {
+  const std::vector<Key> shares = {
+      {"client-line-time", "MS", "100", Part::kService, false,
+       "Milliseconds of line time per second that one client's requests may waste timing out while the "
+       "controller answers others. Each such time-out costs its client twice the line time it held; from the "
+       "second since its last answer, a client that has spent its budget waits, even on an idle line, until it "
+       "is back.",
+       Number(&Config::clientLineTimeMs, 1, 1000, "a number of milliseconds")},
+      {"line-hold", "MS", "200", Part::kService, false,
+       "The longest a query holds the line while another client waits (three times the controller's slowest "
+       "recent answer when that is longer); it is then given up as timed out. A setting keeps the line for its "
+       "whole time-out.",
+       Number(&Config::lineHoldMs, 10, 2000, "a number of milliseconds")},
+      {"client-timeout-limit", "N", "4", Part::kService, false,
+       "A client whose requests time out while the controller answers others is logged as slowed at the second "
+       "such time-out since its last answer, and disconnected at this many.",
+       Number(&Config::clientTimeoutLimit, 2, 1000, kNumber)},
+      {"log-burst", "N", "10", Part::kService, false,
+       "Log lines of one kind (refused requests, settings, requests without a reply) that one client may cause "
+       "per log-interval; the rest are counted and summed up in one line.",
+       Number(&Config::logBurst, 1, kMaxLimit, kNumber)},
+      {"log-interval", "SECONDS", "60", Part::kService, false, "The interval of log-burst.",
+       Number(&Config::logIntervalSeconds, 1, kMaxSeconds, kSeconds)},
+  };
+  keys.insert(keys.end(), shares.begin(), shares.end());
+}
+
 void AddEventKeys(std::vector<Key>& keys) {
   keys.push_back({"event-program-time-limit", "SECONDS", "30", Part::kService, false,
                   "How long a program run for an event may take; then it is killed with every process of its "
@@ -304,6 +331,7 @@ void AddPublisherKeys(std::vector<Key>& keys) {
 
 std::vector<Key> BuildKeys() {
   std::vector<Key> keys = ServiceKeys();
+  AddLineShareKeys(keys);
   AddEventKeys(keys);
   AddPollKeys(keys);
   AddPublisherKeys(keys);

@@ -47,6 +47,12 @@ struct Config {
   size_t clientQueue = 0;            // requests a client may have waiting
   size_t clientOutputLimit = 0;      // bytes queued to a client that does not read
   bool debug = false;
+  // Each client's share of the line and the lines clients cause.
+  int clientLineTimeMs = 0;    // line time per client and second
+  int lineHoldMs = 0;          // how long a query may hold the line while another client waits
+  int clientTimeoutLimit = 0;  // time-outs that count, since the last answer, that disconnect a client
+  size_t logBurst = 0;         // lines of one kind one client may cause per log interval
+  int logIntervalSeconds = 0;
   std::map<std::string, EventAction> actions;  // by event key ("sleep-key", "alarm-fan-error", ...)
   telemetry::Options telemetry;
 };

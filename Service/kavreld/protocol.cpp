@@ -2,6 +2,7 @@
 #include "protocol.h"
 
 #include "Kavrel.h"
+#include "catalogue.h"
 #include "frame.h"
 #include "reply_match.h"
 #include "routes.h"
@@ -16,9 +17,11 @@ using kavrel::Route;
 constexpr uint8_t kKeyAddress = 1;
 constexpr uint8_t kAlarmAddress = 3;
 // Pass-through request: 80 06 01, two length bytes, then the inner frame
-// F1 device command address ...
+// F1 device command address data checksum F2.
 constexpr size_t kInnerStart = 5;
 constexpr size_t kInnerCommand = kInnerStart + 2;
+constexpr size_t kLengthField = 2;
+constexpr size_t kInnerFrameOverhead = 6;  // F1, device, command, address, checksum, F2
 
 bool IsPassThrough(uint8_t device, uint8_t command) {
   return device == DEVICE_PASSTHROUGH && command == COMMAND_PASSTHROUGH;
@@ -49,7 +52,54 @@ bool IsBatteryQuery(const Received& r) {
          r.bytes[kInnerCommand] == COMMAND_READ;
 }
 
+bool IsQueryRoute(const Route& route) {
+  return route.kind == ReplyKind::kValues || route.kind == ReplyKind::kRegisters;
+}
+
+const kavrel::Row* FindBatteryRead(uint8_t device, uint8_t address) {
+  const kavrel::RowList& rows = kavrel::kBatteryModuleRows;
+  for (size_t i = 0; i < rows.count; ++i) {
+    const kavrel::Row& row = *rows.rows[i];
+    if (row.command == COMMAND_READ && row.target.device == device && row.address == address) return &row;
+  }
+  return nullptr;
+}
+
+// The pass-through's data is the length field and one whole inner frame, a
+// read of the module with exactly its data bytes.
+bool HoldsOneBatteryRead(const kavrel::Packet& p) {
+  const size_t length = static_cast<size_t>(p.nDataLen);
+  if (length < kLengthField + kInnerFrameOverhead) return false;
+  const uint8_t* frame = p.byData + kLengthField;
+  const size_t frameLength = length - kLengthField;
+  const kavrel::Row* row = FindBatteryRead(frame[1], frame[3]);
+  if (row == nullptr || frame[2] != COMMAND_READ || frameLength != kInnerFrameOverhead + row->dataLen) return false;
+  const size_t lengthField = p.byData[0] | p.byData[1] << 8;
+  return frame[0] == kavrel::kFrameStart && frame[frameLength - 1] == kavrel::kFrameEnd &&
+         lengthField == kavrel::EscapedLength(frame, frameLength) &&
+         kavrel::Crc8(frame + 1, frameLength - 3) == frame[frameLength - 2];
+}
+
 }  // namespace
+
+bool IsStrictQuery(const Received& r) {
+  const kavrel::Packet& p = r.packet;
+  const Route* route = FindRoute(p.byDevice, p.byCommand, p.byAddress);
+  if (route == nullptr) return false;
+  if (route->kind == ReplyKind::kPassThrough) return HoldsOneBatteryRead(p);
+  return IsQueryRoute(*route) && p.nDataLen == route->requestLen;
+}
+
+Controller ControllerOf(const Bytes& request) {
+  if (request.empty() || request[0] == DEVICE_MAINBOARD) return Controller::kMainBoard;
+  return request[0] == DEVICE_PSE ? Controller::kPse : Controller::kBatteryModule;
+}
+
+Controller ControllerAnswering(const Bytes& request, const kavrel::Packet& reply) {
+  const Controller asked = ControllerOf(request);
+  if (asked == Controller::kBatteryModule && !HasInnerFrame(reply)) return Controller::kMainBoard;
+  return asked;
+}
 
 RequestInfo ClassifyRequest(const Received& r) {
   const kavrel::Packet& p = r.packet;

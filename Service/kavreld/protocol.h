@@ -12,6 +12,10 @@
 
 #include "frame_reader.h"
 
+namespace kavrel::catalogue {
+enum class Controller;  // catalogue.h
+}  // namespace kavrel::catalogue
+
 namespace kavreld {
 
 using Bytes = std::vector<uint8_t>;
@@ -36,6 +40,20 @@ struct RequestInfo {
 };
 
 RequestInfo ClassifyRequest(const Received& request);
+
+// What the read-only socket forwards: exactly one query of the routing table
+// with the data length that query has, or a pass-through holding exactly one
+// inner frame, a read of the battery module with its data length, its length
+// field and checksum right. Anything else is answered by kavreld itself.
+bool IsStrictQuery(const Received& request);
+
+// The controller a request is for. A request that times out counts against
+// its client only when that controller answers others meanwhile.
+using kavrel::catalogue::Controller;
+Controller ControllerOf(const Bytes& request);
+// The controller a reply shows present: a pass-through reply without an
+// inner frame comes from the main board alone.
+Controller ControllerAnswering(const Bytes& request, const kavrel::Packet& reply);
 
 // The answer to a refused setting: its acknowledgement with status 0 (or, for
 // the battery module, a pass-through reply without an inner frame), which the

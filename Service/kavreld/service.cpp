@@ -11,7 +11,9 @@ namespace kavreld {
 
 namespace {
 
-uint64_t Usec(int seconds) { return static_cast<uint64_t>(seconds) * 1000000; }
+constexpr uint64_t kUsecPerMs = 1000;
+constexpr uint64_t kUsecPerSecond = 1000000;
+uint64_t Usec(int seconds) { return static_cast<uint64_t>(seconds) * kUsecPerSecond; }
 
 // Logs each problem of a reading with what it means for kavreld.
 void LogProblems(const LoadedConfig& loaded, const std::string& ifFatal, const std::string& otherwise) {
@@ -33,6 +35,7 @@ Service::~Service() {
   arbiter_.reset();
   telemetry_.reset();
   device_.reset();
+  logs_.reset();
   sd_event_unref(loop_);
 }
 
@@ -42,8 +45,12 @@ void Service::Apply(const Config& config) {
   limits.control = {config.maxClients, 0, Usec(config.idleTimeoutSeconds)};
   limits.readOnly = {config.readOnlyMaxClients, config.readOnlyClientsPerUser, Usec(config.readOnlyIdleTimeoutSeconds)};
   limits.outputLimit = config.clientOutputLimit;
+  limits.timeoutLimit = config.clientTimeoutLimit;
   clients_->SetLimits(limits);
   arbiter_->queueLimit = config.clientQueue;
+  arbiter_->SetShares(static_cast<uint64_t>(config.clientLineTimeMs) * kUsecPerMs,
+                      static_cast<uint64_t>(config.lineHoldMs) * kUsecPerMs);
+  logs_->SetLimits(config.logBurst, Usec(config.logIntervalSeconds));
   events_->SetActions(config.actions, Usec(config.eventProgramTimeLimitSeconds));
 }
 
@@ -70,7 +77,8 @@ int Service::Run(LoadedConfig loaded) {
       loop_, config_.device, [this](const Received& packet) { arbiter_->OnPacket(packet); },
       [this] { arbiter_->OnLineDown(); });
   arbiter_ = std::make_unique<Arbiter>(loop_, *device_);
-  clients_ = std::make_unique<Clients>(loop_, *arbiter_);
+  logs_ = std::make_unique<LogLimiter>(loop_);
+  clients_ = std::make_unique<Clients>(loop_, *arbiter_, *logs_);
   events_ = std::make_unique<EventActions>(loop_);
   arbiter_->AddObserver(clients_.get());
   arbiter_->AddObserver(events_.get());

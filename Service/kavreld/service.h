@@ -47,6 +47,7 @@ class Service {
   Sources sources_;
   Config config_;
   sd_event* loop_ = nullptr;
+  std::unique_ptr<LogLimiter> logs_;  // outlives the clients
   std::unique_ptr<Device> device_;
   std::unique_ptr<Arbiter> arbiter_;
   std::unique_ptr<Clients> clients_;

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The arbiter's in-process side, as a poller uses it: requests served behind
 // every client's, completions only from the event loop, time-outs, and the
-// observer hook that sees notifications and every finished transaction.
+// observer hook that sees notifications and every finished transaction; and
+// each client's share of the line: turns between the sockets, queries cut
+// after the hold time, time-outs judged by the controller's next answer.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "arbiter.h"
 #include "frame.h"
 #include "frame_reader.h"
+#include "../frame_packet.h"
 
 namespace kavreld_test {
 namespace {
@@ -84,13 +88,42 @@ class ArbiterTest : public ::testing::Test {
   }
   void Submit(kavreld::ClientId client, uint8_t address) {
     const Packet request({0x00, COMMAND_READ, address});
-    ASSERT_TRUE(arbiter_->Submit(client, request.received, 1000, [](const kavreld::Reply&) {}));
+    ASSERT_TRUE(arbiter_->Submit({client, kavreld::Access::kControl, 0}, request.received,
+                                 {kavreld::RequestKind::kQuery, 1000}, [](const kavreld::Reply&) {}));
   }
   // Answers the request on the line with a one-byte read reply.
   void Answer(uint8_t address) {
     const Packet reply({0x00, COMMAND_READ, address, 0x07});
     arbiter_->OnPacket(reply.received);
     RunPending();
+  }
+  void SubmitAs(kavreld::ClientId client, kavreld::Access access, uint8_t command, uint8_t address,
+                int timeoutMs = 1000) {
+    const Packet request({0x00, command, address});
+    const kavreld::RequestKind kind = command == COMMAND_READ ? kavreld::RequestKind::kQuery
+                                                                : kavreld::RequestKind::kSetting;
+    // Each client its own user: no client is distrusted for another's sake.
+    ASSERT_TRUE(arbiter_->Submit({client, access, static_cast<uid_t>(client)}, request.received, {kind, timeoutMs},
+                                 [](const kavreld::Reply&) {}));
+  }
+  // Answers the last request sent with one data byte.
+  void AnswerLast() {
+    const Bytes request = PacketOf(line_.sent.back());
+    const Packet reply({request[0], request[1], request[2], 0x07});
+    arbiter_->OnPacket(reply.received);
+    RunPending();
+  }
+  bool RunUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      sd_event_run(loop_, 10000);
+    }
+    return true;
+  }
+  void RunFor(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) sd_event_run(loop_, 10000);
   }
 
   sd_event* loop_ = nullptr;
@@ -170,6 +203,125 @@ TEST_F(ArbiterTest, ObserversSeeNotificationsWhileATransactionRuns) {
   EXPECT_TRUE(recorder_.transactions.empty());  // a notification answers nothing
   Answer(1);
   EXPECT_EQ(recorder_.transactions.size(), 1u);
+}
+
+constexpr kavreld::ClientId kC = 3, kD = 4;
+constexpr auto kControl = kavreld::Access::kControl;
+constexpr auto kReadOnly = kavreld::Access::kReadOnly;
+
+TEST_F(ArbiterTest, ReadOnlyAndControlClientsTakeTurns) {
+  SubmitAs(kA, kControl, COMMAND_READ, 1);  // on the line at once
+  SubmitAs(kB, kReadOnly, COMMAND_READ, 11);
+  SubmitAs(kC, kReadOnly, COMMAND_READ, 12);
+  SubmitAs(kD, kReadOnly, COMMAND_READ, 13);
+  SubmitAs(kA, kControl, COMMAND_READ, 2);
+  SubmitAs(kA, kControl, COMMAND_READ, 3);
+  for (int i = 0; i < 6; ++i) AnswerLast();
+  EXPECT_EQ(line_.Addresses(), (std::vector<int>{1, 11, 2, 12, 3, 13}));
+}
+
+TEST_F(ArbiterTest, AQueryPastTheHoldTimeGivesWayIsJudgedByTheControllersNextAnswerAndItsClientSlowed) {
+  // 200 ms of line time a second, 20 ms of hold.
+  arbiter_->SetShares(200000, 20000);
+  std::vector<kavreld::Strike> strikes;
+  arbiter_->SetStrikeHandler([&](const kavreld::Strike& strike) { strikes.push_back(strike); });
+  // kavreld's own question comes first once a time-out is to be judged.
+  const auto answerQuestion = [&] {
+    const Bytes question = PacketOf(line_.sent.back());
+    EXPECT_EQ(question.at(0), 0x00);
+    EXPECT_EQ(question.at(1), COMMAND_READ);
+    AnswerLast();
+  };
+  const auto cutAndJudge = [&](uint8_t waiting) {
+    SubmitAs(kB, kControl, COMMAND_READ, waiting);
+    const size_t sent = line_.sent.size();
+    ASSERT_TRUE(RunUntil([&] { return line_.sent.size() == sent + 1; }));
+    answerQuestion();
+    EXPECT_EQ(line_.Addresses().back(), waiting);
+  };
+  SubmitAs(kA, kControl, COMMAND_READ, 0x30);
+  cutAndJudge(0x31);
+  EXPECT_EQ(recorder_.transactions.at(0), (Recorder::Seen{kA, 0x30, Outcome::kTimeout}));
+  ASSERT_EQ(strikes.size(), 1u);
+  EXPECT_EQ(strikes[0].client, kA);
+  EXPECT_EQ(strikes[0].timeouts, 1);
+
+  // A suspect now: it goes after the others, once the line has been free for
+  // a moment, and gives way as soon as the controller would have answered.
+  SubmitAs(kA, kControl, COMMAND_READ, 0x32);
+  SubmitAs(kB, kControl, COMMAND_READ, 0x33);
+  AnswerLast();
+  EXPECT_EQ(line_.Addresses().back(), 0x33);
+  AnswerLast();
+  EXPECT_EQ(line_.Addresses().back(), 0x33);
+  ASSERT_TRUE(RunUntil([&] { return line_.Addresses().back() == 0x32; }));
+  cutAndJudge(0x34);
+  ASSERT_EQ(strikes.size(), 2u);
+  EXPECT_EQ(strikes[1].timeouts, 2);
+  AnswerLast();
+
+  // Alone on the line its query runs to its time-out (150 ms), which costs
+  // it 300 ms: slowed, the idle line goes to an in-process request that
+  // came later, and the client goes again once its budget is back.
+  const size_t before = line_.sent.size();
+  SubmitAs(kA, kControl, COMMAND_READ, 0x35, 150);
+  ASSERT_TRUE(RunUntil([&] { return line_.sent.size() == before + 2; }));
+  answerQuestion();
+  ASSERT_EQ(strikes.size(), 3u);
+  SubmitAs(kA, kControl, COMMAND_READ, 0x36);
+  arbiter_->SubmitInProcess({0x00, COMMAND_READ, 0x40}, 1000, [](const kavreld::Reply&) {});
+  ASSERT_TRUE(RunUntil([&] { return line_.Addresses().back() == 0x40; }));
+  AnswerLast();
+  ASSERT_TRUE(RunUntil([&] { return line_.Addresses().back() == 0x36; }));
+  AnswerLast();
+  EXPECT_EQ(recorder_.transactions.back(), (Recorder::Seen{kA, 0x36, Outcome::kReply}));
+}
+
+TEST_F(ArbiterTest, AClientThatLeavesAsASuspectLeavesItsUserDistrusted) {
+  arbiter_->SetShares(200000, 20000);
+  const auto submit = [&](kavreld::ClientId client, uid_t uid, uint8_t address) {
+    const Packet packet({0x00, COMMAND_READ, address});
+    ASSERT_TRUE(arbiter_->Submit({client, kControl, uid}, packet.received, {kavreld::RequestKind::kQuery, 100},
+                                 [](const kavreld::Reply&) {}));
+  };
+  submit(kA, 1000, 0x30);
+  ASSERT_TRUE(RunUntil([&] { return line_.sent.size() == 2; }));  // its time-out, then the question
+  AnswerLast();
+  arbiter_->ForgetClient(kA);
+  // The same user's next client is a suspect: it goes after another user's
+  // client that came later.
+  submit(kB, 2000, 0x31);
+  submit(kC, 1000, 0x32);
+  submit(kD, 3000, 0x33);
+  AnswerLast();
+  AnswerLast();
+  ASSERT_TRUE(RunUntil([&] { return line_.Addresses().back() == 0x32; }));
+  EXPECT_EQ(line_.Addresses(), (std::vector<int>{0x30, line_.Addresses()[1], 0x31, 0x33, 0x32}));
+}
+
+TEST_F(ArbiterTest, ATimeOutWhileTheControllerAnswersNobodyCountsAgainstNobody) {
+  arbiter_->SetShares(50000, 20000);
+  std::vector<kavreld::Strike> strikes;
+  arbiter_->SetStrikeHandler([&](const kavreld::Strike& strike) { strikes.push_back(strike); });
+  SubmitAs(kA, kControl, COMMAND_READ, 0x30, 50);
+  // Its time-out, then kavreld's question, unanswered too (its whole second).
+  ASSERT_TRUE(RunUntil([&] { return recorder_.transactions.size() == 2; }));
+  EXPECT_EQ(recorder_.transactions.at(1).outcome, Outcome::kTimeout);
+  SubmitAs(kA, kControl, COMMAND_READ, 0x31);
+  EXPECT_EQ(line_.Addresses().back(), 0x31);  // neither slowed nor a suspect: sent at once
+  AnswerLast();
+  EXPECT_TRUE(strikes.empty());
+}
+
+TEST_F(ArbiterTest, ASettingKeepsTheLineForItsWholeTimeOut) {
+  arbiter_->SetShares(50000, 20000);
+  SubmitAs(kA, kControl, COMMAND_WRITE, 0x16);
+  SubmitAs(kB, kControl, COMMAND_READ, 0x31);
+  RunFor(std::chrono::milliseconds(200));  // ten hold times
+  ASSERT_EQ(line_.sent.size(), 1u);
+  AnswerLast();
+  EXPECT_EQ(recorder_.transactions.at(0), (Recorder::Seen{kA, 0x16, Outcome::kReply}));
+  EXPECT_EQ(line_.Addresses().back(), 0x31);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -42,6 +43,12 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -296,6 +303,38 @@ Child ServiceTest::RunLibraryClient(const std::vector<std::string>& args, const 
   std::vector<std::string> argv = {LIBRARY_CLIENT_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
   return Run(argv, socket, outputName);
+}
+
+namespace {
+
+std::vector<std::string> FloodArguments(const Bytes& packet, long count, const std::string& socket) {
+  std::vector<std::string> argv = {FLOOD_CLIENT_BIN, socket, std::to_string(count)};
+  for (const uint8_t byte : packet) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", byte);
+    argv.push_back(hex);
+  }
+  return argv;
+}
+
+}  // namespace
+
+Child ServiceTest::RunFloodAsNobody(const Bytes& packet, long count, const std::string& outputName,
+                                    const std::string& socket) {
+  // nobody reaches the sockets through the test's directory.
+  ::chmod(dir_.c_str(), 0711);
+  std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup"};
+  if (socket.empty() || socket == ReadOnlySocket()) {
+    argv.push_back("--clear-groups");
+  } else {
+    struct stat status {};
+    ::stat(socket.c_str(), &status);
+    argv.push_back("--groups=" + std::to_string(status.st_gid));
+  }
+  for (std::string& word : FloodArguments(packet, count, socket.empty() ? ReadOnlySocket() : socket)) {
+    argv.push_back(std::move(word));
+  }
+  return Child(argv, {}, Path(outputName));
 }
 
 namespace {

@@ -25,6 +25,8 @@ namespace kavreld_test {
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 
 std::string ReadFile(const std::string& path);
+// How many times what occurs in text.
+size_t Occurrences(const std::string& text, const std::string& what);
 void WriteFile(const std::string& path, const std::string& text, int mode = 0644);
 
 // A child process with standard output and error in one file.
@@ -117,6 +119,11 @@ class ServiceTest : public ::testing::Test {
                          const std::string& socket = "");
   Child RunKavrelctl(const std::vector<std::string>& args, const std::string& outputName,
                      const std::string& socket = "");
+  // flood_client (one request over and over, count 0: until kavreld closes
+  // the connection) as user nobody, the way any local user could; on the
+  // control socket, nobody in the socket's group.
+  Child RunFloodAsNobody(const Bytes& packet, long count, const std::string& outputName,
+                         const std::string& socket = "");
 
   kavrel::sim::Simulator sim_;
   std::vector<std::string> kavreldEnvironment_;  // added to kavreld's environment

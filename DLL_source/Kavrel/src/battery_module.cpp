@@ -3,10 +3,25 @@
 // smart battery (inner device 10), each export one row over the pass-through
 // exchange.
 #include "battery_module_rows.h"
+#include "routes.h"
 #include "transaction.h"
 
 using namespace kavrel;
 using namespace kavrel::rows::battery_module;
+
+namespace {
+constexpr const Row* kRows[] = {
+    &kGetMCUVersion,          &kGetHWVersion,           &kGetDTPVersion,
+    &kGetBLVersion,           &kGetIgnitionStatus,      &kGetSupplyVoltage,
+    &kGetPowerType,           &kGetPowerRange,          &kGetMDOStatus,
+    &kSetFlashUpdate,         &kSetMDOControl,          &kGetBackupBatteryStatus,
+    &kGetSmartBatteryVoltage, &kGetSmartBatteryTemperature, &kGetSmartBatteryStatus,
+    &kGetSmartBatteryCapacity, &kGetSmartBatteryCurrent, &kGetThresholdSetting,
+    &kGetDelayTimeStatus,     &kGetDelayTimeNow,        &kSetDelayTimeControl,
+};
+}  // namespace
+
+const RowList kavrel::kBatteryModuleRows = ListOf(kRows);
 
 extern "C" {
 int ExBat_GetMCUVersion(int* nMCUVersion) { return Query(kGetMCUVersion, {}, {nMCUVersion}); }

@@ -13,7 +13,9 @@ inline constexpr Range kReadLength{1, 127};
 inline constexpr Range kWriteLength{1, 64};
 inline constexpr size_t kRegisterArea = 128;
 
-inline constexpr Row kGetGsensorData = Read(kMainboard, 0x23).Registers();
+// The read's request data: the first register and how many to read.
+inline constexpr Row kGetGsensorData =
+    Read(kMainboard, 0x23).Args(WholeByte(kReadRegister, 0), WholeByte(kReadLength, 1)).Registers();
 inline constexpr Row kSetGsensorData = Write(kMainboard, 0x23);
 
 }  // namespace kavrel::rows::gsensor

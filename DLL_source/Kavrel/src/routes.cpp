@@ -18,7 +18,7 @@ RouteTable BuildRoutes() {
   for (const RowList* family : kFamilies) {
     for (size_t i = 0; i < family->count && table.count < kMaxRoutes; ++i) {
       const Row& row = *family->rows[i];
-      table.routes[table.count++] = {row.target.device, row.command, row.address, row.reply, row.replyLen};
+      table.routes[table.count++] = {row.target.device, row.command, row.address, row.reply, row.replyLen, row.dataLen};
     }
   }
   return table;

@@ -18,6 +18,7 @@ struct Route {
   uint8_t address;
   ReplyKind kind;
   uint8_t replyLen;
+  uint8_t requestLen;  // the request's data bytes (a pass-through: the module's frame, any length)
 };
 
 constexpr size_t kMaxRoutes = 64;
@@ -48,5 +49,8 @@ extern const RowList kWatchdogRows;
 extern const RowList kGsensorRows;
 extern const RowList kPoeRows;
 extern const RowList kPassThroughRows;
+// The battery module's own rows: not routes of the line, each travels inside
+// a pass-through exchange.
+extern const RowList kBatteryModuleRows;
 
 }  // namespace kavrel
