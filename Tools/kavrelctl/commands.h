@@ -22,6 +22,7 @@ int RunMonitor(Context& ctx, const Args& args);
 int RunBiosVersion(Context& ctx, const Args& args);
 int RunCatalogue(Context& ctx, const Args& args);
 int RunVersion(Context& ctx, const Args& args);
+int RunAccess(Context& ctx, const Args& args);
 
 std::string LibraryVersion();
 std::vector<std::string> GsensorRegisterNames();

@@ -123,6 +123,7 @@ const std::vector<Command>& Commands() {
        RunMonitor},
       {"bios-version", "", "the BIOS version from the firmware's tables", RunBiosVersion},
       {"version", "", "versions of kavrelctl and of the library", RunVersion},
+      {"access", "", "the port this user reaches the controller on, and whether settings go through there", RunAccess},
       {"catalogue", "", "with --json: the controller's items, fields, formats, units, metrics, groups and actions",
        RunCatalogue},
       {"help", "[COMMAND]", "the help of kavrelctl or of a command", nullptr},

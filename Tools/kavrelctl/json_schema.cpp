@@ -27,6 +27,7 @@ const char* const kSchemaShape = R"json({
     {"$ref": "#/definitions/registerWritten"},
     {"$ref": "#/definitions/version"},
     {"$ref": "#/definitions/biosVersion"},
+    {"$ref": "#/definitions/access"},
     {"$ref": "#/definitions/catalogue"},
     {"$ref": "#/definitions/event"},
     {"$ref": "#/definitions/error"}
@@ -146,6 +147,18 @@ const char* const kSchemaShape = R"json({
       "type": "object",
       "properties": {"bios-version": {"type": "string"}},
       "required": ["bios-version"],
+      "additionalProperties": false
+    },
+    "access": {
+      "description": "access: the port the port rule picks for this user (kind: how it was picked) and whether settings go through there; reason says why not and how to get the right. Nothing connects: a port that does not answer shows here all the same.",
+      "type": "object",
+      "properties": {
+        "port": {"type": "string"},
+        "kind": {"enum": ["named", "control-socket", "read-only-socket", "device"]},
+        "settings": {"type": "boolean"},
+        "reason": {"type": "string"}
+      },
+      "required": ["port", "kind", "settings"],
       "additionalProperties": false
     },
     "catalogue": {

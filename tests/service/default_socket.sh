@@ -43,11 +43,19 @@ export KAVREL_TRACE=0
 start_kavreld
 voltage=$("$kavrelctl" get voltage 2>&1) || { echo "through kavreld: $voltage"; cat "$work/kavreld.log"; exit 1; }
 [ "$voltage" = "12.3 V" ] || { echo "through kavreld: got '$voltage'"; exit 1; }
+access=$("$kavrelctl" access --json)
+[ "$access" = '{"port":"/run/kavrel/kavreld.sock","kind":"control-socket","settings":true}' ] ||
+  { echo "access through the control socket: $access"; exit 1; }
 
 if can_be_nobody; then
   # Refused on the control socket: the read-only socket answers queries, and
   # a setting refused there names the group to join.
   voltage=$(as_nobody "$kavrelctl" get voltage 2>&1) || { echo "read-only: $voltage"; cat "$work/kavreld.log"; exit 1; }
+  # Known before any setting is tried, in the words of a refused one.
+  access=$(as_nobody "$kavrelctl" access --json)
+  [ "$access" = '{"port":"/run/kavrel/kavreld-ro.sock","kind":"read-only-socket","settings":false,'\
+'"reason":"connected to kavreld'"'"'s read-only socket /run/kavrel/kavreld-ro.sock, which takes no settings:'\
+' add the user to the dialout group (sudo adduser $USER dialout), then log in again"}' ] || { echo "access, read-only: $access"; exit 1; }
   [ "$voltage" = "12.3 V" ] || { echo "read-only: got '$voltage'"; exit 1; }
   if output=$(as_nobody "$kavrelctl" set wifi 0 1 --json 2>&1); then
     echo "read-only: a setting went through: $output"
