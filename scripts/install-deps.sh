@@ -16,6 +16,7 @@ packages=(
   clang-14 libclang-rt-14-dev dmidecode
   nlohmann-json3-dev python3-jsonschema bash-completion man-db groff-base
   libmosquitto-dev prometheus-cpp-dev mosquitto prometheus curl
+  cockpit-ws cockpit-bridge chromium chromium-driver python3-selenium
 )
 # Optional: Kavrel.dll cross-built with mingw-w64 and tested under Wine (scripts/windows.sh).
 windows_packages=(g++-mingw-w64-x86-64-posix wine64)

@@ -145,9 +145,12 @@ class Bench:
     def resize(self, size):
         self.browser.set_window_size(*size)
 
-    def screenshot(self, name):
+    def screenshot(self, name, whole=True):
+        """The window, or the whole page at the window's width."""
         path = os.path.join(self.screens, name + ".png")
-        # The whole page, at the window's width.
+        if not whole:
+            self.browser.save_screenshot(path)
+            return path
         height = self.browser.execute_script("return document.documentElement.scrollHeight")
         width = self.browser.execute_script("return window.innerWidth")
         self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",

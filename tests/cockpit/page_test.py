@@ -165,7 +165,7 @@ class Page(PageCase):
             self.bench.screenshot("phone")
             form = self.open_form_by_keyboard("sim", 2)
             self.assertTrue(self.no_horizontal_scroll())
-            self.bench.screenshot("phone-form")
+            self.bench.screenshot("phone-form", whole=False)
             self.keys(Keys.ESCAPE)
             self.bench.resize(DESKTOP)
 
@@ -201,6 +201,52 @@ class Page(PageCase):
             self.bench.screenshot("controller-back")
 
 
+class ReadOnly(PageCase):
+    """A user outside the control socket's group, on kavreld's own sockets
+    in a /run of this test's mount namespace (see main)."""
+
+    def test_values_are_read_only_and_the_page_says_how_to_get_access(self):
+        os.makedirs("/run/kavrel", mode=0o755)
+        config = os.path.join(self.bench.folder, "kavreld.conf")
+        with open(config, "w") as file:
+            file.write("group = dialout\n")  # a group nobody is not in
+        self.bench.start_controller(service_folder="/run/kavrel", service_extra=("--config", config))
+        self.bench.environment["HOME"] = self.bench.folder
+        self.bench.user_command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        self.sim("set supply-voltage 127")
+        self.bench.start_cockpit()
+        self.browser = self.bench.open_browser(DESKTOP)
+        self.assertEqual(self.shown("identity", "voltage"), "12.7 V")
+        banner = self.find("#access")
+        self.assertTrue(banner.is_displayed())
+        self.assertIn("Values are read-only", banner.text)
+        refused = subprocess.run(self.bench.user_command + [
+            os.path.join(BUILD, "Tools", "kavrelctl", "kavrelctl"), "set", "wifi", "0", "1", "--json"],
+            capture_output=True, text=True, env=dict(os.environ, KAVREL_TRACE="0"))
+        advice = json.loads(refused.stdout)["error"]["message"]
+        self.assertIn("add the user to the dialout group (sudo adduser $USER dialout), then log in again", advice)
+        self.assertIn(advice.split(": ", 1)[1].rsplit(" (", 1)[0], banner.text)
+        buttons = self.browser.find_elements(By.CSS_SELECTOR, "button.change")
+        self.assertTrue(buttons)
+        self.assertTrue(all(not button.is_enabled() for button in buttons))
+        self.bench.screenshot("read-only")
+        self.bench.resize(PHONE)
+        self.assertTrue(self.no_horizontal_scroll())
+        self.bench.screenshot("read-only-phone", whole=False)
+
+
+def in_private_run():
+    """This process again in a mount namespace of its own with an empty /run,
+    so that its kavreld owns the sockets every program looks for first and no
+    other program on the machine sees them."""
+    if os.environ.get("KAVREL_PRIVATE_RUN") != "1":
+        os.environ["KAVREL_PRIVATE_RUN"] = "1"
+        os.execvp("unshare", ["unshare", "-m", "--propagation", "private", sys.executable, *sys.argv])
+    subprocess.run(["mount", "-t", "tmpfs", "kavrel-test", "/run"], check=True)
+
+
 if __name__ == "__main__":
     BUILD = os.path.abspath(sys.argv[1])
+    if sys.argv[2] == "ReadOnly":
+        in_private_run()
     unittest.main(argv=[sys.argv[0], sys.argv[2]], verbosity=2)
