@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian packages of this tree, checks them with lintian, installs
 # them with apt-get and uses them as a user would: kavrelctl, the manual pages
-# and the completion, kavreld started by its installed unit's command line on
+# and the completion, the Cockpit page as the bridge finds it, kavreld started by its installed unit's command line on
 # kavrel-sim, and two programs built against the installed library (pkg-config
 # and find_package(Kavrel)) run against it. Then it purges the packages and
 # checks that nothing they installed is left behind.
@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
-packages=(libkavrel1 libkavrel-dev kavrel-utility kavrel-tools kavreld)
+packages=(libkavrel1 libkavrel-dev kavrel-utility kavrel-tools kavreld cockpit-kavrel)
 version=$(sed -n 's/^project(Kavrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -37,7 +37,7 @@ chmod 755 "$work"  # apt reads the .deb files as its own user
 simulator_pid=""
 service_pid=""
 installed=0
-purge() { DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -qq "${packages[@]}" >/dev/null; }
+purge() { DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 purge -y -qq "${packages[@]}" >/dev/null; }
 stop() {
   local pid
   for pid in $service_pid $simulator_pid; do
@@ -72,10 +72,14 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "installed" && fail "$p is already installed; purge it first"
 done
 debs=()
-for p in "${packages[@]}"; do debs+=("$work/${p}_${version}_$(dpkg --print-architecture).deb"); done
+for p in "${packages[@]}"; do
+  deb=("$work/${p}_${version}_"*.deb)  # the machine's architecture, or all
+  [ -e "${deb[0]}" ] || fail "no package $p was built"
+  debs+=("${deb[0]}")
+done
 { getent passwd | sed 's/:.*//; s/^/u /'; getent group | sed 's/:.*//; s/^/g /'; } >"$work/accounts-before"
 installed=1
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${debs[@]}" >/dev/null
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${debs[@]}" >/dev/null
 dpkg -L "${packages[@]}" | sort -u >"$work/installed.txt"
 # The users and groups the sysusers entries created now: a purge keeps them,
 # as Debian does; this script removes them at the end to leave the machine as
@@ -110,6 +114,10 @@ while read -r path; do
   esac
 done <"$work/installed.txt"
 kavrelctl --version | grep -F "$version" || fail "kavrelctl --version does not give $version"
+# The bridge finds the Cockpit page, under its menu label.
+bridge_packages=$(cockpit-bridge --packages)
+grep -E '^kavrel +Vehicle controller +/usr/share/cockpit/kavrel$' <<<"$bridge_packages" ||
+  fail "cockpit-bridge --packages does not list the page: $bridge_packages"
 
 completion=/usr/share/bash-completion/completions/kavrelctl
 if [ -e "$completion" ]; then

@@ -240,6 +240,9 @@ def in_private_run():
     so that its kavreld owns the sockets every program looks for first and no
     other program on the machine sees them."""
     if os.environ.get("KAVREL_PRIVATE_RUN") != "1":
+        if subprocess.run(["unshare", "-m", "--propagation", "private", "true"], capture_output=True).returncode:
+            print("SKIP: only root can make the mount namespace that holds this test's /run")
+            sys.exit(77)
         os.environ["KAVREL_PRIVATE_RUN"] = "1"
         os.execvp("unshare", ["unshare", "-m", "--propagation", "private", sys.executable, *sys.argv])
     subprocess.run(["mount", "-t", "tmpfs", "kavrel-test", "/run"], check=True)
