@@ -19,12 +19,12 @@ function noDocument(args, exception) {
     return { error: { message: "kavrelctl " + args[0] + ": " + message }, exit: exception.exit_status };
 }
 
-// Runs kavrelctl ARGS... --json, with input on its standard input when given.
+// Runs kavrelctl --json ARGS..., with input on its standard input when given.
 // Resolves with its document: kavrelctl prints one on failure too ({"error"}),
 // and a status with some values unread exits non-zero with every value in it.
 export function run(args, input) {
     return new Promise(resolve => {
-        const process = cockpit.spawn(["kavrelctl", ...args, "--json"], kSpawnOptions);
+        const process = cockpit.spawn(["kavrelctl", "--json", ...args], kSpawnOptions);
         process.then(output => resolve(parseDocument(output) || noDocument(args, {})))
                 .catch((exception, output) => resolve(parseDocument(output) || noDocument(args, exception)));
         if (input !== undefined)
@@ -32,10 +32,10 @@ export function run(args, input) {
     });
 }
 
-// Runs kavrelctl monitor --json: onDocument(document) for each line (events,
+// Runs kavrelctl --json monitor: onDocument(document) for each line (events,
 // or the error that ended it); onEnd() once it has ended.
 export function monitor(onDocument, onEnd) {
-    const process = cockpit.spawn(["kavrelctl", "monitor", "--json"], kSpawnOptions);
+    const process = cockpit.spawn(["kavrelctl", "--json", "monitor"], kSpawnOptions);
     process.stream(data => {
         const end = data.lastIndexOf("\n");
         data.slice(0, end + 1).split("\n")
