@@ -172,7 +172,7 @@ class Callback(Param):
     def argument(self, call: Call) -> Any:
         function = call.next_input()
         if function is None:
-            return None
+            return self.ctype()  # a null function pointer
         wrapped = function if isinstance(function, self.ctype) else self.ctype(function)
         Callback.kept.append(wrapped)
         return wrapped

@@ -115,9 +115,9 @@ def set(key: str, index: int | None = None, **fields: int | str) -> None:
     unknown = sorted(name for name in fields if name not in by_name)
     if unknown:
         raise TypeError(f"{item.key} has no field {', '.join(unknown)}: it has {', '.join(by_name)}")
-    kept = dict(zip(by_name, _read(item, index))) if len(fields) < len(by_name) else {}
-    numbers = {name: catalogue.parse_value(by_name[name].format, fields[name]) if name in fields else kept[name]
-               for name in by_name}
+    numbers = {name: catalogue.parse_value(by_name[name].format, value) for name, value in fields.items()}
+    if len(numbers) < len(by_name):
+        numbers = dict(zip(by_name, _read(item, index))) | numbers
     index_name = item.index.name if item.index is not None else None
     arguments = {_python_name(word): _exported_index(item, index, call) if word == index_name
                  else numbers[_python_name(word)] for word in call.values}
