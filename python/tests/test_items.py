@@ -5,13 +5,14 @@ binding's values against the catalogue."""
 import json
 import os
 import subprocess
+import sys
 from typing import Any
 
 import pytest
 
 import kavrel
 from kavrel import c
-from conftest import BIN_DIR, Simulator
+from conftest import BIN_DIR, SOURCE_DIR, Simulator
 
 
 def kavrelctl(port: str, *arguments: str) -> Any:
@@ -134,3 +135,15 @@ def test_run_an_action(link: Simulator) -> None:
     assert kavrel.get("bt")["bt"]["raw"] == 0
     kavrel.run("load-default")
     assert kavrel.get("bt")["bt"]["raw"] == 1
+
+
+def test_the_readmes_example_runs(sim: Simulator, monkeypatch: pytest.MonkeyPatch) -> None:
+    readme = (SOURCE_DIR / "README.md").read_text()
+    section = readme[readme.index("## Python: the kavrel package"):]
+    lines = section.split("\n    import kavrel\n", 1)[1].split("\n\n`kavrel.c`", 1)[0]
+    example = "import kavrel\n" + "\n".join(line[4:] for line in lines.splitlines())
+    assert len(example.strip().splitlines()) == 5
+    monkeypatch.setenv("KAVREL_SERIAL_PORT", str(sim.port))
+    run = subprocess.run([sys.executable, "-c", example], capture_output=True, text=True, check=True)
+    assert run.stdout == "12.3 V\n"
+    assert sim("get delay-time") == str(2 | 1 << 6)
