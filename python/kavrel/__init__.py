@@ -15,18 +15,28 @@ library's trace stays off unless KAVREL_TRACE asks for it.
 """
 from types import TracebackType
 
-from . import c
-from .catalogue import Catalogue
-from .errors import BadChecksumError, BadReplyError, FailedError, KavrelError, NotConnectedError, NullArgumentError
-from .errors import OutOfRangeError, ReplyTimeoutError, Result, StatusError, ThreadFailedError, WriteFailedError
-from .items import CATALOGUE, Value, get, run, set, status
-from .notifications import Event, Notifications
-
-__all__ = [
-    "c", "Catalogue", "CATALOGUE", "Value", "get", "run", "set", "status", "Event", "Notifications", "Link",
-    "Result", "KavrelError", "FailedError", "NotConnectedError", "WriteFailedError", "ReplyTimeoutError",
-    "ThreadFailedError", "OutOfRangeError", "BadReplyError", "BadChecksumError", "NullArgumentError", "StatusError",
-]
+from . import c as c
+from .catalogue import Catalogue as Catalogue
+from .errors import BadChecksumError as BadChecksumError
+from .errors import BadReplyError as BadReplyError
+from .errors import FailedError as FailedError
+from .errors import KavrelError as KavrelError
+from .errors import NotConnectedError as NotConnectedError
+from .errors import NullArgumentError as NullArgumentError
+from .errors import OutOfRangeError as OutOfRangeError
+from .errors import ReplyTimeoutError as ReplyTimeoutError
+from .errors import Result as Result
+from .errors import StatusError as StatusError
+from .errors import ThreadFailedError as ThreadFailedError
+from .errors import WriteFailedError as WriteFailedError
+from .items import CATALOGUE as CATALOGUE
+from .items import Value as Value
+from .items import get as get
+from .items import run as run
+from .items import set as set
+from .items import status as status
+from .notifications import Event as Event
+from .notifications import Notifications as Notifications
 
 
 class Link:

@@ -30,11 +30,16 @@ def _export(call: ExportCall) -> Callable[..., Any]:
     return function
 
 
-def _exported_index(item: Item, index: int | None, call: ExportCall) -> int:
+def _check_index(item: Item, index: int | None) -> None:
     if item.index is None:
-        raise TypeError(f"{item.key} takes no index")
-    if index is None or not item.index.lo <= index <= item.index.hi:
+        if index is not None:
+            raise TypeError(f"{item.key} takes no index")
+    elif index is None or not item.index.lo <= index <= item.index.hi:
         raise ValueError(f"{item.key} takes a {item.index.name} from {item.index.lo} to {item.index.hi}")
+
+
+def _exported_index(index: int | None, call: ExportCall) -> int:
+    assert index is not None, "checked by _check_index"
     return index + call.index_offset
 
 
@@ -50,7 +55,7 @@ def _out_values(item: Item, index: int | None, call: ExportCall) -> dict[str, in
         data = c.GetGsensorData(register=call.registers.first, length=call.registers.count)
         return {word: _cut(data, piece) for word, piece in zip(call.values, call.registers.slices)}
     index_name = item.index.name if item.index is not None else None
-    inputs = {_python_name(word): _exported_index(item, index, call) for word in call.values if word == index_name}
+    inputs = {_python_name(word): _exported_index(index, call) for word in call.values if word == index_name}
     returned = _export(call)(**inputs)
     outputs = [word for word in call.values if word != index_name]
     return dict(zip(outputs, returned if isinstance(returned, tuple) else (returned,)))
@@ -60,6 +65,7 @@ def _read(item: Item, index: int | None) -> list[int]:
     """The raw values of the item's fields; raises KavrelError."""
     if item.get is None:
         raise ValueError(f"{item.key} can only be set")
+    _check_index(item, index)
     values = _out_values(item, index, item.get)
     raws = [values[field.key] for field in item.fields]
     if item.get.index_picks_bit and item.index is not None and index is not None:
@@ -115,11 +121,12 @@ def set(key: str, index: int | None = None, **fields: int | str) -> None:
     unknown = sorted(name for name in fields if name not in by_name)
     if unknown:
         raise TypeError(f"{item.key} has no field {', '.join(unknown)}: it has {', '.join(by_name)}")
+    _check_index(item, index)
     numbers = {name: catalogue.parse_value(by_name[name].format, value) for name, value in fields.items()}
     if len(numbers) < len(by_name):
         numbers = dict(zip(by_name, _read(item, index))) | numbers
     index_name = item.index.name if item.index is not None else None
-    arguments = {_python_name(word): _exported_index(item, index, call) if word == index_name
+    arguments = {_python_name(word): _exported_index(index, call) if word == index_name
                  else numbers[_python_name(word)] for word in call.values}
     if call.clock_first:
         _set_clock_to_local_time()

@@ -117,6 +117,8 @@ def test_the_wake_up_time_sets_the_clock_first(link: Simulator) -> None:
     ("wifi", None, {"speed": 1}, TypeError),
     ("voltage", None, {"voltage": 1}, ValueError),
     ("sim", 5, {"sim": 0}, ValueError),
+    ("poe.port", 7, {"power": 1}, ValueError),
+    ("wifi", 1, {"power": 1}, TypeError),
     ("no-such-item", None, {}, KeyError),
 ])
 def test_set_refuses_before_sending(link: Simulator, key: str, index: int | None, fields: dict[str, Any],
@@ -147,3 +149,13 @@ def test_the_readmes_example_runs(sim: Simulator, monkeypatch: pytest.MonkeyPatc
     run = subprocess.run([sys.executable, "-c", example], capture_output=True, text=True, check=True)
     assert run.stdout == "12.3 V\n"
     assert sim("get delay-time") == str(2 | 1 << 6)
+
+
+@pytest.mark.parametrize("key, index, error", [("poe.port", 5, ValueError), ("poe.port", None, ValueError),
+                                               ("voltage", 1, TypeError), ("rtc-time", None, ValueError)])
+def test_get_refuses_a_wrong_index_before_asking(link: Simulator, key: str, index: int | None,
+                                                 error: type[Exception]) -> None:
+    requests = link("requests")
+    with pytest.raises(error):
+        kavrel.get(key, index)
+    assert link("requests") == requests
