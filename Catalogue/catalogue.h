@@ -7,8 +7,10 @@
 // from the library's own command rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_row.h"
@@ -76,6 +78,30 @@ std::string Numbered(const char* pattern, int number);
 using Getter = int (*)(int index, int* values);
 using Setter = int (*)(int index, const int* values);
 
+// The export that reads or sets an item, for programs that call the library
+// without this table (`kavrelctl catalogue --json` publishes it): `values` names
+// the export's values in the order of its parameters (an out-buffer: one value
+// per byte, or per slice of the line route for a register block), each a field
+// key, the index's name or a word of its own for a value the item leaves out.
+struct ExportCall {
+  const char* name = nullptr;
+  std::vector<std::string> values = {};  // empty: the item's field keys, in order
+  int indexOffset = 0;      // the export's index is the item's index plus this
+  bool clockFirst = false;  // the controller's clock is set from the computer's first
+  int settleMs = 0;         // what a read right after the setting must wait to show it
+};
+
+// The item's getter or setter with the export it calls; converts to the plain
+// function, null when the item cannot be read (or set).
+template <typename Function>
+struct Access {
+  Function call = nullptr;
+  ExportCall via = {};
+  Access(std::nullptr_t) {}  // NOLINT: an item that cannot be read or set
+  Access(Function function, ExportCall exportCall) : call(function), via(std::move(exportCall)) {}
+  operator Function() const { return call; }  // NOLINT: called like the function
+};
+
 // How a poller reads an item on the line itself, without the library's
 // exports: the getter's command row, and for each field the slice of the
 // reply it is cut from. `data` is the request data when the row's arguments
@@ -97,8 +123,8 @@ struct Item {
   const char* summary;  // one line for the manual
   Index index;
   std::vector<Field> fields;
-  Getter get;           // null: the item can only be set
-  Setter set;           // null: the item can only be read
+  Access<Getter> get;   // null: the item can only be set
+  Access<Setter> set;   // null: the item can only be read
   LineRoute route = {};
   bool profile = false;     // belongs in a settings profile: read, compared and set as a whole
   bool disruptive = false;  // changing it can cut the machine's power or reset it
@@ -115,6 +141,7 @@ struct Action {
   const char* summary;
   Controller controller;
   int (*run)();
+  const char* exportName;  // the export `run` is
 };
 
 const std::vector<Item>& Items();

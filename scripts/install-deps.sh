@@ -17,11 +17,12 @@ packages=(
   nlohmann-json3-dev python3-jsonschema bash-completion man-db groff-base
   libmosquitto-dev prometheus-cpp-dev mosquitto prometheus curl
   cockpit-ws cockpit-bridge chromium chromium-driver python3-selenium
+  python3-pytest python3-mypy python3-setuptools python3-venv
 )
 # Optional: Kavrel.dll cross-built with mingw-w64 and tested under Wine (scripts/windows.sh).
 windows_packages=(g++-mingw-w64-x86-64-posix wine64)
 # Optional: the Debian packages built, checked and installed (scripts/package-test.sh).
-package_packages=(dpkg-dev debhelper lintian appstream desktop-file-utils man-db bash-completion ccache)
+package_packages=(dpkg-dev debhelper dh-python pybuild-plugin-pyproject lintian appstream desktop-file-utils man-db bash-completion ccache)
 case "${1:-}" in
   windows) packages+=("${windows_packages[@]}") ;;
   package) packages+=("${package_packages[@]}") ;;

@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian packages of this tree, checks them with lintian, installs
 # them with apt-get and uses them as a user would: kavrelctl, the manual pages
-# and the completion, the Cockpit page as the bridge finds it, kavreld started by its installed unit's command line on
-# kavrel-sim, and two programs built against the installed library (pkg-config
-# and find_package(Kavrel)) run against it. Then it purges the packages and
-# checks that nothing they installed is left behind.
+# and the completion, the Cockpit page as the bridge finds it, kavreld started
+# by its installed unit's command line on kavrel-sim, two programs built
+# against the installed library (pkg-config and find_package(Kavrel)) and the
+# Python package run against it. Then it purges the packages and checks that
+# nothing they installed is left behind.
 #
 # Runs as root or through sudo, and changes the machine's installed packages.
 # DEB_BUILD_OPTIONS defaults to "nocheck parallel=2" (CI runs the test suite on
@@ -13,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
-packages=(libkavrel1 libkavrel-dev kavrel-utility kavrel-tools kavreld cockpit-kavrel)
+packages=(libkavrel1 libkavrel-dev kavrel-utility kavrel-tools kavreld cockpit-kavrel python3-kavrel)
 version=$(sed -n 's/^project(Kavrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -59,7 +60,9 @@ if command -v ccache >/dev/null; then
   CCACHE_DIR=$(ccache -k cache_dir)
   export CCACHE_DIR CCACHE_BASEDIR=$work/src
 fi
-if ! (cd "$work/src" && dpkg-buildpackage -b -us -uc) >"$work/build.log" 2>&1; then
+# The system's programs: pybuild runs python3.X from PATH, which must be
+# Debian's, not one a version manager put first.
+if ! (cd "$work/src" && PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg-buildpackage -b -us -uc) >"$work/build.log" 2>&1; then
   tail -80 "$work/build.log"
   fail "dpkg-buildpackage failed"
 fi
@@ -73,10 +76,11 @@ for p in "${packages[@]}"; do
 done
 debs=()
 for p in "${packages[@]}"; do
-  deb=("$work/${p}_${version}_"*.deb)  # the machine's architecture, or all
-  [ -e "${deb[0]}" ] || fail "no package $p was built"
-  debs+=("${deb[0]}")
+  for architecture in "$(dpkg --print-architecture)" all; do
+    [ ! -e "$work/${p}_${version}_$architecture.deb" ] || debs+=("$work/${p}_${version}_$architecture.deb")
+  done
 done
+[ ${#debs[@]} -eq ${#packages[@]} ] || fail "built only ${debs[*]}"
 { getent passwd | sed 's/:.*//; s/^/u /'; getent group | sed 's/:.*//; s/^/g /'; } >"$work/accounts-before"
 installed=1
 DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${debs[@]}" >/dev/null
@@ -200,6 +204,16 @@ for program in "$work/consumer-pkg-config" "$work/consumer-cmake/consumer"; do
   grep -qx "firmware 42" "$work/consumer.err" || { cat "$work/consumer.err"; fail "$program did not read the simulator"; }
   echo "$(basename "$program"): $(cat "$work/consumer.err")"
 done
+# The Python package as installed, from a folder without a copy of it.
+python_read=$(cd "$work" && KAVREL_SERIAL_PORT=$port /usr/bin/python3 -I -c '
+import kavrel
+with kavrel.Link():
+    print(kavrel.__file__)
+    print("firmware", kavrel.c.GetMCUVersion(), kavrel.get("mcu-version")["mcu-version"]["text"])
+') || fail "import kavrel from python3-kavrel failed"
+[ "$python_read" = "$(printf '%s\n%s' /usr/lib/python3/dist-packages/kavrel/__init__.py "firmware 42 KRL4N42")" ] \
+  || fail "python3-kavrel read: $python_read"
+echo "python3-kavrel: ${python_read//$'\n'/ }"
 if [ -n "$service_pid" ]; then
   KAVREL_TRACE=0 kavrelctl --port "$port" get mcu-version >/dev/null || fail "kavrelctl through kavreld failed"
   kill -TERM "$service_pid"

@@ -4,6 +4,7 @@
 // metrics that kavreld can poll.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -38,6 +39,23 @@ TEST(CatalogueTest, ProfileAndDisruptiveItemsCanBeSet) {
   for (const char* key : {"watchdog", "watchdog-timeout", "low-voltage", "delay", "battery.delay"}) {
     ASSERT_NE(kavrel::catalogue::Find(key), nullptr) << key;
     EXPECT_TRUE(kavrel::catalogue::Find(key)->disruptive) << key << " can cut power or reset the machine";
+  }
+}
+
+// Programs outside C++ call these exports by name and map their values to
+// the fields by these words.
+TEST(CatalogueTest, ReadsAndSettingsNameTheirExportAndEveryField) {
+  for (const Item& item : Items()) {
+    SCOPED_TRACE(item.key);
+    for (const auto* call : {&item.get.via, &item.set.via}) {
+      if (call->name == nullptr) continue;
+      if (call->values.empty()) continue;  // the fields, in order
+      for (const auto& field : item.fields) {
+        EXPECT_EQ(std::count(call->values.begin(), call->values.end(), field.key), 1) << call->name << " " << field.key;
+      }
+    }
+    EXPECT_EQ(item.get == nullptr, item.get.via.name == nullptr);
+    EXPECT_EQ(item.set == nullptr, item.set.via.name == nullptr);
   }
 }
 

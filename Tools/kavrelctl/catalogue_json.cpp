@@ -95,6 +95,33 @@ Json FieldJson(const Field& field, const Item& item) {
   return json;
 }
 
+// A value cut from a register block, as a byte's bits or a 16-bit word, low byte first.
+Json SliceJson(const kavrel::Slice& slice) {
+  return {{"byte", slice.byte},
+          {"shift", slice.shift},
+          {"bits", slice.bits},
+          {"signed", slice.kind == kavrel::Slice::kSigned}};
+}
+
+// The export behind an item's get or set, for programs that call the library.
+Json ExportCallJson(const kavrel::catalogue::ExportCall& call, const Item& item, bool reads) {
+  Json values = call.values;
+  if (call.values.empty()) {
+    for (const Field& field : item.fields) values.push_back(field.key);
+  }
+  Json json = {{"export", call.name}, {"values", values}};
+  if (call.indexOffset != 0) json["index-offset"] = call.indexOffset;
+  if (reads && item.route.indexPicksBit) json["index-picks-bit"] = true;
+  if (reads && item.route.data.size() == 2) {
+    Json slices = Json::array();
+    for (const kavrel::Slice& slice : item.route.slices) slices.push_back(SliceJson(slice));
+    json["registers"] = {{"first", item.route.data[0]}, {"count", item.route.data[1]}, {"slices", slices}};
+  }
+  if (call.clockFirst) json["clock-first"] = true;
+  if (call.settleMs != 0) json["settle-ms"] = call.settleMs;
+  return json;
+}
+
 Json GroupJson(const Group& group) { return {{"id", group.id}, {"title", group.title}}; }
 
 Json GroupJson(const std::string& id) {
@@ -118,6 +145,8 @@ Json ItemJson(const Item& item) {
   }
   json["readable"] = item.get != nullptr;
   json["settable"] = item.set != nullptr;
+  if (item.get != nullptr) json["get"] = ExportCallJson(item.get.via, item, true);
+  if (item.set != nullptr) json["set"] = ExportCallJson(item.set.via, item, false);
   json["profile"] = item.profile;
   json["disruptive"] = item.disruptive;
   Json fields = Json::array();
@@ -135,7 +164,8 @@ Json CatalogueJson() {
   for (const Action& action : Actions()) {
     actions.push_back({{"key", action.key},
                        {"summary", action.summary},
-                       {"controller", kavrel::catalogue::ControllerKey(action.controller)}});
+                       {"controller", kavrel::catalogue::ControllerKey(action.controller)},
+                       {"export", action.exportName}});
   }
   return {{"kavrel-catalogue", kCatalogueVersion}, {"groups", groups}, {"items", items}, {"actions", actions}};
 }

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 missing=$(cd "$root" && find . \( -path ./.git -o -path './build*' -o -path './obj-*' -o -path ./debian/tmp \
   -o -path './debian/*/usr' -o -path ./fuzz/corpus \) -prune -o -type f \
   \( -name '*.cpp' -o -name '*.h' -o -name '*.c' -o -name '*.sh' -o -name '*.bash' -o -name CMakeLists.txt \
-  -o -name '*.cmake' \) -print | while read -r file; do
+  -o -name '*.cmake' -o -name '*.py' \) -print | while read -r file; do
   head -3 "$file" | grep -q 'SPDX-License-Identifier: MIT' || echo "$file"
 done)
 if [ -n "$missing" ]; then
