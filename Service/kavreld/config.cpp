@@ -320,10 +320,16 @@ void AddPublisherKeys(std::vector<Key>& keys) {
       {"mqtt-queue", "N", "1000", Part::kMqtt, false,
        "Events kept while the broker is unreachable; past it the oldest are dropped.",
        Number(Mqtt(&MqttOptions::queueLimit), 1, kMaxEvents, kEvents)},
-      {"mqtt-keepalive", "SECONDS", "60", Part::kMqtt, false, "Seconds between two keep-alive messages to the broker.",
+      {"mqtt-keepalive", "SECONDS", "60", Part::kMqtt, false,
+       "Seconds between two keep-alive messages to the broker. The broker publishes the last will (\"offline\") "
+       "this long after the connection is lost, unless kavreld is back by then.",
        Number(Mqtt(&MqttOptions::keepaliveSeconds), 5, kMaxSeconds, kSeconds)},
-      {"mqtt-reconnect-max", "SECONDS", "60", Part::kMqtt, false,
-       "The longest pause between two attempts to reach the broker; the pause starts at 1 second and doubles.",
+      {"mqtt-connect-timeout", "SECONDS", "10", Part::kMqtt, false,
+       "How long the broker has to answer a connection before it is given up and tried again.",
+       Number(Mqtt(&MqttOptions::connectTimeoutSeconds), 1, kMaxSeconds, kSeconds)},
+      {"mqtt-reconnect-max", "SECONDS", "15", Part::kMqtt, false,
+       "The longest pause between two attempts to reach the broker; the pause starts at 1 second and doubles, and "
+       "each is drawn between half and all of it.",
        Number(Mqtt(&MqttOptions::reconnectMaxSeconds), 1, kMaxSeconds, kSeconds)},
   };
   keys.insert(keys.end(), publishers.begin(), publishers.end());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -36,7 +37,7 @@ class TelemetryTest : public kavreld_test::ServiceTest {
   std::string ConfigText() const override {
     return "poll = " + std::to_string(kPollSeconds) + "\npoll-down-retry = " + std::to_string(kRetrySeconds) +
            "\nmetrics = 127.0.0.1:0\nmqtt = mqtt://127.0.0.1:" + std::to_string(broker_->port()) +
-           "\nhost-id = " + kHost + "\nmqtt-reconnect-max = 1\n" + ExtraConfig();
+           "\nhost-id = " + kHost + "\nmqtt-reconnect-max = 1\nmqtt-keepalive = 5\n" + ExtraConfig();
   }
   virtual std::string ExtraConfig() const { return ""; }
 
@@ -140,6 +141,65 @@ TEST_F(SmallQueueTest, EventsOfABrokerOutageArriveInOrderWithTheOldestDropped) {
   EXPECT_TRUE(MetricsShow("kavrel_mqtt_events_queued", 0));
 }
 
+// A broker behind a partition: frozen while kavreld's keep-alive runs out and
+// it tries again, then back with every connection it held.
+class PartitionTest : public TelemetryTest {
+ protected:
+  std::string ExtraConfig() const override { return "mqtt-connect-timeout = 1\n"; }
+};
+
+TEST_F(PartitionTest, AfterAFrozenBrokerEventsKeepTheirOrderAndStatesNeverGoBack) {
+  auto subscriber = Subscribe();
+  ASSERT_TRUE(subscriber->WaitOn(Topic("status"), [](const MqttMessage& m) { return m.payload == "online"; }));
+  ASSERT_TRUE(subscriber->WaitOn(Topic("state/power"), [](const MqttMessage&) { return true; }));
+
+  broker_->Freeze();
+  Sim("notify alarm 1");  // sent into the frozen connection
+  Sim("notify alarm 2");
+  Sim("set supply-voltage 118");
+  constexpr int kKeepaliveRunsOutMs = 30000;
+  ASSERT_TRUE(WaitForLog("lost the MQTT broker", kKeepaliveRunsOutMs)) << Log();
+  Sim("notify alarm 4");
+  ASSERT_TRUE(WaitForLog("accepted the connection but did not answer in 1 s", kKeepaliveRunsOutMs)) << Log();
+  Sim("notify alarm 8");
+  Sim("set supply-voltage 121");
+  const double attempts = SampleValue(Metrics(), "kavrel_mqtt_connection_attempts_total").value_or(0);
+  EXPECT_TRUE(WaitFor([&] {
+    return SampleValue(Metrics(), "kavrel_mqtt_connection_attempts_total").value_or(0) >= attempts + 2;
+  })) << Metrics();
+  broker_->Thaw();
+
+  ASSERT_TRUE(subscriber->WaitOn(Topic("event/alarm"), [](const MqttMessage& m) { return Payload(m)["value"] == 8; }))
+      << Log();
+  ASSERT_TRUE(subscriber->WaitOn(Topic("state/power"), [](const MqttMessage& m) {
+    return Payload(m)["values"]["input_voltage_volts"] == 12.1;
+  })) << Log();
+  // Later polls bring more states; the alarms have all arrived by now.
+  std::vector<int> values;
+  std::vector<uint64_t> seqs;
+  std::set<std::string> ids;
+  for (const MqttMessage& message : subscriber->On(Topic("event/alarm"))) {
+    const json payload = Payload(message);
+    if (!ids.insert(payload["id"].get<std::string>()).second) continue;  // a duplicate, recognised by its id
+    values.push_back(payload["value"]);
+    seqs.push_back(payload["seq"]);
+  }
+  EXPECT_EQ(values, (std::vector<int>{1, 2, 4, 8}));
+  EXPECT_TRUE(std::is_sorted(seqs.begin(), seqs.end()));
+
+  std::string previous;
+  for (const MqttMessage& message : subscriber->On(Topic("state/power"))) {
+    const std::string time = Payload(message)["time"];
+    EXPECT_LE(previous, time) << "a state older than the one before it";
+    previous = time;
+  }
+  for (const MqttMessage& message : subscriber->On(Topic("status"))) EXPECT_EQ(message.payload, "online");
+  Subscriber later(broker_->port());
+  EXPECT_TRUE(later.WaitOn(Topic("state/power"), [](const MqttMessage& m) {
+    return m.retain && Payload(m)["values"]["input_voltage_volts"] == 12.1;
+  }));
+}
+
 TEST_F(TelemetryTest, StatusIsOnlineThenOfflineByLastWillOnKill) {
   auto subscriber = Subscribe();
   ASSERT_TRUE(subscriber->WaitOn(Topic("status"), [](const MqttMessage& m) { return m.payload == "online"; }));
@@ -234,7 +294,8 @@ TEST_F(EveryGroupTest, MetricsAreTheCataloguesAndTheServicesOwn) {
       "kavrel_build_info",       "kavrel_up",           "kavrel_pse_up",           "kavrel_battery_module_up",
       "kavrel_notifications_total", "kavrel_events_total", "kavrel_transactions_total", "kavrel_timeouts_total",
       "kavrel_clients",          "kavrel_mqtt_connected", "kavrel_mqtt_events_dropped_total",
-      "kavrel_mqtt_events_queued", "kavrel_mqtt_messages_published_total"};
+      "kavrel_mqtt_events_queued", "kavrel_mqtt_messages_published_total",
+      "kavrel_mqtt_connection_attempts_total", "kavrel_mqtt_session_takeovers_total"};
   std::set<std::string> catalogue;
   for (const auto& item : kavrel::catalogue::Items()) {
     for (const auto& field : item.fields) {

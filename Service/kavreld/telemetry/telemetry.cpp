@@ -16,8 +16,7 @@ std::unique_ptr<Telemetry> Telemetry::Start(sd_event* loop, LineAccess& line, co
   if (options.metricsAddress.empty() && options.mqttUrl.empty()) return telemetry;
 
   if (!options.mqttUrl.empty()) {
-    telemetry->mqtt_ = MqttPublisher::Start(options.mqtt, error);
-    if (!telemetry->mqtt_) return nullptr;
+    telemetry->mqtt_ = MqttPublisher::Start(options.mqtt);
     telemetry->sinks_.push_back(telemetry->mqtt_.get());
   }
   if (!options.metricsAddress.empty()) {
