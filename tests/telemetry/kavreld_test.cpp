@@ -226,6 +226,10 @@ TEST_F(TelemetryTest, SilentControllerIsDownAndAskedOnlyNowAndThen) {
   Sim("fault silent always");
   ASSERT_TRUE(MetricsShow("kavrel_up", 0)) << Metrics();
   EXPECT_FALSE(SampleValue(Metrics(), "kavrel_input_voltage_volts").has_value()) << Metrics();
+  // Behind the main board, nothing reaches the others: they are not up either.
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_pse_up"), 0) << Metrics();
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_battery_module_up"), 0) << Metrics();
+  EXPECT_FALSE(SampleValue(Metrics(), "kavrel_poe_power_watts").has_value()) << Metrics();
   EXPECT_GE(SampleValue(Metrics(), "kavrel_timeouts_total").value_or(0), 1) << Metrics();
   EXPECT_GE(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"timeout\"}").value_or(0), 1);
 
@@ -240,7 +244,9 @@ TEST_F(TelemetryTest, SilentControllerIsDownAndAskedOnlyNowAndThen) {
   // Down is published once, not at every poll.
   const auto down = [&] {
     size_t n = 0;
-    for (const MqttMessage& m : subscriber->On(Topic("state/power"))) n += Payload(m)["up"] == false ? 1 : 0;
+    for (const MqttMessage& m : subscriber->On(Topic("state/power"))) {
+      n += Payload(m)["up"] == false && Payload(m)["values"].empty() ? 1 : 0;
+    }
     return n;
   };
   EXPECT_EQ(down(), 1u);
@@ -248,6 +254,25 @@ TEST_F(TelemetryTest, SilentControllerIsDownAndAskedOnlyNowAndThen) {
   Sim("fault clear");
   EXPECT_TRUE(MetricsShow("kavrel_up", 1)) << Metrics();
   EXPECT_TRUE(MetricsShow("kavrel_input_voltage_volts", 12.3)) << Metrics();
+}
+
+TEST_F(TelemetryTest, OneMissedReplyLeavesEveryValueAndTheControllerUp) {
+  ASSERT_TRUE(MetricsShow("kavrel_up", 1)) << Metrics();
+  const auto lastSuccess = [&] {
+    return SampleValue(Metrics(), "kavrel_last_poll_success_timestamp_seconds{group=\"power\"}").value_or(0);
+  };
+  ASSERT_TRUE(WaitFor([&] { return lastSuccess() > 0; })) << Metrics();
+  const double timeouts = SampleValue(Metrics(), "kavrel_timeouts_total").value_or(0);
+  Sim("fault silent");
+  ASSERT_TRUE(WaitFor([&] { return SampleValue(Metrics(), "kavrel_timeouts_total").value_or(0) > timeouts; }))
+      << Metrics();
+  const double afterMiss = lastSuccess();
+  // Asked again at the next poll, the value never went away.
+  ASSERT_TRUE(WaitFor([&] { return lastSuccess() > afterMiss; })) << Metrics();
+  const std::string metrics = Metrics();
+  EXPECT_EQ(SampleValue(metrics, "kavrel_up"), 1) << metrics;
+  EXPECT_EQ(SampleValue(metrics, "kavrel_input_voltage_volts"), 12.3) << metrics;
+  EXPECT_EQ(Log().find("does not answer"), std::string::npos) << Log();
 }
 
 TEST_F(TelemetryTest, ConnectedClientsAndServedRequestsAreCounted) {
@@ -295,7 +320,8 @@ TEST_F(EveryGroupTest, MetricsAreTheCataloguesAndTheServicesOwn) {
       "kavrel_notifications_total", "kavrel_events_total", "kavrel_transactions_total", "kavrel_timeouts_total",
       "kavrel_clients",          "kavrel_mqtt_connected", "kavrel_mqtt_events_dropped_total",
       "kavrel_mqtt_events_queued", "kavrel_mqtt_messages_published_total",
-      "kavrel_mqtt_connection_attempts_total", "kavrel_mqtt_session_takeovers_total"};
+      "kavrel_mqtt_connection_attempts_total", "kavrel_mqtt_session_takeovers_total",
+      "kavrel_last_poll_success_timestamp_seconds"};
   std::set<std::string> catalogue;
   for (const auto& item : kavrel::catalogue::Items()) {
     for (const auto& field : item.fields) {

@@ -31,6 +31,7 @@ Metrics::Metrics() { controllers_.fill(-1); }
 void Metrics::OnGroup(const GroupResult& result) {
   std::lock_guard<std::mutex> lock(mutex_);
   groups_[result.group->name] = result.values;
+  if (result.up) lastSuccess_[result.group->name] = std::chrono::duration<double>(result.time.time_since_epoch()).count();
 }
 
 void Metrics::OnController(Controller controller, bool up) {
@@ -86,6 +87,13 @@ std::vector<MetricFamily> Metrics::Collect() const {
       families[slot->second].metric.push_back(Sample(value.number, labels));
     }
   }
+
+  MetricFamily lastSuccess =
+      Family("kavrel_last_poll_success_timestamp_seconds",
+             "When every value of a group was last read (Unix time); absent until the first such poll.",
+             MetricType::Gauge);
+  for (const auto& [group, seconds] : lastSuccess_) lastSuccess.metric.push_back(Sample(seconds, {{"group", group}}));
+  families.push_back(lastSuccess);
 
   MetricFamily notifications =
       Family("kavrel_notifications_total", "Notifications from the controller, by kind.", MetricType::Counter);

@@ -372,10 +372,11 @@ void MqttPublisher::Report(int priority, const std::string& problem) {
 }
 
 void MqttPublisher::OnGroup(const GroupResult& result) {
-  // A silent controller's group is reported down once, not at every poll.
+  // A group without values is reported once, not at every poll.
   bool& reportedDown = reportedDown_[result.group->name];
-  const bool repeat = !result.up && reportedDown;
-  reportedDown = !result.up;
+  const bool down = !result.up && result.values.empty();
+  const bool repeat = down && reportedDown;
+  reportedDown = down;
   if (repeat) return;
   Message message = StateMessage(options_.hostId, result);
   std::lock_guard<std::mutex> lock(mutex_);
