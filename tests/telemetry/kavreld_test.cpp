@@ -3,7 +3,12 @@
 // simulated controller, a real mosquitto broker with a subscriber, /metrics
 // checked by promtool and scraped by a real Prometheus server.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -292,6 +297,44 @@ TEST_F(TelemetryTest, OneMissedReplyLeavesEveryValueAndTheControllerUp) {
   EXPECT_EQ(SampleValue(metrics, "kavrel_up"), 1) << metrics;
   EXPECT_EQ(SampleValue(metrics, "kavrel_input_voltage_volts"), 12.3) << metrics;
   EXPECT_EQ(Log().find("does not answer"), std::string::npos) << Log();
+}
+
+// A TCP client of /metrics that sends the start of a request line and no more.
+class HalfRequest {
+ public:
+  explicit HalfRequest(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::send(fd_, "GET /metr", 9, MSG_NOSIGNAL) == 9;
+  }
+  ~HalfRequest() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  // True once the server has closed the connection.
+  bool Closed() {
+    pollfd ready{fd_, POLLIN, 0};
+    char byte;
+    return ::poll(&ready, 1, 0) == 1 && ::recv(fd_, &byte, 1, MSG_DONTWAIT) <= 0;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+TEST_F(TelemetryTest, HalfRequestsNeitherBlockScrapesNorStay) {
+  const int port = MetricsPort();
+  std::vector<std::unique_ptr<HalfRequest>> stalled;
+  for (int i = 0; i < 3; ++i) {
+    stalled.push_back(std::make_unique<HalfRequest>(port));
+    ASSERT_TRUE(stalled.back()->connected());
+  }
+  const auto scrape = HttpGet(port, "/metrics");
+  ASSERT_TRUE(scrape.has_value());
+  EXPECT_NE(scrape->find("kavrel_build_info"), std::string::npos);
+  for (const auto& client : stalled) EXPECT_TRUE(WaitFor([&] { return client->Closed(); })) << "never timed out";
 }
 
 TEST_F(TelemetryTest, ConnectedClientsAndServedRequestsAreCounted) {
