@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "event_bits.h"
+#include "telemetry/event_texts.h"
 #include "port_problem.h"
 #include "port_rule.h"
 #include "value_formats.h"
@@ -292,6 +293,10 @@ void AddPublisherKeys(std::vector<Key>& keys) {
       {"metrics", "HOST:PORT", "", Part::kMetrics, true,
        "Serve Prometheus metrics at /metrics on this address (port 0: any free port); nothing: off.",
        Text(Telemetry(&Options::metricsAddress), HostAndPortOrEmpty)},
+      {"metrics-retry", "SECONDS", "30", Part::kMetrics, false,
+       "An address that cannot be listened on (a port another program holds) is tried again this often; the "
+       "values are collected meanwhile.",
+       Number(Telemetry(&Options::metricsRetrySeconds), 1, kMaxSeconds, kSeconds)},
       {"mqtt", "URL", "", Part::kMqtt, true,
        "Publish values and events to the MQTT broker mqtt://HOST[:PORT] or, with TLS, mqtts://HOST[:PORT]; "
        "nothing: off. The topics are kavrel/HOST-ID/status, kavrel/HOST-ID/state/GROUP and "
@@ -320,10 +325,16 @@ void AddPublisherKeys(std::vector<Key>& keys) {
       {"mqtt-queue", "N", "1000", Part::kMqtt, false,
        "Events kept while the broker is unreachable; past it the oldest are dropped.",
        Number(Mqtt(&MqttOptions::queueLimit), 1, kMaxEvents, kEvents)},
-      {"mqtt-keepalive", "SECONDS", "60", Part::kMqtt, false, "Seconds between two keep-alive messages to the broker.",
+      {"mqtt-keepalive", "SECONDS", "60", Part::kMqtt, false,
+       "Seconds between two keep-alive messages to the broker. The broker publishes the last will (\"offline\") "
+       "this long after the connection is lost, unless kavreld is back by then.",
        Number(Mqtt(&MqttOptions::keepaliveSeconds), 5, kMaxSeconds, kSeconds)},
-      {"mqtt-reconnect-max", "SECONDS", "60", Part::kMqtt, false,
-       "The longest pause between two attempts to reach the broker; the pause starts at 1 second and doubles.",
+      {"mqtt-connect-timeout", "SECONDS", "10", Part::kMqtt, false,
+       "How long the broker has to answer a connection before it is given up and tried again.",
+       Number(Mqtt(&MqttOptions::connectTimeoutSeconds), 1, kMaxSeconds, kSeconds)},
+      {"mqtt-reconnect-max", "SECONDS", "15", Part::kMqtt, false,
+       "The longest pause between two attempts to reach the broker; the pause starts at 1 second and doubles, and "
+       "each is drawn between half and all of it.",
        Number(Mqtt(&MqttOptions::reconnectMaxSeconds), 1, kMaxSeconds, kSeconds)},
   };
   keys.insert(keys.end(), publishers.begin(), publishers.end());
@@ -372,10 +383,9 @@ const Key* FindKey(const std::string& name) {
 }
 
 std::vector<std::string> EventKeys() {
-  std::vector<std::string> keys = {kavrel::vocabulary::kSleepKey.name};
-  for (const EventBit& bit : kavrel::vocabulary::kSystemAlarmBits) keys.push_back(std::string("alarm-") + bit.name);
-  for (const EventBit& bit : kavrel::vocabulary::kBatteryAlarmBits) {
-    keys.push_back(std::string("battery-") + bit.name);
+  std::vector<std::string> keys;
+  for (const telemetry::EventKind kind : telemetry::kEventKinds) {
+    for (const std::string& event : telemetry::KnownEvents(kind)) keys.push_back(event);
   }
   return keys;
 }

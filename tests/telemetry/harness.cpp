@@ -123,6 +123,10 @@ bool Process::Running() {
   return true;
 }
 
+void Process::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
 int Process::Stop(int signal) {
   if (pid_ > 0) {
     kill(pid_, signal);
@@ -150,6 +154,10 @@ void Broker::Start() {
 }
 
 void Broker::Stop() { process_.Stop(SIGTERM); }
+
+void Broker::Freeze() { process_.Signal(SIGSTOP); }
+
+void Broker::Thaw() { process_.Signal(SIGCONT); }
 
 Subscriber::Subscriber(int port) {
   mosquitto_lib_init();

@@ -55,6 +55,7 @@ class Process {
 
   pid_t pid() const { return pid_; }
   bool Running();
+  void Signal(int signal);
   // Sends the signal and waits for the end; the exit status (or 128 + signal).
   int Stop(int signal);
 
@@ -72,6 +73,10 @@ class Broker {
   int port() const { return port_; }
   void Start();
   void Stop();  // SIGTERM, as an orderly broker shutdown
+  // SIGSTOP and SIGCONT: a broker behind a network partition keeps its
+  // connections open and answers nothing, then catches up.
+  void Freeze();
+  void Thaw();
 
  private:
   const TempDir& dir_;

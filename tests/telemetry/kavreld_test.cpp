@@ -3,8 +3,14 @@
 // simulated controller, a real mosquitto broker with a subscriber, /metrics
 // checked by promtool and scraped by a real Prometheus server.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -35,10 +41,11 @@ class TelemetryTest : public kavreld_test::ServiceTest {
  protected:
   std::string ConfigText() const override {
     return "poll = " + std::to_string(kPollSeconds) + "\npoll-down-retry = " + std::to_string(kRetrySeconds) +
-           "\nmetrics = 127.0.0.1:0\nmqtt = mqtt://127.0.0.1:" + std::to_string(broker_->port()) +
-           "\nhost-id = " + kHost + "\nmqtt-reconnect-max = 1\n" + ExtraConfig();
+           "\nmetrics = 127.0.0.1:0\nmqtt = mqtt://127.0.0.1:" + std::to_string(BrokerPort()) +
+           "\nhost-id = " + kHost + "\nmqtt-reconnect-max = 1\nmqtt-keepalive = 5\n" + ExtraConfig();
   }
   virtual std::string ExtraConfig() const { return ""; }
+  virtual int BrokerPort() const { return broker_->port(); }
 
   // kavreld logs the port it took.
   int MetricsPort() {
@@ -112,8 +119,27 @@ TEST_F(TelemetryTest, NotificationsArePublishedAsEventsWithTheUtilitysTexts) {
   ASSERT_TRUE(battery.has_value());
   EXPECT_EQ(Payload(*battery)["texts"], json::array({"Low Backup Battery", "Vin Lost"}));
 
+  EXPECT_EQ(Payload(*alarm)["events"], json::array({"alarm-over-voltage", "alarm-lower-voltage"}));
+  EXPECT_EQ(Payload(*key)["events"], json::array({"sleep-key"}));
   EXPECT_TRUE(MetricsShow("kavrel_notifications_total{kind=\"alarm\"}", 1)) << Metrics();
-  EXPECT_EQ(SampleValue(Metrics(), "kavrel_events_total{kind=\"alarm\",event=\"Lower voltage\"}"), 1) << Metrics();
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_events_total{kind=\"alarm\",event=\"alarm-lower-voltage\"}"), 1)
+      << Metrics();
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_events_total{kind=\"alarm\",event=\"alarm-fan-error\"}"), 0)
+      << Metrics();
+}
+
+// A counter that appears only at its first event starts at 1, and rate() and
+// increase() never see that event.
+TEST_F(TelemetryTest, TheFirstAlarmIsAnIncreaseForPrometheus) {
+  Prometheus prometheus(tmp_, MetricsPort());
+  const std::string overVoltage = "kavrel_events_total{event=\"alarm-over-voltage\"}";
+  ASSERT_TRUE(WaitFor([&] { return prometheus.Query("count_over_time(" + overVoltage + "[1m])") >= 2; },
+                      std::chrono::seconds(60)));
+  EXPECT_EQ(prometheus.Query(overVoltage), 0);
+  EXPECT_EQ(prometheus.Query("kavrel_notifications_total{kind=\"battery\"}"), 0);
+  Sim("notify alarm 1");
+  EXPECT_TRUE(WaitFor([&] { return prometheus.Query("increase(" + overVoltage + "[1m])") > 0; },
+                      std::chrono::seconds(60)));
 }
 
 class SmallQueueTest : public TelemetryTest {
@@ -138,6 +164,115 @@ TEST_F(SmallQueueTest, EventsOfABrokerOutageArriveInOrderWithTheOldestDropped) {
   for (const MqttMessage& message : subscriber->On(Topic("event/alarm"))) values.push_back(Payload(message)["value"]);
   EXPECT_EQ(values, (std::vector<int>{4, 8, 16}));
   EXPECT_TRUE(MetricsShow("kavrel_mqtt_events_queued", 0));
+}
+
+// A broker behind a partition: frozen while kavreld's keep-alive runs out and
+// it tries again, then back with every connection it held.
+class PartitionTest : public TelemetryTest {
+ protected:
+  std::string ExtraConfig() const override { return "mqtt-connect-timeout = 1\n"; }
+};
+
+TEST_F(PartitionTest, AfterAFrozenBrokerEventsKeepTheirOrderAndStatesNeverGoBack) {
+  auto subscriber = Subscribe();
+  ASSERT_TRUE(subscriber->WaitOn(Topic("status"), [](const MqttMessage& m) { return m.payload == "online"; }));
+  ASSERT_TRUE(subscriber->WaitOn(Topic("state/power"), [](const MqttMessage&) { return true; }));
+
+  broker_->Freeze();
+  Sim("notify alarm 1");  // sent into the frozen connection
+  Sim("notify alarm 2");
+  Sim("set supply-voltage 118");
+  constexpr int kKeepaliveRunsOutMs = 30000;
+  ASSERT_TRUE(WaitForLog("lost the MQTT broker", kKeepaliveRunsOutMs)) << Log();
+  Sim("notify alarm 4");
+  ASSERT_TRUE(WaitForLog("accepted the connection but did not answer in 1 s", kKeepaliveRunsOutMs)) << Log();
+  Sim("notify alarm 8");
+  Sim("set supply-voltage 121");
+  const double attempts = SampleValue(Metrics(), "kavrel_mqtt_connection_attempts_total").value_or(0);
+  EXPECT_TRUE(WaitFor([&] {
+    return SampleValue(Metrics(), "kavrel_mqtt_connection_attempts_total").value_or(0) >= attempts + 2;
+  })) << Metrics();
+  broker_->Thaw();
+
+  ASSERT_TRUE(subscriber->WaitOn(Topic("event/alarm"), [](const MqttMessage& m) { return Payload(m)["value"] == 8; }))
+      << Log();
+  ASSERT_TRUE(subscriber->WaitOn(Topic("state/power"), [](const MqttMessage& m) {
+    return Payload(m)["values"]["input_voltage_volts"] == 12.1;
+  })) << Log();
+  // Later polls bring more states; the alarms have all arrived by now.
+  std::vector<int> values;
+  std::vector<uint64_t> seqs;
+  std::set<std::string> ids;
+  for (const MqttMessage& message : subscriber->On(Topic("event/alarm"))) {
+    const json payload = Payload(message);
+    if (!ids.insert(payload["id"].get<std::string>()).second) continue;  // a duplicate, recognised by its id
+    values.push_back(payload["value"]);
+    seqs.push_back(payload["seq"]);
+  }
+  EXPECT_EQ(values, (std::vector<int>{1, 2, 4, 8}));
+  EXPECT_TRUE(std::is_sorted(seqs.begin(), seqs.end()));
+
+  std::string previous;
+  for (const MqttMessage& message : subscriber->On(Topic("state/power"))) {
+    const std::string time = Payload(message)["time"];
+    EXPECT_LE(previous, time) << "a state older than the one before it";
+    previous = time;
+  }
+  for (const MqttMessage& message : subscriber->On(Topic("status"))) EXPECT_EQ(message.payload, "online");
+  Subscriber later(broker_->port());
+  EXPECT_TRUE(later.WaitOn(Topic("state/power"), [](const MqttMessage& m) {
+    return m.retain && Payload(m)["values"]["input_voltage_volts"] == 12.1;
+  }));
+}
+
+// Another machine with the same host id: its client takes the session over.
+TEST_F(TelemetryTest, AnotherClientWithThisHostIdIsLoggedAsATakeover) {
+  auto subscriber = Subscribe();
+  ASSERT_TRUE(subscriber->WaitOn(Topic("status"), [](const MqttMessage& m) { return m.payload == "online"; }));
+  Process twin({"mosquitto_sub", "-V", "5", "-p", std::to_string(broker_->port()), "-i", std::string("kavreld-") + kHost,
+                "-t", "twin"},
+               tmp_.File("twin.log"));
+  EXPECT_TRUE(WaitForLog("another client took this machine's session over")) << Log();
+  EXPECT_TRUE(WaitForLog("two machines share host-id test?")) << Log();
+  EXPECT_GE(SampleValue(Metrics(), "kavrel_mqtt_session_takeovers_total").value_or(0), 1) << Metrics();
+  twin.Stop(SIGTERM);
+  for (const MqttMessage& message : subscriber->On(Topic("status"))) EXPECT_EQ(message.payload, "online");
+}
+
+// A listener that accepts connections and never says a word.
+class SilentListener {
+ public:
+  SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(fd_, 16);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+class SilentBrokerTest : public TelemetryTest {
+ protected:
+  int BrokerPort() const override { return silent_.port(); }
+  std::string ExtraConfig() const override { return "mqtt-connect-timeout = 1\n"; }
+  SilentListener silent_;
+};
+
+TEST_F(SilentBrokerTest, ABrokerThatNeverAnswersIsLoggedAndDoesNotHoldUpTheStop) {
+  EXPECT_TRUE(WaitForLog("accepted the connection but did not answer in 1 s; trying again")) << Log();
+  EXPECT_TRUE(WaitFor([&] {
+    return SampleValue(Metrics(), "kavrel_mqtt_connection_attempts_total").value_or(0) >= 3;
+  })) << Metrics();
+  EXPECT_EQ(StopKavreld(), 0) << Log();
 }
 
 TEST_F(TelemetryTest, StatusIsOnlineThenOfflineByLastWillOnKill) {
@@ -166,6 +301,10 @@ TEST_F(TelemetryTest, SilentControllerIsDownAndAskedOnlyNowAndThen) {
   Sim("fault silent always");
   ASSERT_TRUE(MetricsShow("kavrel_up", 0)) << Metrics();
   EXPECT_FALSE(SampleValue(Metrics(), "kavrel_input_voltage_volts").has_value()) << Metrics();
+  // Behind the main board, nothing reaches the others: they are not up either.
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_pse_up"), 0) << Metrics();
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_battery_module_up"), 0) << Metrics();
+  EXPECT_FALSE(SampleValue(Metrics(), "kavrel_poe_power_watts").has_value()) << Metrics();
   EXPECT_GE(SampleValue(Metrics(), "kavrel_timeouts_total").value_or(0), 1) << Metrics();
   EXPECT_GE(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"timeout\"}").value_or(0), 1);
 
@@ -180,7 +319,9 @@ TEST_F(TelemetryTest, SilentControllerIsDownAndAskedOnlyNowAndThen) {
   // Down is published once, not at every poll.
   const auto down = [&] {
     size_t n = 0;
-    for (const MqttMessage& m : subscriber->On(Topic("state/power"))) n += Payload(m)["up"] == false ? 1 : 0;
+    for (const MqttMessage& m : subscriber->On(Topic("state/power"))) {
+      n += Payload(m)["up"] == false && Payload(m)["values"].empty() ? 1 : 0;
+    }
     return n;
   };
   EXPECT_EQ(down(), 1u);
@@ -188,6 +329,63 @@ TEST_F(TelemetryTest, SilentControllerIsDownAndAskedOnlyNowAndThen) {
   Sim("fault clear");
   EXPECT_TRUE(MetricsShow("kavrel_up", 1)) << Metrics();
   EXPECT_TRUE(MetricsShow("kavrel_input_voltage_volts", 12.3)) << Metrics();
+}
+
+TEST_F(TelemetryTest, OneMissedReplyLeavesEveryValueAndTheControllerUp) {
+  ASSERT_TRUE(MetricsShow("kavrel_up", 1)) << Metrics();
+  const auto lastSuccess = [&] {
+    return SampleValue(Metrics(), "kavrel_last_poll_success_timestamp_seconds{group=\"power\"}").value_or(0);
+  };
+  ASSERT_TRUE(WaitFor([&] { return lastSuccess() > 0; })) << Metrics();
+  const double timeouts = SampleValue(Metrics(), "kavrel_timeouts_total").value_or(0);
+  Sim("fault silent");
+  ASSERT_TRUE(WaitFor([&] { return SampleValue(Metrics(), "kavrel_timeouts_total").value_or(0) > timeouts; }))
+      << Metrics();
+  const double afterMiss = lastSuccess();
+  // Asked again at the next poll, the value never went away.
+  ASSERT_TRUE(WaitFor([&] { return lastSuccess() > afterMiss; })) << Metrics();
+  const std::string metrics = Metrics();
+  EXPECT_EQ(SampleValue(metrics, "kavrel_up"), 1) << metrics;
+  EXPECT_EQ(SampleValue(metrics, "kavrel_input_voltage_volts"), 12.3) << metrics;
+  EXPECT_EQ(Log().find("does not answer"), std::string::npos) << Log();
+}
+
+// A TCP client of /metrics that sends the start of a request line and no more.
+class HalfRequest {
+ public:
+  explicit HalfRequest(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::send(fd_, "GET /metr", 9, MSG_NOSIGNAL) == 9;
+  }
+  ~HalfRequest() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  // True once the server has closed the connection.
+  bool Closed() {
+    pollfd ready{fd_, POLLIN, 0};
+    char byte;
+    return ::poll(&ready, 1, 0) == 1 && ::recv(fd_, &byte, 1, MSG_DONTWAIT) <= 0;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+TEST_F(TelemetryTest, HalfRequestsNeitherBlockScrapesNorStay) {
+  const int port = MetricsPort();
+  std::vector<std::unique_ptr<HalfRequest>> stalled;
+  for (int i = 0; i < 3; ++i) {
+    stalled.push_back(std::make_unique<HalfRequest>(port));
+    ASSERT_TRUE(stalled.back()->connected());
+  }
+  const auto scrape = HttpGet(port, "/metrics");
+  ASSERT_TRUE(scrape.has_value());
+  EXPECT_NE(scrape->find("kavrel_build_info"), std::string::npos);
+  for (const auto& client : stalled) EXPECT_TRUE(WaitFor([&] { return client->Closed(); })) << "never timed out";
 }
 
 TEST_F(TelemetryTest, ConnectedClientsAndServedRequestsAreCounted) {
@@ -234,7 +432,9 @@ TEST_F(EveryGroupTest, MetricsAreTheCataloguesAndTheServicesOwn) {
       "kavrel_build_info",       "kavrel_up",           "kavrel_pse_up",           "kavrel_battery_module_up",
       "kavrel_notifications_total", "kavrel_events_total", "kavrel_transactions_total", "kavrel_timeouts_total",
       "kavrel_clients",          "kavrel_mqtt_connected", "kavrel_mqtt_events_dropped_total",
-      "kavrel_mqtt_events_queued", "kavrel_mqtt_messages_published_total"};
+      "kavrel_mqtt_events_queued", "kavrel_mqtt_messages_published_total",
+      "kavrel_mqtt_connection_attempts_total", "kavrel_mqtt_session_takeovers_total",
+      "kavrel_last_poll_success_timestamp_seconds"};
   std::set<std::string> catalogue;
   for (const auto& item : kavrel::catalogue::Items()) {
     for (const auto& field : item.fields) {

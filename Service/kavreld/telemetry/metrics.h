@@ -37,6 +37,7 @@ class Metrics : public Sink, public prometheus::Collectable {
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::vector<Value>> groups_;  // latest values by group name
+  std::map<std::string, double> lastSuccess_;         // Unix time of each group's last complete poll
   std::array<int, kControllerCount> controllers_;             // -1 unknown, 0 down, 1 up
   std::map<std::string, double> notifications_;       // by kind
   std::map<std::pair<std::string, std::string>, double> events_;  // by kind and text

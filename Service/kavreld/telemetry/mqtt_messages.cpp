@@ -56,11 +56,14 @@ Message StateMessage(const std::string& hostId, const GroupResult& result) {
   return {Prefix(hostId) + "state/" + result.group->name, payload.dump(), true};
 }
 
-Message EventMessage(const std::string& hostId, const Event& event) {
+Message EventMessage(const std::string& hostId, const Event& event, uint64_t seq, const std::string& runId) {
   const char* kind = EventKindName(event.kind);
   const json payload = {{"time", Rfc3339(event.time)},
+                        {"seq", seq},
+                        {"id", runId + "-" + std::to_string(seq)},
                         {"kind", kind},
                         {"value", event.value},
+                        {"events", EventNames(event.kind, event.value)},
                         {"texts", EventTexts(event.kind, event.value)}};
   return {Prefix(hostId) + "event/" + kind, payload.dump(), false};
 }

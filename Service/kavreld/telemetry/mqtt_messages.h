@@ -5,6 +5,7 @@
 //   kavrel/ID/event/KIND      one notification: key, alarm or battery
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "sink.h"
@@ -24,8 +25,11 @@ std::string StatusTopic(const std::string& hostId);
 //  "texts":{"input_voltage_volts":"11.8 V",...}}
 Message StateMessage(const std::string& hostId, const GroupResult& result);
 
-// {"time":"...","kind":"alarm","value":3,"texts":["Over voltage","Lower voltage"]}
-Message EventMessage(const std::string& hostId, const Event& event);
+// {"time":"...","seq":7,"id":"4f1c2a9e0b7d3c51-7","kind":"alarm","value":3,
+//  "events":["alarm-over-voltage","alarm-lower-voltage"],
+//  "texts":["Over voltage","Lower voltage"]}: seq counts this run's events
+// from 1, id is unique across runs and machines' restarts.
+Message EventMessage(const std::string& hostId, const Event& event, uint64_t seq, const std::string& runId);
 
 // UTC, milliseconds: 2026-12-15T10:43:29.120Z
 std::string Rfc3339(WallClock::time_point time);

@@ -26,13 +26,15 @@ struct MqttOptions {
   std::string certFile;
   std::string keyFile;
   size_t queueLimit = 0;       // events kept while the broker is unreachable
-  int keepaliveSeconds = 0;
-  int reconnectMaxSeconds = 0;  // back-off doubles from 1 s up to this
+  int keepaliveSeconds = 0;      // also the delay of the last will
+  int connectTimeoutSeconds = 0;  // for the broker's answer to CONNECT
+  int reconnectMaxSeconds = 0;    // back-off doubles from 1 s up to this, with jitter
 };
 
 struct Options {
   PollSchedule schedule;
   std::string metricsAddress;  // HOST:PORT, empty: off
+  int metricsRetrySeconds = 0;  // a metrics address that cannot be listened on is tried again this often
   std::string mqttUrl;         // empty: off
   MqttOptions mqtt;
 };

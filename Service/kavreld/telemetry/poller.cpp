@@ -15,6 +15,9 @@ namespace {
 constexpr uint64_t kUsecPerSecond = 1000000;
 // Timer slack: lets the loop fold the poller's wake-ups into others.
 constexpr uint64_t kMaxAccuracyUsec = 250000;
+// Missed replies in a row that make a value stale and a controller down: one
+// miss is asked again at the next poll.
+constexpr int kMissesBeforeStale = 2;
 
 bool NoAnswer(Controller controller, int result) {
   if (result == RESULT_TIMEOUT || result == RESULT_WRITE_FAILED) return true;
@@ -93,6 +96,10 @@ void Poller::StartNextGroup() {
   }
 }
 
+bool Poller::Reachable(Controller controller) const {
+  return controllers_[static_cast<size_t>(Controller::kMainBoard)].up && controllers_[static_cast<size_t>(controller)].up;
+}
+
 bool Poller::MaySend(Controller controller, uint64_t now) {
   const ControllerState& mainboard = controllers_[static_cast<size_t>(Controller::kMainBoard)];
   if (controller != Controller::kMainBoard && !mainboard.up) return false;
@@ -103,37 +110,60 @@ bool Poller::MaySend(Controller controller, uint64_t now) {
   return true;
 }
 
+// Skips what cannot be asked now; the group ends after its last request.
 void Poller::SendNext() {
   const std::vector<ValueRequest>& requests = current_.run->group->requests;
-  if (current_.next == requests.size()) {
-    FinishGroup(true);
-    return;
+  for (; current_.next < requests.size(); ++current_.next) {
+    const ValueRequest& request = requests[current_.next];
+    if (MaySend(request.controller, Now())) {
+      busy_ = true;
+      line_.SubmitLowPriority(RequestPacket(request), ReplyTimeoutMs(request),
+                              [this](int result, const kavrel::Packet* reply) { OnReply(result, reply); });
+      return;
+    }
+    AddValues(request, false);
   }
-  const ValueRequest& request = requests[current_.next];
-  if (!MaySend(request.controller, Now())) {
-    FinishGroup(false);
-    return;
-  }
-  busy_ = true;
-  line_.SubmitLowPriority(RequestPacket(request), ReplyTimeoutMs(request),
-                          [this](int result, const kavrel::Packet* reply) { OnReply(result, reply); });
+  FinishGroup();
 }
 
 void Poller::OnReply(int result, const kavrel::Packet* reply) {
   busy_ = false;
   const ValueRequest& request = current_.run->group->requests[current_.next];
-  if (result == RESULT_OK && reply != nullptr) result = DecodeReply(request, *reply, &current_.result.values);
+  std::vector<Value> values;
+  if (result == RESULT_OK && reply != nullptr) result = DecodeReply(request, *reply, &values);
   if (result == RESULT_NOT_CONNECTED) {
-    FinishGroup(false);  // the service is stopping: no verdict on the controller
+    // The service is stopping: no verdict on the controller.
   } else if (NoAnswer(request.controller, result)) {
-    MarkController(request.controller, false, Now());
-    FinishGroup(false);
+    Missed(request.controller, Now());
   } else {
-    MarkController(request.controller, true, Now());
-    ++current_.next;
-    SendNext();
+    Answered(request.controller);
   }
+  if (result == RESULT_OK) requests_[&request].values = std::move(values);
+  AddValues(request, result == RESULT_OK);
+  ++current_.next;
+  SendNext();
   StartNextGroup();
+}
+
+// The request's values into the group's result: fresh, kept after one miss,
+// or none once stale.
+void Poller::AddValues(const ValueRequest& request, bool fresh) {
+  RequestState& state = requests_[&request];
+  state.misses = fresh ? 0 : state.misses + 1;
+  if (!fresh) current_.result.up = false;
+  if (state.misses >= kMissesBeforeStale || !Reachable(request.controller)) return;
+  current_.result.values.insert(current_.result.values.end(), state.values.begin(), state.values.end());
+}
+
+void Poller::Answered(Controller controller) {
+  controllers_[static_cast<size_t>(controller)].misses = 0;
+  MarkController(controller, true, Now());
+}
+
+void Poller::Missed(Controller controller, uint64_t now) {
+  ControllerState& state = controllers_[static_cast<size_t>(controller)];
+  state.misses += 1;
+  if (state.misses >= kMissesBeforeStale || !state.up) MarkController(controller, false, now);
 }
 
 void Poller::MarkController(Controller controller, bool up, uint64_t now) {
@@ -145,6 +175,14 @@ void Poller::MarkController(Controller controller, bool up, uint64_t now) {
   state.up = up;
   if (!changed && !first) return;
   sink_.OnController(controller, up);
+  if (controller == Controller::kMainBoard) {
+    // Those behind it are unreachable while it is down, and asked afresh once it is back.
+    for (const Controller behind : {Controller::kPse, Controller::kBatteryModule}) {
+      ControllerState& other = controllers_[static_cast<size_t>(behind)];
+      if (!up && other.known && other.up) sink_.OnController(behind, false);
+      other = ControllerState{};
+    }
+  }
   if (first && up) return;
   if (up) {
     Log(LOG_NOTICE, std::string("telemetry: ") + ControllerName(controller) + " answers again");
@@ -154,10 +192,8 @@ void Poller::MarkController(Controller controller, bool up, uint64_t now) {
   }
 }
 
-void Poller::FinishGroup(bool up) {
+void Poller::FinishGroup() {
   GroupResult result = std::move(current_.result);
-  result.up = up;
-  if (!up) result.values.clear();
   current_.run->queued = false;
   current_ = Current{};
   sink_.OnGroup(result);

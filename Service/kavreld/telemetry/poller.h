@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Reads the poll plan's groups through the arbiter, one transaction at a time,
-// each group at its own interval. A controller that does not answer is marked
-// down: the groups it serves are skipped and one probe goes out every
-// downRetrySeconds until it answers again. The PoE controller and the battery
-// module sit behind the main board, so nothing goes to them while it is down.
+// each group at its own interval. One missed reply is asked again at the next
+// poll, and the value it would have refreshed is kept meanwhile; a value goes
+// stale (is dropped) when its own read has failed twice in a row. A controller
+// is down after two missed replies in a row: its requests are skipped and one
+// probe goes out every downRetrySeconds until it answers again. The PoE
+// controller and the battery module sit behind the main board: while it is
+// down nothing goes to them and they count as down too.
 #pragma once
 
 #include <systemd/sd-event.h>
@@ -11,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <vector>
 
 #include "line_access.h"
@@ -41,7 +45,13 @@ class Poller {
   struct ControllerState {
     bool known = false;  // answered or failed at least once
     bool up = true;
+    int misses = 0;      // missed replies in a row
     uint64_t retryUsec = 0;
+  };
+  // A request's latest values and its failures in a row.
+  struct RequestState {
+    std::vector<Value> values;
+    int misses = 0;
   };
   struct Current {
     GroupRun* run = nullptr;
@@ -55,9 +65,13 @@ class Poller {
   void StartNextGroup();
   void SendNext();
   bool MaySend(Controller controller, uint64_t now);
+  bool Reachable(Controller controller) const;
   void OnReply(int result, const kavrel::Packet* reply);
+  void Answered(Controller controller);
+  void Missed(Controller controller, uint64_t now);
   void MarkController(Controller controller, bool up, uint64_t now);
-  void FinishGroup(bool up);
+  void AddValues(const ValueRequest& request, bool fresh);
+  void FinishGroup();
   uint64_t Now() const;
 
   sd_event* loop_;
@@ -69,6 +83,7 @@ class Poller {
   Current current_;
   bool busy_ = false;
   std::array<ControllerState, kControllerCount> controllers_{};
+  std::map<const ValueRequest*, RequestState> requests_;
   sd_event_source* timer_ = nullptr;
 };
 

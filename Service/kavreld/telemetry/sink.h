@@ -13,8 +13,9 @@ namespace kavreld::telemetry {
 
 using WallClock = std::chrono::system_clock;
 
-// One poll of a group: the values that came, or up == false when its
-// controller did not answer (then values is empty).
+// One poll of a group: up when every read answered. values holds what this
+// poll read and, for a read that missed once, the value it read before; a
+// value whose read failed twice in a row is stale and left out.
 struct GroupResult {
   const PollGroup* group = nullptr;
   bool up = false;
