@@ -120,6 +120,9 @@ Json ItemJson(const Item& item) {
   json["settable"] = item.set != nullptr;
   json["profile"] = item.profile;
   json["disruptive"] = item.disruptive;
+  if (item.setAfter != nullptr) json["set-after"] = item.setAfter;
+  json["starts-watchdog"] = item.startsWatchdog;
+  json["firmware-version"] = item.firmwareVersion;
   Json fields = Json::array();
   for (const Field& field : item.fields) fields.push_back(FieldJson(field, item));
   json["fields"] = fields;
@@ -135,7 +138,8 @@ Json CatalogueJson() {
   for (const Action& action : Actions()) {
     actions.push_back({{"key", action.key},
                        {"summary", action.summary},
-                       {"controller", kavrel::catalogue::ControllerKey(action.controller)}});
+                       {"controller", kavrel::catalogue::ControllerKey(action.controller)},
+                       {"writes-flash", action.writesFlash}});
   }
   return {{"kavrel-catalogue", kCatalogueVersion}, {"groups", groups}, {"items", items}, {"actions", actions}};
 }
