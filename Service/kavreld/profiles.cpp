@@ -109,6 +109,7 @@ void LogItems(const std::string& profile, const std::string& occasion, const Jso
 }
 
 std::string Summary(const Json& report) {
+  if (!report.is_object()) return "kavrelctl reported nothing";
   size_t changed = 0;
   for (const Json& item : report.value("items", Json::array())) changed += item.value("result", "") == "changed";
   if (changed == 0) return "the controller already matches it";
@@ -181,9 +182,15 @@ void ProfileEnforcer::StartNext() {
 
 void ProfileEnforcer::Finish(int exitCode) {
   const std::string profile = run_.profile;
-  const Json report = Json::parse(Drain(run_.output), nullptr, false);
+  Json report = Json::parse(Drain(run_.output), nullptr, false);
   const std::vector<std::string> lines = Lines(Drain(run_.errors));
-  if (report.is_object()) LogItems(profile, occasion_, report);
+  try {
+    if (report.is_object()) LogItems(profile, occasion_, report);
+  } catch (const Json::exception& error) {
+    Log(LOG_ERR, "profile " + profile + ": kavrelctl's report is not what kavreld reads: " + error.what(),
+        {{"KAVREL_PROFILE", profile}});
+    report = Json::object();
+  }
   const std::initializer_list<LogField> fields = {{"KAVREL_PROFILE", profile}, {"KAVREL_OCCASION", occasion_}};
   if (exitCode == 0) {
     Log(LOG_INFO, "profile " + profile + " applied (" + occasion_ + "): " + Summary(report), fields);
@@ -194,7 +201,7 @@ void ProfileEnforcer::Finish(int exitCode) {
     Log(LOG_ERR, "profile " + profile + " is refused whole, nothing of it applied (" + occasion_ + ")", fields);
     return;
   }
-  const std::string why = report.is_object() && report.contains("error")
+  const std::string why = report.is_object() && report.contains("error") && report["error"].is_object()
                               ? report["error"].value("message", "")
                           : lines.empty() ? "kavrelctl ended with " + std::to_string(exitCode)
                                           : lines.back();

@@ -313,9 +313,9 @@ bool AnyLeftChanged(const Survey& survey) {
   return false;
 }
 
-// Writes the flash of each controller whose items changed: RESULT_OK or the
-// first failure, with the action that failed.
-int WriteFlash(const Survey& survey, std::string* failedAction) {
+// Writes the flash of each controller whose items changed and that keeps
+// them: RESULT_OK or the first failure, with the action that failed.
+int WriteFlash(const Survey& survey, std::string* failedAction, bool* written) {
   std::set<Controller> changed;
   for (const Comparison& comparison : survey.comparisons) {
     if (comparison.result == kChanged) changed.insert(comparison.entry->item->controller);
@@ -328,6 +328,7 @@ int WriteFlash(const Survey& survey, std::string* failedAction) {
       *failedAction = writer->key;
       return result;
     }
+    *written = true;
   }
   return RESULT_OK;
 }
@@ -361,14 +362,15 @@ int Apply(Context& ctx, Survey& survey, bool save) {
     return ReportFailure(ctx, survey, message, outcome.result == RESULT_OK ? kExitRefused : ExitCodeOf(outcome.result));
   }
   std::string failedAction;
-  const int saved = save ? WriteFlash(survey, &failedAction) : RESULT_OK;
+  bool written = false;
+  const int saved = save ? WriteFlash(survey, &failedAction, &written) : RESULT_OK;
   if (saved != RESULT_OK) {
     return ReportFailure(ctx, survey,
                          "apply: every item is set, but " + failedAction + " failed: " + DescribeResult(saved) +
                              "; the settings are lost at the next power cycle unless saved",
                          ExitCodeOf(saved));
   }
-  PrintReport(ctx, survey, !changed.empty(), {{"saved", save && !changed.empty()}});
+  PrintReport(ctx, survey, !changed.empty(), {{"saved", written}});
   if (!ctx.json() && changed.empty()) Print("nothing to change\n");
   return kExitOk;
 }
