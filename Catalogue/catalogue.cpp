@@ -37,6 +37,34 @@ const Item* Find(const std::string& key) {
   return nullptr;
 }
 
+namespace {
+
+void AppendWithFollowers(const Item& item, std::vector<const Item*>& order) {
+  order.push_back(&item);
+  for (const Item& next : Items()) {
+    if (next.profile && next.setAfter != nullptr && item.key == std::string(next.setAfter)) {
+      AppendWithFollowers(next, order);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<const Item*> SettingOrder() {
+  std::vector<const Item*> order;
+  for (const Item& item : Items()) {
+    if (item.profile && item.setAfter == nullptr) AppendWithFollowers(item, order);
+  }
+  return order;
+}
+
+const Action* FlashWriter(Controller controller) {
+  for (const Action& action : Actions()) {
+    if (action.writesFlash && action.controller == controller) return &action;
+  }
+  return nullptr;
+}
+
 int SetControllerClockToLocalTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -128,6 +128,11 @@ struct Item {
   LineRoute route = {};
   bool profile = false;     // belongs in a settings profile: read, compared and set as a whole
   bool disruptive = false;  // changing it can cut the machine's power or reset it
+  // A profile sets this item right after the one named (a watchdog's time-out
+  // before its enable, a wake-up time before the wake-up).
+  const char* setAfter = nullptr;
+  bool startsWatchdog = false;   // a value other than 0 starts a watchdog that resets the machine unless fed
+  bool firmwareVersion = false;  // its controller's firmware version, recorded in a profile
 };
 
 struct Group {
@@ -142,6 +147,7 @@ struct Action {
   Controller controller;
   int (*run)();
   const char* exportName;  // the export `run` is
+  bool writesFlash = false;  // stores the controller's settings, so that they outlive a power cycle
 };
 
 const std::vector<Item>& Items();
@@ -150,6 +156,13 @@ const std::vector<Action>& Actions();
 
 // By exact key, or null.
 const Item* Find(const std::string& key);
+
+// The profile items in the order a profile sets them: the table's, each item
+// followed by those set after it.
+std::vector<const Item*> SettingOrder();
+
+// The action that stores the controller's settings in its flash, or null.
+const Action* FlashWriter(Controller controller);
 
 // Writes the controller's clock from the computer's local time.
 int SetControllerClockToLocalTime();

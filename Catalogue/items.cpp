@@ -101,6 +101,21 @@ LineRoute AxesRoute() {
   return route;
 }
 
+Item SetAfter(const char* earlier, Item item) {
+  item.setAfter = earlier;
+  return item;
+}
+
+Item StartsWatchdog(Item item) {
+  item.startsWatchdog = true;
+  return item;
+}
+
+Item FirmwareVersion(Item item) {
+  item.firmwareVersion = true;
+  return item;
+}
+
 Field Measured(Field field, Metric metric) {
   field.metrics.push_back(std::move(metric));
   return field;
@@ -142,14 +157,15 @@ const Index kNoIndex{};
 const Index kModule{1, 4, "module", "wwan%d", "WWAN %d"};
 constexpr bool kProfile = true;
 constexpr bool kDisruptive = true;
+constexpr bool kWritesFlash = true;
 
 std::vector<Item> BuildItems() {
   return {
       // Identity and power input
-      {"mcu-version", "identity", Controller::kMainBoard, "controller firmware version", kNoIndex,
-       {{"mcu-version", "MCU Version", &kMcuVersion}},
-       {[](int, int* v) { return GetMCUVersion(v); }, {"GetMCUVersion"}}, nullptr,
-       Route(board::kGetMCUVersion)},
+      FirmwareVersion({"mcu-version", "identity", Controller::kMainBoard, "controller firmware version", kNoIndex,
+                       {{"mcu-version", "MCU Version", &kMcuVersion}},
+                       {[](int, int* v) { return GetMCUVersion(v); }, {"GetMCUVersion"}}, nullptr,
+                       Route(board::kGetMCUVersion)}),
       {"hw-version", "identity", Controller::kMainBoard, "board revision", kNoIndex,
        {{"hw-version", "PCB", &kLetter}}, {[](int, int* v) { return GetHWVersion(v); }, {"GetHWVersion"}}, nullptr,
        Route(board::kGetHWVersion)},
@@ -237,15 +253,16 @@ std::vector<Item> BuildItems() {
        kProfile},
 
       // Watchdog: one query, two settings
-      {"watchdog", "watchdog", Controller::kMainBoard, "watchdog enable", kNoIndex, {{"watchdog", "WDT", &kEnable}},
-       {[](int, int* v) {
-          int timeout = 0;
-          return GetWatchdogConfig(v, &timeout);
-        },
-        {"GetWatchdogConfig", {"watchdog", "timeout"}}},
-       {[](int, const int* v) { return SetWatchdogControl(v[0]); }, {"SetWatchdogControl"}},
-       Route(rows::watchdog::kGetWatchdogConfig, {0}),
-       kProfile, kDisruptive},
+      SetAfter("watchdog-timeout",
+               StartsWatchdog({"watchdog", "watchdog", Controller::kMainBoard, "watchdog enable", kNoIndex,
+                               {{"watchdog", "WDT", &kEnable}},
+                               {[](int, int* v) {
+                                  int timeout = 0;
+                                  return GetWatchdogConfig(v, &timeout);
+                                },
+                                {"GetWatchdogConfig", {"watchdog", "timeout"}}},
+                               {[](int, const int* v) { return SetWatchdogControl(v[0]); }, {"SetWatchdogControl"}},
+                               Route(rows::watchdog::kGetWatchdogConfig, {0}), kProfile, kDisruptive})),
       {"watchdog-timeout", "watchdog", Controller::kMainBoard, "watchdog time-out in seconds", kNoIndex,
        {{"timeout", "Time out", &kWatchdogTimeout}},
        {[](int, int* v) {
@@ -292,10 +309,11 @@ std::vector<Item> BuildItems() {
        Route(power::kGetDelayTimeOption, {2, 3, 0, 1}), kProfile, kDisruptive},
 
       // RTC wake-up
-      {"rtc-wakeup", "rtc", Controller::kMainBoard, "RTC wake-up function", kNoIndex,
-       {{"function", "Function", &kEnable}}, {[](int, int* v) { return GetRTCStatus(v); }, {"GetRTCStatus"}},
-       {[](int, const int* v) { return SetRTCControl(v[0]); }, {"SetRTCControl"}},
-       Route(power::kGetRTCStatus), kProfile},
+      SetAfter("alarm", {"rtc-wakeup", "rtc", Controller::kMainBoard, "RTC wake-up function", kNoIndex,
+                         {{"function", "Function", &kEnable}},
+                         {[](int, int* v) { return GetRTCStatus(v); }, {"GetRTCStatus"}},
+                         {[](int, const int* v) { return SetRTCControl(v[0]); }, {"SetRTCControl"}},
+                         Route(power::kGetRTCStatus), kProfile}),
       {"alarm", "rtc", Controller::kMainBoard, "RTC wake-up time (setting it first sets the controller's clock)",
        kNoIndex, {{"hour", "Hour", &kHour}, {"min", "Min", &kMinute}, {"sec", "Sec", &kMinute}},
        {[](int, int* v) { return GetAlarmTimer(&v[0], &v[1], &v[2]); }, {"GetAlarmTimer"}},
@@ -312,10 +330,10 @@ std::vector<Item> BuildItems() {
        nullptr, Polled("gsensor", AxesRoute())},
 
       // Battery module
-      {"battery.mcu-version", "battery", Controller::kBatteryModule, "module firmware version", kNoIndex,
-       {{"mcu-version", "MCU Version", &kBatteryMcuVersion}},
-       {[](int, int* v) { return ExBat_GetMCUVersion(v); }, {"ExBat_GetMCUVersion"}}, nullptr,
-       Route(battery::kGetMCUVersion)},
+      FirmwareVersion({"battery.mcu-version", "battery", Controller::kBatteryModule, "module firmware version",
+                       kNoIndex, {{"mcu-version", "MCU Version", &kBatteryMcuVersion}},
+                       {[](int, int* v) { return ExBat_GetMCUVersion(v); }, {"ExBat_GetMCUVersion"}}, nullptr,
+                       Route(battery::kGetMCUVersion)}),
       {"battery.hw-version", "battery", Controller::kBatteryModule, "module hardware version", kNoIndex,
        {{"hw-version", "HW Version", &kLetter}},
        {[](int, int* v) { return ExBat_GetHWVersion(v); }, {"ExBat_GetHWVersion"}}, nullptr,
@@ -421,10 +439,10 @@ std::vector<Item> BuildItems() {
                  {"poe_power_watts", "Total output power of the PoE ports."})},
        {[](int, int* v) { return GetTotalConsumption(v); }, {"GetTotalConsumption"}}, nullptr,
        Polled("poe", Route(rows::poe::kGetTotalConsumption))},
-      {"poe.version", "poe", Controller::kPse, "PSE firmware version", kNoIndex,
-       {{"version", "PSE FW Version", &kNumber}},
-       {[](int, int* v) { return GetPSEFWVersion(v); }, {"GetPSEFWVersion"}}, nullptr,
-       Route(rows::poe::kGetPSEFWVersion)},
+      FirmwareVersion({"poe.version", "poe", Controller::kPse, "PSE firmware version", kNoIndex,
+                       {{"version", "PSE FW Version", &kNumber}},
+                       {[](int, int* v) { return GetPSEFWVersion(v); }, {"GetPSEFWVersion"}}, nullptr,
+                       Route(rows::poe::kGetPSEFWVersion)}),
       {"poe.temperature", "poe", Controller::kPse, "PSE temperature", kNoIndex,
        {Measured({"temperature", "PSE Temperature", &kNumber, &units::kCelsius},
                  {"pse_temperature_celsius", "Temperature of the PoE power-sourcing controller."})},
@@ -456,11 +474,11 @@ const std::vector<Group>& Groups() {
 const std::vector<Action>& Actions() {
   static const std::vector<Action> actions = {
       {"save", "store the controller's settings in its flash", Controller::kMainBoard, SetFlashUpdate,
-       "SetFlashUpdate"},
+       "SetFlashUpdate", kWritesFlash},
       {"load-default", "return the controller's settings to their defaults", Controller::kMainBoard,
        SetLoadDefault, "SetLoadDefault"},
       {"battery.save", "store the battery module's settings in its flash", Controller::kBatteryModule,
-       ExBat_SetFlashUpdate, "ExBat_SetFlashUpdate"},
+       ExBat_SetFlashUpdate, "ExBat_SetFlashUpdate", kWritesFlash},
   };
   return actions;
 }

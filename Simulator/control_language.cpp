@@ -11,7 +11,7 @@ namespace {
 struct Context {
   Controller& controller;
   FaultSet& faults;
-  size_t requestCount;
+  LineCounts counts;
 };
 
 using Runner = ControlOutcome (*)(const Words& args, Context& context);
@@ -134,8 +134,9 @@ ControlOutcome RunFault(const Words& args, Context& context) {
 }
 
 ControlOutcome RunRequests(const Words& args, Context& context) {
-  if (!args.empty()) return Answer(Error("requests takes no arguments"));
-  return Answer(std::to_string(context.requestCount));
+  if (args.size() == 1 && args[0] == "settings") return Answer(std::to_string(context.counts.settings));
+  if (!args.empty()) return Answer(Error("requests takes no argument but settings"));
+  return Answer(std::to_string(context.counts.requests));
 }
 
 ControlOutcome RunHangup(const Words& args, Context&) {
@@ -165,7 +166,8 @@ const CommandSpec kCommands[] = {
      "put a powered device on a PoE port or remove it", RunPoe},
     {"fault", "KIND [ARGS] [count N|always] | clear | list",
      "disturb the next reply(s) that the fault fits (kinds below)", RunFault},
-    {"requests", "", "number of request frames received", RunRequests},
+    {"requests", "[settings]",
+     "number of request frames received; settings: of settings answered (battery module's too)", RunRequests},
     {"hangup", "", "close the line: the device vanishes", RunHangup},
 };
 
@@ -183,10 +185,10 @@ std::string Column(std::string text, size_t width) {
 }  // namespace
 
 ControlOutcome ExecuteControl(const std::string& line, Controller& controller, FaultSet& faults,
-                              size_t requestCount) {
+                              LineCounts counts) {
   const Words words = SplitWords(line);
   if (words.empty()) return Answer(Error("empty command"));
-  Context context{controller, faults, requestCount};
+  Context context{controller, faults, counts};
   for (const CommandSpec& command : kCommands) {
     if (words[0] == command.name)
       return command.run(Words(words.begin() + 1, words.end()), context);

@@ -18,8 +18,15 @@ struct ControlOutcome {
   bool hangup = false;  // close the line
 };
 
+// What has come over the line: request frames, and the settings among them
+// that were answered (the battery module's inside the pass-through too).
+struct LineCounts {
+  size_t requests = 0;
+  size_t settings = 0;
+};
+
 ControlOutcome ExecuteControl(const std::string& line, Controller& controller, FaultSet& faults,
-                              size_t requestCount);
+                              LineCounts counts);
 
 // Every command, fault kind and item with its default.
 std::string ControlHelp();

@@ -11,8 +11,9 @@ namespace {
 using Kind = FaultSet::Kind;
 using Fault = FaultSet::Fault;
 
-// Which replies a fault fits.
-enum class Scope { kAnyReply, kSettingReply, kBatteryReply };
+// Which replies a fault fits; a setting request fault fits no reply, it acts
+// before the controller sees the request.
+enum class Scope { kAnyReply, kSettingReply, kBatteryReply, kSettingRequest };
 
 // Fills the fault's arguments from the words after the kind; "" or an error.
 using ArgumentParser = std::string (*)(const Words& args, Fault& fault);
@@ -97,6 +98,14 @@ std::string ParseInnerHeader(const Words& args, Fault& fault) {
   return "";
 }
 
+std::string ParseRefuse(const Words& args, Fault& fault) {
+  const auto device = args.size() == 2 ? ParseNumber(args[0], 0, 255) : std::nullopt;
+  const auto address = args.size() == 2 ? ParseNumber(args[1], 0, 255) : std::nullopt;
+  if (!device || !address) return "expected a device and an address, 0..255 each";
+  fault.bytes = {static_cast<uint8_t>(*device), static_cast<uint8_t>(*address)};
+  return "";
+}
+
 const KindSpec kKinds[] = {
     {"silent", Kind::kSilent, Scope::kAnyReply, "", "no reply", NoArguments},
     {"other-reply", Kind::kOtherReply, Scope::kAnyReply, "",
@@ -123,6 +132,9 @@ const KindSpec kKinds[] = {
      "the frame written in 2..64 pieces with pauses (default 20 ms)", ParseSplit},
     {"delay", Kind::kDelay, Scope::kAnyReply, "MS", "wait MS milliseconds before replying",
      ParseDelay},
+    {"refuse", Kind::kRefuse, Scope::kSettingRequest, "DEVICE ADDRESS",
+     "leave the setting to this device (0 main board, 11 PoE) and address undone, acknowledged with status 0",
+     ParseRefuse},
 };
 
 const KindSpec* FindKind(const std::string& name) {
@@ -148,6 +160,8 @@ bool Fits(Scope scope, const Reply& reply) {
              (reply.inner && reply.inner->command == kCommandWrite);
     case Scope::kBatteryReply:
       return reply.inner.has_value();
+    case Scope::kSettingRequest:
+      return false;
   }
   return false;
 }
@@ -271,6 +285,9 @@ std::string Describe(const Fault& fault) {
     case Kind::kInnerHeader:
       text += std::string(" ") + kInnerFields[fault.value];
       break;
+    case Kind::kRefuse:
+      text += " " + std::to_string(fault.bytes[0]) + " " + std::to_string(fault.bytes[1]);
+      break;
     default:
       break;
   }
@@ -326,6 +343,16 @@ std::optional<Transmission> FaultSet::Shape(
   std::optional<Reply> other = Find(taken, Kind::kOtherReply) ? otherReply() : std::nullopt;
   const Bytes packet = FaultyPacket(other ? *other : reply, taken);
   return FaultyTransmission(packet, taken);
+}
+
+std::optional<Reply> FaultSet::Refusal(const Message& request) {
+  if (request.command != kCommandWrite) return std::nullopt;
+  const auto refuse = std::find_if(faults_.begin(), faults_.end(), [&](const Fault& fault) {
+    return fault.kind == Kind::kRefuse && fault.bytes == Bytes{request.device, request.address};
+  });
+  if (refuse == faults_.end()) return std::nullopt;
+  if (refuse->remaining > 0 && --refuse->remaining == 0) faults_.erase(refuse);
+  return Reply{{request.device, request.command, request.address, {0}}, {}};
 }
 
 std::string FaultSet::Help() {

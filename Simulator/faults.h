@@ -42,6 +42,10 @@ class FaultSet {
   std::optional<Transmission> Shape(const Reply& reply,
                                     const std::function<std::optional<Reply>()>& otherReply);
 
+  // The acknowledgement with status 0 that a refuse fault gives a setting in
+  // place of carrying it out, counted down; nothing when none fits.
+  std::optional<Reply> Refusal(const Message& request);
+
   // One line per fault kind.
   static std::string Help();
 
@@ -59,13 +63,14 @@ class FaultSet {
     kUnterminated,
     kSplit,
     kDelay,
+    kRefuse,
   };
 
   struct Fault {
     Kind kind = Kind::kSilent;
     long value = 0;
     long pauseMs = 0;
-    Bytes bytes;
+    Bytes bytes;  // garbage: the bytes; refuse: the device and address refused
     long remaining = 1;  // negative: always
   };
 

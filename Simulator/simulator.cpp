@@ -70,6 +70,7 @@ struct Simulator::Impl {
   Bytes currentFrame;
   std::string trace;
   Clock::time_point inputFreeAt{};
+  size_t settingsAnswered = 0;
 
   mutable std::mutex requestsMutex;
   mutable std::condition_variable requestsChanged;
@@ -150,8 +151,12 @@ void Simulator::Impl::Record(const Bytes& frame) {
 void Simulator::Impl::Answer(const Packet& packet, Clock::time_point requestEnd) {
   const Message request{packet.byDevice, packet.byCommand, packet.byAddress,
                         Bytes(packet.byData, packet.byData + packet.nDataLen)};
-  const auto reply = controller.Handle(request);
+  std::optional<Reply> reply = faults.Refusal(request);
+  if (!reply) reply = controller.Handle(request);
   if (!reply) return;
+  if (reply->message.command == kCommandWrite || (reply->inner && reply->inner->command == kCommandWrite)) {
+    ++settingsAnswered;
+  }
   const auto transmission =
       faults.Shape(*reply, [&] { return controller.Handle(OtherRequest(request)); });
   if (transmission) Enqueue(*transmission, requestEnd);
@@ -224,7 +229,7 @@ std::string Simulator::Command(const std::string& line) {
   ControlOutcome outcome;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    outcome = ExecuteControl(line, impl_->controller, impl_->faults, RequestCount());
+    outcome = ExecuteControl(line, impl_->controller, impl_->faults, {RequestCount(), impl_->settingsAnswered});
   }
   if (!outcome.output.empty() && !Send(outcome.output)) return Error("the line is down");
   if (outcome.hangup) Hangup();

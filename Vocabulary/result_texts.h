@@ -14,6 +14,7 @@ enum ExitCode {
   kExitNoPort = 3,    // no port, port busy, or the link could not start
   kExitNoReply = 4,
   kExitBadReply = 5,  // bad reply from the battery module
+  kExitDiffers = 6,   // diff, apply --check: the controller differs from the profile
 };
 
 // "RESULT_TIMEOUT"; a setting's status byte 2..255 has no name and reads "STATUS_BYTE".

@@ -31,6 +31,24 @@ const char* const kDetection[8] = {"Unknow",        "Short",        "Cpd too hig
 const char* const kClassification[8] = {"Unknow",  "Class 1", "Class 2", "Class 3",
                                         "Class 4", "",        "Class 0", "Over-Current"};
 
+// "30 Sec" for the pattern "%d Sec": the number with the pattern's words
+// around it, as Render writes it.
+std::optional<int> ParseRendered(const Format& format, const std::string& word) {
+  const std::string pattern = format.pattern;
+  const size_t conversion = pattern.find("%d");
+  if (conversion == std::string::npos || pattern.size() == 2) return std::nullopt;
+  std::string after = Folded(pattern.substr(conversion + 2));
+  if (const size_t percent = after.find("%%"); percent != std::string::npos) after.erase(percent, 1);
+  const std::string before = Folded(pattern.substr(0, conversion));
+  const std::string folded = Folded(word);
+  if (folded.size() <= before.size() + after.size() || folded.compare(0, before.size(), before) != 0 ||
+      folded.compare(folded.size() - after.size(), after.size(), after) != 0) {
+    return std::nullopt;
+  }
+  return ParseInteger(folded.substr(before.size(), folded.size() - before.size() - after.size()), format.lo,
+                      format.hi);
+}
+
 }  // namespace
 
 std::optional<int> ParseInteger(const std::string& word, int lo, int hi, bool allowHex) {
@@ -68,7 +86,10 @@ std::string Render(const Format& format, int value) {
 }
 
 std::optional<int> Parse(const Format& format, const std::string& word) {
-  if (format.kind == Format::kNumber) return ParseInteger(word, format.lo, format.hi);
+  if (format.kind == Format::kNumber) {
+    const std::optional<int> plain = ParseInteger(word, format.lo, format.hi);
+    return plain ? plain : ParseRendered(format, word);
+  }
   if (format.kind != Format::kTable) return std::nullopt;
   const std::string folded = Folded(word);
   for (size_t i = 0; i < format.texts.size(); ++i) {

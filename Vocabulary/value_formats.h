@@ -29,8 +29,8 @@ struct Format {
 std::string Render(const Format& format, int value);
 
 // Accepts a table text (letter case and blanks ignored, so "sim card 2" and
-// "SIM Card 2" are the same) or a plain decimal number within the range. The
-// whole word must match.
+// "SIM Card 2" are the same) or a plain decimal number within the range, a
+// number also as Render writes it ("30 Sec"). The whole word must match.
 std::optional<int> Parse(const Format& format, const std::string& word);
 
 // "Disable (0), Enable (1)" or "a number from 3 to 255": for usage errors and help.

@@ -15,7 +15,7 @@ packages=(
   qt6-base-dev xvfb xauth dbus python3 python3-dbusmock python3-seccomp
   clang-14 libclang-rt-14-dev dmidecode
   nlohmann-json3-dev python3-jsonschema bash-completion man-db groff-base
-  libmosquitto-dev prometheus-cpp-dev mosquitto prometheus curl
+  libmosquitto-dev prometheus-cpp-dev mosquitto prometheus curl ansible-core
   cockpit-ws cockpit-bridge chromium chromium-driver python3-selenium
   python3-pytest python3-mypy python3-setuptools python3-venv
 )

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "catalogue.h"
 
@@ -57,6 +59,50 @@ TEST(CatalogueTest, ReadsAndSettingsNameTheirExportAndEveryField) {
     EXPECT_EQ(item.get == nullptr, item.get.via.name == nullptr);
     EXPECT_EQ(item.set == nullptr, item.set.via.name == nullptr);
   }
+}
+
+// Every profile item is set once; a watchdog's time-out goes before its
+// enable and a wake-up time before the wake-up, so neither starts with an old
+// value.
+TEST(CatalogueTest, SettingOrderHoldsEveryProfileItemOnceAfterWhatItNeeds) {
+  const std::vector<const Item*> order = kavrel::catalogue::SettingOrder();
+  std::vector<std::string> keys;
+  for (const Item* item : order) keys.push_back(item->key);
+  size_t profileItems = 0;
+  for (const Item& item : Items()) {
+    SCOPED_TRACE(item.key);
+    profileItems += item.profile ? 1 : 0;
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), item.key), item.profile ? 1 : 0);
+    if (item.setAfter == nullptr) continue;
+    const auto earlier = std::find(keys.begin(), keys.end(), std::string(item.setAfter));
+    ASSERT_NE(earlier, keys.end()) << "set after an item no profile sets: " << item.setAfter;
+    EXPECT_EQ(earlier + 1, std::find(keys.begin(), keys.end(), item.key));
+  }
+  EXPECT_EQ(order.size(), profileItems);
+  for (const auto& [first, then] : {std::pair{"watchdog-timeout", "watchdog"}, std::pair{"alarm", "rtc-wakeup"}}) {
+    EXPECT_LT(std::find(keys.begin(), keys.end(), first), std::find(keys.begin(), keys.end(), then)) << then;
+  }
+}
+
+// A profile records each controller's firmware version, starting the
+// watchdog needs leave, and --save finds the flash of both controllers that
+// keep settings.
+TEST(CatalogueTest, ProfileFlagsNameTheItemsTheyConcern) {
+  std::vector<std::string> versions;
+  std::vector<std::string> watchdogs;
+  for (const Item& item : Items()) {
+    if (item.firmwareVersion) versions.push_back(item.key);
+    if (item.startsWatchdog) watchdogs.push_back(item.key);
+  }
+  EXPECT_EQ(versions, (std::vector<std::string>{"mcu-version", "battery.mcu-version", "poe.version"}));
+  EXPECT_EQ(watchdogs, std::vector<std::string>{"watchdog"});
+  using kavrel::catalogue::Controller;
+  using kavrel::catalogue::FlashWriter;
+  ASSERT_NE(FlashWriter(Controller::kMainBoard), nullptr);
+  EXPECT_STREQ(FlashWriter(Controller::kMainBoard)->key, "save");
+  ASSERT_NE(FlashWriter(Controller::kBatteryModule), nullptr);
+  EXPECT_STREQ(FlashWriter(Controller::kBatteryModule)->key, "battery.save");
+  EXPECT_EQ(FlashWriter(Controller::kPse), nullptr);
 }
 
 TEST(CatalogueTest, RoutesCoverEveryFieldAndMetricsArePolled) {

@@ -511,6 +511,26 @@ TEST_F(SimulatorTest, FaultsWaitForAReplyTheyFitAndRepeatAsAsked) {
   EXPECT_EQ(Ask(kMcuVersion), Bytes{3});
 }
 
+TEST_F(SimulatorTest, RefuseLeavesTheChosenSettingUndoneAndOthersPass) {
+  Control("fault refuse 0 24 count 2");
+  EXPECT_EQ(sim_.Command("fault list"), "refuse 0 24 count 2");
+  // The GPS query (0x18) and a WiFi setting (0x16) pass; the GPS setting is refused twice.
+  EXPECT_EQ(Ask(Read(0, 0x18)), Bytes{1});
+  EXPECT_EQ(Ask(Write(0, 0x16, {0x00})), Bytes{1});
+  for (int refused = 0; refused < 2; ++refused) {
+    EXPECT_EQ(Ask(Write(0, 0x18, {0x00})), kRefused);
+    EXPECT_EQ(Ask(Read(0, 0x18)), Bytes{1});
+  }
+  EXPECT_EQ(Ask(Write(0, 0x18, {0x00})), Bytes{1});
+  EXPECT_EQ(Ask(Read(0, 0x18)), Bytes{0});
+  EXPECT_EQ(sim_.Command("fault list"), "none");
+  // Four settings answered, two of them refused; queries are not settings.
+  EXPECT_EQ(sim_.Command("requests settings"), "4");
+  for (const char* wrong : {"fault refuse 0", "fault refuse 0 256", "fault refuse x 24", "requests all"}) {
+    EXPECT_EQ(sim_.Command(wrong).rfind("error: ", 0), 0u) << wrong;
+  }
+}
+
 TEST(FaultShapeTest, PiecesAndPausesFollowTheTimingFaults) {
   const Reply reply{{0x00, 0x02, 0x01, {3}}, {}};
   const Bytes frame = FrameOf(PacketOf(reply.message));

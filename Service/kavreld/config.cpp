@@ -272,6 +272,19 @@ void AddEventKeys(std::vector<Key>& keys) {
   }
 }
 
+void AddProfileKeys(std::vector<Key>& keys) {
+  keys.push_back({"profile-directory", "DIR", kDefaultProfileDirectory, Part::kService, false,
+                  "Settings profiles (*.json, as kavrelctl export writes them) that kavreld applies, in the order of "
+                  "their names, at start, on reload and when the controller's device returns, each with kavrelctl "
+                  "apply through the control socket; a profile with \"save\": true also writes the flash. An empty "
+                  "or missing directory changes nothing.",
+                  Text(&Config::profileDirectory, NeedsPath)});
+  keys.push_back({"profile-allow-watchdog", kYesNo, "no", Part::kService, false,
+                  "Let a profile enable the watchdog. Only when a program feeds it: a watchdog enabled at every start "
+                  "with nothing to feed it resets the machine again and again.",
+                  YesNo(&Config::profileAllowWatchdog)});
+}
+
 void AddPollKeys(std::vector<Key>& keys) {
   keys.push_back({"poll", "SECONDS", "10", Part::kTelemetry, true,
                   "Seconds between two polls of the controller's values, through the same arbitration as the "
@@ -344,6 +357,7 @@ std::vector<Key> BuildKeys() {
   std::vector<Key> keys = ServiceKeys();
   AddLineShareKeys(keys);
   AddEventKeys(keys);
+  AddProfileKeys(keys);
   AddPollKeys(keys);
   AddPublisherKeys(keys);
   return keys;

@@ -14,6 +14,7 @@
 namespace kavreld {
 
 constexpr const char* kDefaultConfigFile = "/etc/kavrel/kavreld.conf";
+constexpr const char* kDefaultProfileDirectory = "/etc/kavrel/profile.d";
 // Descriptors kavreld keeps for itself beside one per client: the sockets, the
 // device, the event loop, the journal, D-Bus, the telemetry and the event
 // programs. The clients of both sockets and these must fit under the
@@ -54,6 +55,8 @@ struct Config {
   size_t logBurst = 0;         // lines of one kind one client may cause per log interval
   int logIntervalSeconds = 0;
   std::map<std::string, EventAction> actions;  // by event key ("sleep-key", "alarm-fan-error", ...)
+  std::string profileDirectory;  // settings profiles enforced at start, on reload, when the device returns
+  bool profileAllowWatchdog = false;
   telemetry::Options telemetry;
 };
 

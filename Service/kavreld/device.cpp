@@ -39,8 +39,10 @@ void Device::Start() {
   if (TryOpen(&why)) {
     Log(LOG_INFO, wasOpen_ ? "device " + path_ + " is back" : "device " + path_ + " open",
         {{"KAVREL_DEVICE", path_}});
+    const bool again = wasOpen_;
     wasOpen_ = true;
     absenceLogged_ = false;
+    if (onOpen_) onOpen_(again);
     return;
   }
   if (!absenceLogged_) {

@@ -27,6 +27,8 @@ class Device : public Line {
 
   // Opens the device now, or keeps trying every second.
   void Start();
+  // Told each time the device opens: again is false the first time.
+  void OnOpen(std::function<void(bool again)> handler) { onOpen_ = std::move(handler); }
   void Close();
 
   bool IsOpen() const override { return fd_ >= 0; }
@@ -46,6 +48,7 @@ class Device : public Line {
   std::string path_;
   PacketHandler onPacket_;
   DownHandler onDown_;
+  std::function<void(bool again)> onOpen_;
   int fd_ = -1;
   sd_event_source* io_ = nullptr;
   sd_event_source* retry_ = nullptr;

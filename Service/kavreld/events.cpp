@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "events.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -14,6 +12,7 @@
 
 #include "event_bits.h"
 #include "log.h"
+#include "child_process.h"
 
 namespace kavreld {
 
@@ -176,32 +175,9 @@ void EventActions::Run(const EventAction& action, const Event& event) {
       std::string("KAVREL_EVENT_TEXT=") + event.text,
       "KAVREL_EVENT_TIME=" + UtcNow(),
   };
-  std::vector<char*> argv, envp;
-  for (const std::string& arg : action.argv) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  // The program gets default signal handling and an empty signal mask (ours
-  // blocks the signals the loop reads), no standard input, and a process
-  // group of its own that ends with it.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) {
+  int error = 0;
+  const pid_t pid = SpawnInOwnGroup({action.argv, environment}, &error);
+  if (pid < 0) {
     Log(LOG_ERR, "cannot run " + action.argv[0] + " for " + event.key + ": " + std::strerror(error));
     return;
   }

@@ -29,6 +29,7 @@ void LogProblems(const LoadedConfig& loaded, const std::string& ifFatal, const s
 Service::Service(Sources sources) : sources_(std::move(sources)) {}
 
 Service::~Service() {
+  profiles_.reset();
   events_.reset();
   listeners_.reset();
   clients_.reset();
@@ -52,6 +53,7 @@ void Service::Apply(const Config& config) {
                       static_cast<uint64_t>(config.lineHoldMs) * kUsecPerMs);
   logs_->SetLimits(config.logBurst, Usec(config.logIntervalSeconds));
   events_->SetActions(config.actions, Usec(config.eventProgramTimeLimitSeconds));
+  profiles_->SetSettings({config.profileDirectory, config.socket, config.profileAllowWatchdog});
 }
 
 int Service::Run(LoadedConfig loaded) {
@@ -80,6 +82,8 @@ int Service::Run(LoadedConfig loaded) {
   logs_ = std::make_unique<LogLimiter>(loop_);
   clients_ = std::make_unique<Clients>(loop_, *arbiter_, *logs_);
   events_ = std::make_unique<EventActions>(loop_);
+  profiles_ = std::make_unique<ProfileEnforcer>(loop_);
+  device_->OnOpen([this](bool again) { profiles_->Enforce(again ? "controller back" : "start"); });
   arbiter_->AddObserver(clients_.get());
   arbiter_->AddObserver(events_.get());
   Apply(config_);
@@ -127,6 +131,7 @@ void Service::Reload() {
     Apply(next);
     config_ = std::move(next);
     Log(LOG_INFO, "configuration reread");
+    if (device_->IsOpen()) profiles_->Enforce("reload");
   }
   sd_notify(0, "READY=1");
 }

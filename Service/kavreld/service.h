@@ -17,6 +17,7 @@
 #include "device.h"
 #include "events.h"
 #include "listeners.h"
+#include "profiles.h"
 #include "telemetry_bridge.h"
 
 namespace kavreld {
@@ -53,6 +54,7 @@ class Service {
   std::unique_ptr<Clients> clients_;
   std::unique_ptr<Listeners> listeners_;
   std::unique_ptr<EventActions> events_;
+  std::unique_ptr<ProfileEnforcer> profiles_;
   std::unique_ptr<TelemetryBridge> telemetry_;  // observes the arbiter: outlives it
   bool stopping_ = false;
 };

@@ -149,6 +149,9 @@ Json ItemJson(const Item& item) {
   if (item.set != nullptr) json["set"] = ExportCallJson(item.set.via, item, false);
   json["profile"] = item.profile;
   json["disruptive"] = item.disruptive;
+  if (item.setAfter != nullptr) json["set-after"] = item.setAfter;
+  json["starts-watchdog"] = item.startsWatchdog;
+  json["firmware-version"] = item.firmwareVersion;
   Json fields = Json::array();
   for (const Field& field : item.fields) fields.push_back(FieldJson(field, item));
   json["fields"] = fields;
@@ -165,7 +168,8 @@ Json CatalogueJson() {
     actions.push_back({{"key", action.key},
                        {"summary", action.summary},
                        {"controller", kavrel::catalogue::ControllerKey(action.controller)},
-                       {"export", action.exportName}});
+                       {"export", action.exportName},
+                       {"writes-flash", action.writesFlash}});
   }
   return {{"kavrel-catalogue", kCatalogueVersion}, {"groups", groups}, {"items", items}, {"actions", actions}};
 }

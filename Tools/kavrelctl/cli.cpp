@@ -40,6 +40,7 @@ std::unique_ptr<CLI::App> BuildParser(Options& options) {
   app->add_flag("--man", options.man, "write the manual page in roff")->group("");
   app->add_flag("--bash-completion", options.completion, "write the bash completion script")->group("");
   app->add_flag("--json-schema", options.jsonSchema, "write the JSON Schema of the --json documents")->group("");
+  app->add_flag("--profile-schema", options.profileSchema, "write the JSON Schema of settings profiles")->group("");
   app->footer("Run kavrelctl COMMAND --help for a command's items and values, man kavrelctl for the manual.");
   app->require_subcommand(0, 1);
   app->fallthrough();
@@ -47,6 +48,7 @@ std::unique_ptr<CLI::App> BuildParser(Options& options) {
   for (const Command& command : Commands()) {
     CLI::App* sub = app->add_subcommand(command.name, command.summary);
     if (*command.arguments != '\0') sub->add_option(kArgumentsName, options.args, command.arguments);
+    AddProfileOptions(*sub, options.profile);
     sub->footer(CommandDetails(command.name));
     sub->callback([&options, name = std::string(command.name)] { options.command = name; });
   }

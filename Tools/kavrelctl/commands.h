@@ -23,6 +23,9 @@ int RunBiosVersion(Context& ctx, const Args& args);
 int RunCatalogue(Context& ctx, const Args& args);
 int RunVersion(Context& ctx, const Args& args);
 int RunAccess(Context& ctx, const Args& args);
+int RunExport(Context& ctx, const Args& args);
+int RunDiff(Context& ctx, const Args& args);
+int RunApply(Context& ctx, const Args& args);
 
 std::string LibraryVersion();
 std::vector<std::string> GsensorRegisterNames();

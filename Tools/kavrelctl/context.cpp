@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "context.h"
 
+#include <utility>
+
 #include "Kavrel.h"
 #include "port_problem.h"
 #include "vocabulary.h"
@@ -15,7 +17,8 @@ Json PortProblemDetails(int result, PortProblem problem, const std::string& port
 
 }  // namespace
 
-Context::Context(bool json, const std::string& port) : json_(json) {
+Context::Context(bool json, const std::string& port, ProfileOptions profile)
+    : json_(json), profile_(std::move(profile)) {
   if (!port.empty()) kavrel::port_rule::NamePort(port);
 }
 

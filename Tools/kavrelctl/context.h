@@ -14,16 +14,27 @@ namespace kavrelctl {
 
 using Args = std::vector<std::string>;
 
+// The options of the profile commands: export, diff and apply.
+struct ProfileOptions {
+  std::string output;  // export: the file to write instead of standard output
+  bool check = false;  // apply: change nothing, report as diff does
+  bool save = false;   // apply: write the controller's flash once every item succeeded
+  bool skipAbsent = false;
+  bool allowWatchdog = false;
+  std::vector<std::string> overrides;  // ITEM[.INDEX].FIELD=VALUE
+};
+
 class Context {
  public:
   // A port given on the command line is named for the library before anything
   // connects.
-  Context(bool json, const std::string& port);
+  Context(bool json, const std::string& port, ProfileOptions profile = {});
   ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
   bool json() const { return json_; }
+  const ProfileOptions& profile() const { return profile_; }
 
   // Opens the link unless it is open: kExitOk, or kExitNoPort after naming
   // what is wrong with the port.
@@ -52,6 +63,7 @@ class Context {
   const kavrel::port_rule::PortChoice& Choice() const;
 
   bool json_;
+  ProfileOptions profile_;
   bool connected_ = false;
   mutable std::optional<kavrel::port_rule::PortChoice> choice_;  // found on first need
 };

@@ -7,6 +7,7 @@
 
 #include "cli.h"
 #include "items.h"
+#include "profile.h"
 #include "vocabulary.h"
 
 namespace kavrelctl {
@@ -30,6 +31,7 @@ const char* const kSchemaShape = R"json({
     {"$ref": "#/definitions/access"},
     {"$ref": "#/definitions/catalogue"},
     {"$ref": "#/definitions/event"},
+    {"$ref": "#/definitions/changes"},
     {"$ref": "#/definitions/error"}
   ],
   "definitions": {
@@ -183,8 +185,42 @@ const char* const kSchemaShape = R"json({
       "required": ["time", "event", "texts"],
       "additionalProperties": false
     },
+    "change": {
+      "description": "One item (with its index, for an item that takes one) whose values differ from the profile's: before and after hold the fields that differ, as set takes them (for an item skipped because its module does not answer, after holds the profile's values and before is empty). disruptive: changing it can cut the machine's power or reset it. result: would change (diff, apply --check); changed, failed, failed, not restored (the failed item was left changed), restored (changed, then put back after a later item failed), not restored, skipped (its module does not answer, or apply stopped before it).",
+      "type": "object",
+      "properties": {
+        "item": {"enum": null},
+        "index": {"type": "integer"},
+        "before": {"type": "object", "additionalProperties": {"type": "string"}},
+        "after": {"type": "object", "additionalProperties": {"type": "string"}},
+        "disruptive": {"type": "boolean"},
+        "result": {"enum": ["would change", "changed", "failed", "failed, not restored", "restored", "not restored",
+                            "skipped"]}
+      },
+      "required": ["item", "before", "after", "disruptive", "result"],
+      "additionalProperties": false
+    },
+    "changes": {
+      "description": "diff and apply: changed is true when the controller differs from the profile (diff, apply --check) or was left changed (apply); items lists the items that differ, in the order apply sets them; warnings, firmware versions other than the profile's. apply adds saved (the flash was written) or, when a setting failed, the error and the exit code.",
+      "type": "object",
+      "properties": {
+        "changed": {"type": "boolean"},
+        "items": {"type": "array", "items": {"$ref": "#/definitions/change"}},
+        "warnings": {"type": "array", "items": {"type": "string"}},
+        "saved": {"type": "boolean"},
+        "error": {
+          "type": "object",
+          "properties": {"message": {"type": "string"}},
+          "required": ["message"],
+          "additionalProperties": false
+        },
+        "exit": {"type": "integer", "minimum": 1, "maximum": 5}
+      },
+      "required": ["changed", "items", "warnings"],
+      "additionalProperties": false
+    },
     "error": {
-      "description": "Any failure; exit is the process's exit code. result/code: the library's result; problem/port: what is wrong with the port.",
+      "description": "Any failure; exit is the process's exit code. result/code: the library's result; problem/port: what is wrong with the port; problems: every problem of a profile, one line each.",
       "type": "object",
       "properties": {
         "error": {
@@ -195,7 +231,8 @@ const char* const kSchemaShape = R"json({
             "code": {"type": "integer"},
             "problem": {"enum": ["no-such-device", "permission-denied", "in-use", "service-not-running",
                                  "device-gone", "link-failed", "read-only"]},
-            "port": {"type": "string"}
+            "port": {"type": "string"},
+            "problems": {"type": "array", "items": {"type": "string"}, "minItems": 1}
           },
           "required": ["message"],
           "additionalProperties": false
@@ -307,6 +344,12 @@ Json ItemKeys(bool settable) {
   return keys;
 }
 
+Json ProfileItemKeys() {
+  Json keys = Json::array();
+  for (const Item* item : kavrel::catalogue::SettingOrder()) keys.push_back(item->key);
+  return keys;
+}
+
 Json ActionKeys() {
   Json keys = Json::array();
   for (const Action& action : Actions()) keys.push_back(action.key);
@@ -326,7 +369,101 @@ Json UnitSymbols() {
   return symbols;
 }
 
+// ---- settings profiles ----------------------------------------------------------
+
+const char* const kProfileShape = R"json({
+  "$schema": "http://json-schema.org/draft-07/schema#",
+  "$id": "https://kavrel.invalid/kavrel-profile.schema.json",
+  "title": "Kavrel settings profile",
+  "description": "The settings of a controller, as kavrelctl export writes them and kavrelctl diff and apply read them. Items are grouped by the controller that holds them, so that a machine without the battery module or the PoE controller can skip theirs (--skip-absent). A profile may hold any subset of the items and of their fields. Values are in the words kavrelctl set takes; this schema lists them as export writes them, and apply also takes the other spellings set takes (any letter case, a number in place of a text, on/off and true/false for a switch). Written by kavrelctl --profile-schema from the catalogue of controller items.",
+  "type": "object",
+  "properties": {
+    "kavrel-profile": {"description": "The version of the profile format.", "const": null},
+    "exported-from": {
+      "description": "The firmware versions of the controllers the profile was exported from; apply warns when a controller's differs.",
+      "type": "object",
+      "properties": null,
+      "additionalProperties": false
+    },
+    "save": {
+      "description": "Write the controller's flash once every item is set (as apply --save does), so that the settings outlive a power cycle.",
+      "type": "boolean"
+    }
+  },
+  "required": ["kavrel-profile"],
+  "additionalProperties": false
+})json";
+
+// The pattern a number is written in as a regular expression: "%d Sec" is
+// "^[0-9]+ Sec$".
+std::string NumberPattern(const Format& format) {
+  const std::string pattern = format.pattern;
+  const size_t conversion = pattern.find("%d");
+  std::string regex = "^";
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (i == conversion) {
+      regex += "[0-9]+";
+      ++i;
+    } else {
+      if (std::string("\\^$.|?*+()[]{}").find(pattern[i]) != std::string::npos) regex += '\\';
+      regex += pattern[i];
+    }
+  }
+  return regex + "$";
+}
+
+Json ProfileValue(const Field& field) {
+  const Format& format = *field.format;
+  if (format.kind == Format::kNumber) {
+    return {{"description", field.label + ": " + Allowed(format)}, {"type", "string"}, {"pattern", NumberPattern(format)}};
+  }
+  Json texts = Json::array();
+  for (const char* text : format.texts) texts.push_back(text);
+  return {{"description", field.label}, {"enum", texts}};
+}
+
+Json ProfileItem(const Item& item) {
+  Json fields = Json::object();
+  for (const Field& field : item.fields) fields[field.key] = ProfileValue(field);
+  const Json values = {{"type", "object"}, {"properties", fields}, {"additionalProperties", false}};
+  std::string description = item.summary;
+  if (item.disruptive) description += "; changing it can cut the machine's power or reset it";
+  if (item.startsWatchdog) description += "; apply enables it only with --allow-watchdog";
+  if (!item.index.Used()) {
+    Json json = {{"description", description}};
+    json.update(values);
+    return json;
+  }
+  Json numbers = Json::array();
+  for (int index = item.index.lo; index <= item.index.hi; ++index) numbers.push_back(std::to_string(index));
+  return {{"description", description + ", by " + item.index.name + " number"},
+          {"type", "object"},
+          {"propertyNames", {{"enum", numbers}}},
+          {"additionalProperties", values}};
+}
+
 }  // namespace
+
+std::string ProfileSchema() {
+  Json schema = Json::parse(kProfileShape);
+  Json& properties = schema["properties"];
+  properties[kProfileVersionKey]["const"] = kProfileVersion;
+  Json versions = Json::object();
+  for (const Item& item : Items()) {
+    if (item.firmwareVersion) versions[item.key] = {{"description", item.summary}, {"type", "string"}};
+  }
+  properties[kExportedFromKey]["properties"] = versions;
+  for (const kavrel::catalogue::Controller controller :
+       {Controller::kMainBoard, Controller::kPse, Controller::kBatteryModule}) {
+    Json items = Json::object();
+    for (const Item* item : kavrel::catalogue::SettingOrder()) {
+      if (item->controller == controller) items[item->key] = ProfileItem(*item);
+    }
+    properties[kavrel::catalogue::ControllerKey(controller)] = {
+        {"type", "object"}, {"properties", items}, {"additionalProperties", false}};
+  }
+  return Pretty(schema, "", 0) + "\n";
+}
 
 std::string JsonSchema() {
   Json schema = Json::parse(kSchemaShape);
@@ -336,6 +473,7 @@ std::string JsonSchema() {
   definitions["get"]["properties"]["item"]["enum"] = ItemKeys(false);
   definitions["done"]["properties"]["item"]["enum"] = ItemKeys(true);
   definitions["done"]["properties"]["action"]["enum"] = ActionKeys();
+  definitions["change"]["properties"]["item"]["enum"] = ProfileItemKeys();
   return Pretty(schema, "", 0) + "\n";
 }
 

@@ -59,9 +59,12 @@ int RunHelp(const CLI::App& app, const Options& options, Context& ctx) {
 
 int Run(const CLI::App& app, const Options& options) {
   SeparateTraceFromOutput(options.trace);
-  Context ctx(options.json, options.port);
-  if (options.man || options.completion || options.jsonSchema) {
-    Print(options.man ? ManPage(app) : options.completion ? BashCompletion(app) : JsonSchema());
+  Context ctx(options.json, options.port, options.profile);
+  if (options.man || options.completion || options.jsonSchema || options.profileSchema) {
+    Print(options.man            ? ManPage(app)
+          : options.completion   ? BashCompletion(app)
+          : options.profileSchema ? ProfileSchema()
+                                 : JsonSchema());
     return kExitOk;
   }
   if (options.version) return RunVersion(ctx, {});

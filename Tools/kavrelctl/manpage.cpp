@@ -36,10 +36,13 @@ std::string Section(const char* title) { return std::string(".SH ") + title + "\
 
 std::string Verbatim(const std::string& text) { return ".nf\n" + Roff(text) + ".fi\n"; }
 
-std::string OptionsSection(const CLI::App& app) {
-  std::string roff = Section("OPTIONS") + "Options may come before or after the command.\n";
+// An entry for each option of the app or command that help lists; a
+// command's own --help goes without saying.
+std::string OptionEntries(const CLI::App& app) {
+  std::string roff;
   for (const CLI::Option* option : app.get_options()) {
-    if (option->get_group().empty()) continue;
+    const bool commandHelp = app.get_parent() != nullptr && option == app.get_help_ptr();
+    if (option->get_group().empty() || !option->nonpositional() || commandHelp) continue;
     std::string names;
     for (const std::string& name : option->get_snames()) names += "\\fB\\-" + name + "\\fR, ";
     for (const std::string& name : option->get_lnames()) names += "\\fB\\-\\-" + name + "\\fR";
@@ -49,10 +52,17 @@ std::string OptionsSection(const CLI::App& app) {
   return roff;
 }
 
-std::string CommandsSection() {
+std::string OptionsSection(const CLI::App& app) {
+  return Section("OPTIONS") + "Options may come before or after the command.\n" + OptionEntries(app);
+}
+
+// Each command, with the options of its own indented below it.
+std::string CommandsSection(const CLI::App& app) {
   std::string roff = Section("COMMANDS");
   for (const Command& command : Commands()) {
     roff += ".TP\n\\fB" + Roff(command.name) + "\\fR " + Roff(command.arguments) + "\n" + Roff(command.summary) + "\n";
+    const std::string options = OptionEntries(*app.get_subcommand(command.name));
+    if (!options.empty()) roff += ".RS\n" + options + ".RE\n";
   }
   return roff;
 }
@@ -81,6 +91,42 @@ Schema of every document is kavrelctl.schema.json in the project's docs
 (kavrelctl --json-schema writes it).
 )";
 
+const char* const kProfiles = R"(A profile is a JSON file of the controller's settings in the words set
+takes, grouped by controller: {"kavrel-profile": 1, "exported-from":
+{"mcu-version": "KRL4N03", ...}, "mainboard": {"wifi": {"wifi": "Enable",
+"power": "Enable"}, "sim": {"2": {"sim": "SIM Card 2"}}, ...}, "pse":
+{...}, "battery-module": {...}}. It may hold any subset of the items and of
+their fields; "save": true asks apply to write the flash as --save does.
+Its JSON Schema is kavrel-profile.schema.json in the project's docs
+(kavrelctl --profile-schema writes it).
+
+export writes every setting a profile holds; a module that does not answer
+is left out with a warning. diff and apply read the whole file first: each
+problem (unknown item or field, a value set would refuse, another version)
+is one line naming its place, as a JSON Pointer, and nothing is sent. apply
+then reads every item, sets only those that differ, in the catalogue's
+order (the watchdog's time-out before its enable, the wake-up time before
+the wake-up), and reads each back. When a setting fails or reads back
+otherwise, apply stops, restores the items it changed, last first, reports
+each and exits non-zero without writing the flash. --save writes the flash
+once every item is set, and only when something changed, so a second apply
+of the same file sends no setting at all. A profile that enables the
+watchdog is refused unless --allow-watchdog is given: nothing may be there
+to feed it. Items that can cut the power or reset the machine are marked
+[disruptive]. apply warns when a controller's firmware is not the one the
+profile was exported from.
+
+Each line of diff and apply names the item, the fields that differ with
+their values before and after, and the result: would change (diff, apply
+--check), changed, failed, failed, not restored (the failed item was left
+changed), restored, not restored, skipped (its module does not answer, or
+apply stopped before it). With --json: {"changed": BOOL, "items":
+[{"item": KEY, "index": N, "before": {FIELD: TEXT}, "after": {FIELD: TEXT},
+"disruptive": BOOL, "result": TEXT}], "warnings": [...]}, "index" only for
+an item that takes one; apply adds "saved", or "error" and "exit" when a
+setting failed.
+)";
+
 const char* const kExitStatus = R"(0  success
 1  the controller refused or failed (a status byte other than 1, a reply
    of the wrong length); bios-version: the BIOS version could not be read
@@ -89,6 +135,7 @@ const char* const kExitStatus = R"(0  success
    device went away during monitor
 4  no reply from the controller (time-out)
 5  bad reply from the battery module
+6  diff, apply --check: the controller differs from the profile
 )";
 
 // The default port as the port rule has it.
@@ -112,6 +159,9 @@ kavrelctl set delay Enable Disable "5 Mins" "10 sec"
 kavrelctl poe port 2 off
 kavrelctl gsensor write POWER_CTL 0x08
 kavrelctl monitor --json
+kavrelctl export -o fleet.json
+kavrelctl diff fleet.json
+kavrelctl apply --save --set wifi.power=off fleet.json
 )";
 
 }  // namespace
@@ -122,10 +172,11 @@ std::string ManPage(const CLI::App& app) {
   roff += Section("SYNOPSIS") + ".B kavrelctl\n[\\fIOPTIONS\\fR] \\fICOMMAND\\fR [\\fIARGUMENTS\\fR...]\n";
   roff += Section("DESCRIPTION") + Roff(kDescription);
   roff += OptionsSection(app);
-  roff += CommandsSection();
+  roff += CommandsSection(app);
   roff += Section("ITEMS") + Verbatim(CommandDetails("get")) + ".PP\n" + Roff(kValuesHelp);
   roff += Section("STATUS") + Verbatim(CommandDetails("status"));
   roff += Section("G-SENSOR REGISTERS") + Verbatim(CommandDetails("gsensor"));
+  roff += Section("PROFILES") + Roff(kProfiles);
   roff += Section("JSON OUTPUT") + Roff(kJson);
   roff += Section("CATALOGUE") + Roff("kavrelctl catalogue --json prints the catalogue of the controller's items.\n") +
           Verbatim(CommandDetails("catalogue"));

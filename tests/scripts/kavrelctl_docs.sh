@@ -22,6 +22,10 @@ cmp -s "$COMPLETION" "$WORK/completion" || fail "$COMPLETION is not what kavrelc
 "$CTL_BIN" --json-schema >"$WORK/schema.json"
 cmp -s "$SCHEMA" "$WORK/schema.json" ||
   fail "docs/kavrelctl.schema.json is not what kavrelctl --json-schema writes (write it anew with it): $(diff "$SCHEMA" "$WORK/schema.json" | head -5)"
+PROFILE_SCHEMA=$(dirname "$0")/../../docs/kavrel-profile.schema.json
+"$CTL_BIN" --profile-schema >"$WORK/profile.schema.json"
+cmp -s "$PROFILE_SCHEMA" "$WORK/profile.schema.json" ||
+  fail "docs/kavrel-profile.schema.json is not what kavrelctl --profile-schema writes (write it anew with it): $(diff "$PROFILE_SCHEMA" "$WORK/profile.schema.json" | head -5)"
 
 # ---- the manual page -------------------------------------------------------------------
 warnings=$(groff -man -ww -z "$MAN_PAGE" 2>&1)
@@ -29,10 +33,11 @@ expect_eq "groff warnings on the manual page" "" "$warnings"
 page=$(MANWIDTH=120 MANPAGER=cat man -l "$MAN_PAGE" 2>"$WORK/man-errors")
 expect_eq "man -l: exit code ($(<"$WORK/man-errors"))" 0 "$?"
 source "$COMPLETION"
-for section in NAME SYNOPSIS OPTIONS COMMANDS ITEMS STATUS CATALOGUE "EXIT STATUS" "JSON OUTPUT"; do
+for section in NAME SYNOPSIS OPTIONS COMMANDS ITEMS STATUS PROFILES CATALOGUE "EXIT STATUS" "JSON OUTPUT"; do
   grep -qx "$section" <<<"$page" || fail "manual page: no section $section"
 done
-for word in $_kavrelctl_options $_kavrelctl_commands $_kavrelctl_readable $_kavrelctl_settable $_kavrelctl_groups; do
+for word in $_kavrelctl_options $_kavrelctl_commands $_kavrelctl_readable $_kavrelctl_settable $_kavrelctl_groups \
+  --output --skip-absent --check --save --allow-watchdog --set; do
   grep -qF -- "$word" <<<"$page" || fail "manual page: $word missing"
 done
 
