@@ -201,6 +201,52 @@ class Page(PageCase):
             self.bench.screenshot("controller-back")
 
 
+class Profile(PageCase):
+    def test_a_profile_downloads_and_an_uploaded_one_shows_its_difference_then_applies(self):
+        self.start()
+        socket_ = self.bench.service.socket
+        exported = kavrelctl("export", port=socket_)
+        self.assertEqual(exported.returncode, 0, exported.stderr)
+        kept = os.path.join(self.bench.folder, "kept.json")
+        with open(kept, "w") as file:
+            file.write(exported.stdout)
+        self.sim("set wake-on-lan 1")
+        self.sim("set watchdog-timeout 50")
+
+        with self.subTest("download: the machine's profile as it is now"):
+            self.find("#download-profile").send_keys(Keys.ENTER)
+            downloaded = os.path.join(self.bench.folder, "kavrel-profile.json")
+            wait_until("the downloaded profile", lambda: os.path.exists(downloaded))
+            with open(downloaded) as file:
+                self.assertEqual(json.load(file), json.loads(kavrelctl("export", port=socket_).stdout))
+
+        with self.subTest("upload: the difference first, in the machine's words"):
+            self.find("#upload-profile").send_keys(kept)
+            rows = wait_until("the difference", lambda: self.browser.find_elements(By.CSS_SELECTOR, "#diff-rows tr"))
+            items = {row.get_attribute("data-item"): [cell.text for cell in row.find_elements(By.TAG_NAME, "td")]
+                     for row in rows}
+            self.assertIn("Enable", items["wol"][0])
+            self.assertIn("Disable", items["wol"][1])
+            self.assertIn("50", items["watchdog-timeout"][0])
+            self.assertIn("60", items["watchdog-timeout"][1])
+            self.assertIn("can cut power or reset",
+                          self.find('#diff-rows tr[data-item="watchdog-timeout"] th').text)
+            self.assertEqual(self.sim("get wake-on-lan"), "1", "nothing set before Apply")
+            self.bench.screenshot("profile-difference")
+
+        with self.subTest("apply, after confirming the change that can reset the machine"):
+            self.find("#apply-profile").send_keys(Keys.ENTER)
+            dialog = self.find("dialog#confirm")
+            wait_until("the confirmation", dialog.is_displayed)
+            self.assertIn("watchdog-timeout", dialog.text)
+            self.keys(Keys.SHIFT, Keys.TAB)
+            self.keys(Keys.ENTER)
+            wait_until("the profile's values in the simulator",
+                       lambda: (self.sim("get wake-on-lan"), self.sim("get watchdog-timeout")) == ("0", "60"))
+            self.wait_shown("watchdog", "timeout", "60 Sec")
+            self.bench.screenshot("profile-applied")
+
+
 class ReadOnly(PageCase):
     """A user outside the control socket's group, on kavreld's own sockets
     in a /run of this test's mount namespace (see main)."""
