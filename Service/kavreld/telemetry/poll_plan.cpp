@@ -76,7 +76,7 @@ std::vector<Reading> ReadingsOf(const Item& item, int index) {
                                                              : metric.labelValue;
       readings.push_back({metric.name, metric.help, metric.label, labelValue, SliceOf(item, i, index, metric),
                           unit != nullptr ? static_cast<double>(unit->divisor) : 1.0,
-                          metric.bits == 0 ? field.format : nullptr});
+                          metric.bits == 0 ? field.format : nullptr, metric.byCode.empty() ? nullptr : &metric.byCode});
     }
   }
   return readings;
@@ -138,8 +138,11 @@ bool HasLength(const kavrel::Route& route, int dataLen) {
 void DecodeReadings(const ValueRequest& request, const uint8_t* bytes, std::vector<Value>* values) {
   for (const Reading& reading : request.readings) {
     const int raw = kavrel::DecodeSlice(reading.slice, bytes);
+    const std::vector<double>* byCode = reading.byCode;
+    if (byCode != nullptr && (raw < 0 || static_cast<size_t>(raw) >= byCode->size())) continue;
+    const double number = byCode != nullptr ? (*byCode)[raw] : raw / reading.divisor;
     const std::string text = reading.format ? kavrel::vocabulary::Render(*reading.format, raw) : std::to_string(raw);
-    values->push_back({&reading, raw / reading.divisor, text});
+    values->push_back({&reading, number, text});
   }
 }
 

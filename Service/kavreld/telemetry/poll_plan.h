@@ -33,7 +33,8 @@ struct InnerRead {
 };
 
 // One number cut out of a reply, in the metric's base unit: the decoded slice
-// divided by `divisor`. `format` renders the decoded slice as the utility shows
+// divided by `divisor`, or for a setting's code the number the code stands
+// for (a code without one gives no value). `format` renders the decoded slice as the utility shows
 // it; without one the number reads as it is.
 struct Reading {
   const char* name;   // metric name without the kavrel_ prefix; the JSON key
@@ -43,6 +44,7 @@ struct Reading {
   kavrel::Slice slice;
   double divisor;
   const kavrel::vocabulary::Format* format;
+  const std::vector<double>* byCode;  // null: not a code
 };
 
 // One transaction on the line.
