@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "event_bits.h"
+#include "telemetry/event_texts.h"
 #include "port_problem.h"
 #include "port_rule.h"
 #include "value_formats.h"
@@ -378,10 +379,9 @@ const Key* FindKey(const std::string& name) {
 }
 
 std::vector<std::string> EventKeys() {
-  std::vector<std::string> keys = {kavrel::vocabulary::kSleepKey.name};
-  for (const EventBit& bit : kavrel::vocabulary::kSystemAlarmBits) keys.push_back(std::string("alarm-") + bit.name);
-  for (const EventBit& bit : kavrel::vocabulary::kBatteryAlarmBits) {
-    keys.push_back(std::string("battery-") + bit.name);
+  std::vector<std::string> keys;
+  for (const telemetry::EventKind kind : telemetry::kEventKinds) {
+    for (const std::string& event : telemetry::KnownEvents(kind)) keys.push_back(event);
   }
   return keys;
 }

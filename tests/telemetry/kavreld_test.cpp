@@ -113,8 +113,27 @@ TEST_F(TelemetryTest, NotificationsArePublishedAsEventsWithTheUtilitysTexts) {
   ASSERT_TRUE(battery.has_value());
   EXPECT_EQ(Payload(*battery)["texts"], json::array({"Low Backup Battery", "Vin Lost"}));
 
+  EXPECT_EQ(Payload(*alarm)["events"], json::array({"alarm-over-voltage", "alarm-lower-voltage"}));
+  EXPECT_EQ(Payload(*key)["events"], json::array({"sleep-key"}));
   EXPECT_TRUE(MetricsShow("kavrel_notifications_total{kind=\"alarm\"}", 1)) << Metrics();
-  EXPECT_EQ(SampleValue(Metrics(), "kavrel_events_total{kind=\"alarm\",event=\"Lower voltage\"}"), 1) << Metrics();
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_events_total{kind=\"alarm\",event=\"alarm-lower-voltage\"}"), 1)
+      << Metrics();
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_events_total{kind=\"alarm\",event=\"alarm-fan-error\"}"), 0)
+      << Metrics();
+}
+
+// A counter that appears only at its first event starts at 1, and rate() and
+// increase() never see that event.
+TEST_F(TelemetryTest, TheFirstAlarmIsAnIncreaseForPrometheus) {
+  Prometheus prometheus(tmp_, MetricsPort());
+  const std::string overVoltage = "kavrel_events_total{event=\"alarm-over-voltage\"}";
+  ASSERT_TRUE(WaitFor([&] { return prometheus.Query("count_over_time(" + overVoltage + "[1m])") >= 2; },
+                      std::chrono::seconds(60)));
+  EXPECT_EQ(prometheus.Query(overVoltage), 0);
+  EXPECT_EQ(prometheus.Query("kavrel_notifications_total{kind=\"battery\"}"), 0);
+  Sim("notify alarm 1");
+  EXPECT_TRUE(WaitFor([&] { return prometheus.Query("increase(" + overVoltage + "[1m])") > 0; },
+                      std::chrono::seconds(60)));
 }
 
 class SmallQueueTest : public TelemetryTest {

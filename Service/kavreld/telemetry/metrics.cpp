@@ -26,7 +26,14 @@ constexpr ControllerMetric kControllerMetrics[kControllerCount] = {
 
 }  // namespace
 
-Metrics::Metrics() { controllers_.fill(-1); }
+// Every kind and event counted from 0, so that the first one is an increase.
+Metrics::Metrics() {
+  controllers_.fill(-1);
+  for (const EventKind kind : kEventKinds) {
+    notifications_[EventKindName(kind)] = 0;
+    for (const std::string& event : KnownEvents(kind)) events_[{EventKindName(kind), event}] = 0;
+  }
+}
 
 void Metrics::OnGroup(const GroupResult& result) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -41,10 +48,10 @@ void Metrics::OnController(Controller controller, bool up) {
 
 void Metrics::OnEvent(const Event& event) {
   const char* kind = EventKindName(event.kind);
-  const std::vector<std::string> texts = EventTexts(event.kind, event.value);
+  const std::vector<std::string> names = EventNames(event.kind, event.value);
   std::lock_guard<std::mutex> lock(mutex_);
   notifications_[kind] += 1;
-  for (const std::string& text : texts) events_[{kind, text}] += 1;
+  for (const std::string& name : names) events_[{kind, name}] += 1;
 }
 
 void Metrics::OnTransaction(const std::string& outcome, bool timedOut) {
@@ -100,7 +107,8 @@ std::vector<MetricFamily> Metrics::Collect() const {
   for (const auto& [kind, count] : notifications_) notifications.metric.push_back(CounterSample(count, {{"kind", kind}}));
   families.push_back(notifications);
 
-  MetricFamily events = Family("kavrel_events_total", "Events reported, by kind and event.", MetricType::Counter);
+  MetricFamily events = Family("kavrel_events_total", "Events reported, by kind and event (the journal's KAVREL_EVENT names).",
+             MetricType::Counter);
   for (const auto& [key, count] : events_) {
     events.metric.push_back(CounterSample(count, {{"kind", key.first}, {"event", key.second}}));
   }

@@ -63,6 +63,7 @@ Message EventMessage(const std::string& hostId, const Event& event, uint64_t seq
                         {"id", runId + "-" + std::to_string(seq)},
                         {"kind", kind},
                         {"value", event.value},
+                        {"events", EventNames(event.kind, event.value)},
                         {"texts", EventTexts(event.kind, event.value)}};
   return {Prefix(hostId) + "event/" + kind, payload.dump(), false};
 }

@@ -26,6 +26,7 @@ std::string StatusTopic(const std::string& hostId);
 Message StateMessage(const std::string& hostId, const GroupResult& result);
 
 // {"time":"...","seq":7,"id":"4f1c2a9e0b7d3c51-7","kind":"alarm","value":3,
+//  "events":["alarm-over-voltage","alarm-lower-voltage"],
 //  "texts":["Over voltage","Lower voltage"]}: seq counts this run's events
 // from 1, id is unique across runs and machines' restarts.
 Message EventMessage(const std::string& hostId, const Event& event, uint64_t seq, const std::string& runId);
