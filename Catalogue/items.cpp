@@ -148,8 +148,12 @@ std::vector<Metric> ProtectionMetrics() {
     const char* system;
     std::vector<double> byCode;
   };
-  const char* startup = "Input voltage below which the controller does not start the computer, by vehicle system.";
-  const char* shutdown = "Input voltage at which the controller shuts the computer down, by vehicle system.";
+  const char* startup =
+      "Startup voltage of the controller's low-voltage protection, by vehicle system (below it the computer is not "
+      "started).";
+  const char* shutdown =
+      "Shutdown voltage of the controller's low-voltage protection, by vehicle system (at it the computer is shut "
+      "down).";
   const Column columns[] = {
       {"low_voltage_startup_volts", startup, "12v", {11.5, 12.0, 12.5, 12.5}},
       {"low_voltage_shutdown_volts", shutdown, "12v", {10.5, 11.0, 11.0, 11.5}},

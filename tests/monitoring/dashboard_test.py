@@ -15,7 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vehicles import Broker, Kavreld, Processes, Prometheus, Simulator  # noqa: E402
+from vehicles import Broker, Kavreld, Processes, Prometheus, Simulator, finish  # noqa: E402
 
 MONITORING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "monitoring")
 LABEL_VALUES = re.compile(r"^label_values\((.+),\s*(\w+)\)$")
@@ -91,11 +91,7 @@ def main(build):
             time.sleep(1)
             empty = [(where, expr) for where, expr in empty if not prometheus.query(expr)]
         failures += ["%s returns no series: %s" % case for case in empty]
-        if failures:
-            print("\n".join(failures))
-            return 1
-        print("%d expressions parse and return series" % len(cases))
-        return 0
+        return finish(failures, "%d expressions parse and return series" % len(cases))
 
 
 if __name__ == "__main__":

@@ -34,6 +34,12 @@ def wait_for(check, seconds, what):
         time.sleep(0.1)
 
 
+def finish(failures, summary):
+    """Prints the failures, or the summary when there are none: the exit status."""
+    print("\n".join(failures) if failures else summary)
+    return 1 if failures else 0
+
+
 def port_open(port):
     with socket.socket() as s:
         return s.connect_ex(("127.0.0.1", port)) == 0

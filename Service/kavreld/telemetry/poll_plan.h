@@ -45,6 +45,7 @@ struct Reading {
   double divisor;
   const kavrel::vocabulary::Format* format;
   const std::vector<double>* byCode;  // null: not a code
+  const kavrel::vocabulary::Unit* unit;  // the number's unit, or null
 };
 
 // One transaction on the line.
@@ -64,6 +65,10 @@ struct PollGroup {
 
 // Every group the poller knows, in polling order.
 const std::vector<PollGroup>& PollGroups();
+
+// A read of an item outside the poll plan: one reading per field, named by
+// the field's key and rendered by its format.
+ValueRequest FieldsRequest(const kavrel::catalogue::Item& item);
 
 // Which groups run and how often; 0 seconds switches a group off.
 struct PollSchedule {
