@@ -104,13 +104,15 @@ class Kavreld:
     """kavreld on a simulator, /metrics on a free loopback port and, with a
     broker, publishing as host_id."""
 
-    def __init__(self, processes, build, simulator, host_id, broker=None, poll=10, extra=()):
+    def __init__(self, processes, build, simulator, host_id, broker=None, poll=None, extra=()):
         self.host_id = host_id
         self.log = processes.path(host_id + "-kavreld.log")
         argv = [os.path.join(build, "Service", "kavreld", "kavreld"), "--config", "/dev/null",
                 "--device", simulator.tty, "--socket", processes.path(host_id + ".sock"),
                 "--read-only-socket", processes.path(host_id + "-ro.sock"),
-                "--metrics", "127.0.0.1:0", "--poll", str(poll), "--host-id", host_id]
+                "--metrics", "127.0.0.1:0", "--host-id", host_id]
+        if poll is not None:
+            argv += ["--poll", str(poll)]
         if broker is not None:
             argv += ["--mqtt", "mqtt://127.0.0.1:%d" % broker.port]
         self.process = processes.start(argv + list(extra), os.path.basename(self.log))
@@ -128,11 +130,13 @@ class Kavreld:
 
 
 class Broker:
-    def __init__(self, processes):
+    """mosquitto on a free loopback port; its $SYS counters every sys_interval seconds."""
+
+    def __init__(self, processes, sys_interval=10):
         self.port = free_port()
         conf = processes.path("mosquitto.conf")
         with open(conf, "w") as f:
-            f.write("listener %d 127.0.0.1\nallow_anonymous true\n" % self.port)
+            f.write("listener %d 127.0.0.1\nallow_anonymous true\nsys_interval %d\n" % (self.port, sys_interval))
             if os.geteuid() == 0:
                 f.write("user root\n")  # else it drops to a user that cannot write here
         self.process = processes.start(["mosquitto", "-c", conf], "mosquitto.log")
@@ -161,11 +165,14 @@ class Prometheus:
         except OSError:
             return False
 
-    def query(self, expr):
-        """The instant query's result list; raises on a refused expression."""
-        url = "http://127.0.0.1:%d/api/v1/query?%s" % (self.port, urllib.parse.urlencode({"query": expr}))
-        with urllib.request.urlopen(url, timeout=10) as reply:
+    def api(self, path):
+        """The data of an HTTP API answer; raises on a refusal."""
+        with urllib.request.urlopen("http://127.0.0.1:%d/api/v1/%s" % (self.port, path), timeout=10) as reply:
             body = json.load(reply)
         if body["status"] != "success":
-            raise RuntimeError("%s: %s" % (expr, body))
-        return body["data"]["result"]
+            raise RuntimeError("%s: %s" % (path, body))
+        return body["data"]
+
+    def query(self, expr):
+        """The instant query's result list."""
+        return self.api("query?" + urllib.parse.urlencode({"query": expr}))["result"]
