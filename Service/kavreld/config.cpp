@@ -302,6 +302,10 @@ void AddPublisherKeys(std::vector<Key>& keys) {
       {"metrics", "HOST:PORT", "", Part::kMetrics, true,
        "Serve Prometheus metrics at /metrics on this address (port 0: any free port); nothing: off.",
        Text(Telemetry(&Options::metricsAddress), HostAndPortOrEmpty)},
+      {"metrics-retry", "SECONDS", "30", Part::kMetrics, false,
+       "An address that cannot be listened on (a port another program holds) is tried again this often; the "
+       "values are collected meanwhile.",
+       Number(Telemetry(&Options::metricsRetrySeconds), 1, kMaxSeconds, kSeconds)},
       {"mqtt", "URL", "", Part::kMqtt, true,
        "Publish values and events to the MQTT broker mqtt://HOST[:PORT] or, with TLS, mqtts://HOST[:PORT]; "
        "nothing: off. The topics are kavrel/HOST-ID/status, kavrel/HOST-ID/state/GROUP and "

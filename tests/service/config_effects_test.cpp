@@ -238,7 +238,7 @@ TEST_F(ConfigEffectTest, AMistakeInATelemetryKeyLeavesTheSocketsServed) {
 
 TEST_F(ConfigEffectTest, ATelemetryPartThatCannotStartLeavesTheSocketsServed) {
   // Another program listens on the metrics port.
-  const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);  // kavreld must not inherit it
   ASSERT_GE(taken, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -247,15 +247,20 @@ TEST_F(ConfigEffectTest, ATelemetryPartThatCannotStartLeavesTheSocketsServed) {
   ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), length), 0);
   ASSERT_EQ(::listen(taken, 1), 0);
   ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  WriteFile(ConfigFile(), "metrics = 127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "\n");
+  const std::string metrics = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  WriteFile(ConfigFile(), "metrics = " + metrics + "\nmetrics-retry = 1\n");
 
   StartKavreld();
-  EXPECT_TRUE(WaitForLog("telemetry is off until kavreld restarts: ")) << Log();
+  EXPECT_TRUE(WaitForLog("telemetry: --metrics " + metrics +
+                         ": cannot listen there: Address already in use; trying again every 1 s"))
+      << Log();
   RawClient client(ControlSocket());
   ASSERT_TRUE(client.connected());
   client.SendPacket(ReadRequest(0x0B));
   EXPECT_TRUE(client.ReadPacket(10000).has_value());
+  // Once the port is free, the next attempt takes it.
   ::close(taken);
+  EXPECT_TRUE(WaitForLog("telemetry: metrics on " + metrics)) << Log();
 }
 
 TEST_F(ConfigEffectTest, ReloadReportsMistakesAsCheckConfigPrintsThem) {

@@ -3,7 +3,12 @@
 // simulated controller, a real mosquitto broker with a subscriber, /metrics
 // checked by promtool and scraped by a real Prometheus server.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -36,10 +41,11 @@ class TelemetryTest : public kavreld_test::ServiceTest {
  protected:
   std::string ConfigText() const override {
     return "poll = " + std::to_string(kPollSeconds) + "\npoll-down-retry = " + std::to_string(kRetrySeconds) +
-           "\nmetrics = 127.0.0.1:0\nmqtt = mqtt://127.0.0.1:" + std::to_string(broker_->port()) +
+           "\nmetrics = 127.0.0.1:0\nmqtt = mqtt://127.0.0.1:" + std::to_string(BrokerPort()) +
            "\nhost-id = " + kHost + "\nmqtt-reconnect-max = 1\nmqtt-keepalive = 5\n" + ExtraConfig();
   }
   virtual std::string ExtraConfig() const { return ""; }
+  virtual int BrokerPort() const { return broker_->port(); }
 
   // kavreld logs the port it took.
   int MetricsPort() {
@@ -219,6 +225,56 @@ TEST_F(PartitionTest, AfterAFrozenBrokerEventsKeepTheirOrderAndStatesNeverGoBack
   }));
 }
 
+// Another machine with the same host id: its client takes the session over.
+TEST_F(TelemetryTest, AnotherClientWithThisHostIdIsLoggedAsATakeover) {
+  auto subscriber = Subscribe();
+  ASSERT_TRUE(subscriber->WaitOn(Topic("status"), [](const MqttMessage& m) { return m.payload == "online"; }));
+  Process twin({"mosquitto_sub", "-V", "5", "-p", std::to_string(broker_->port()), "-i", std::string("kavreld-") + kHost,
+                "-t", "twin"},
+               tmp_.File("twin.log"));
+  EXPECT_TRUE(WaitForLog("another client took this machine's session over")) << Log();
+  EXPECT_TRUE(WaitForLog("two machines share host-id test?")) << Log();
+  EXPECT_GE(SampleValue(Metrics(), "kavrel_mqtt_session_takeovers_total").value_or(0), 1) << Metrics();
+  twin.Stop(SIGTERM);
+  for (const MqttMessage& message : subscriber->On(Topic("status"))) EXPECT_EQ(message.payload, "online");
+}
+
+// A listener that accepts connections and never says a word.
+class SilentListener {
+ public:
+  SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(fd_, 16);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+class SilentBrokerTest : public TelemetryTest {
+ protected:
+  int BrokerPort() const override { return silent_.port(); }
+  std::string ExtraConfig() const override { return "mqtt-connect-timeout = 1\n"; }
+  SilentListener silent_;
+};
+
+TEST_F(SilentBrokerTest, ABrokerThatNeverAnswersIsLoggedAndDoesNotHoldUpTheStop) {
+  EXPECT_TRUE(WaitForLog("accepted the connection but did not answer in 1 s; trying again")) << Log();
+  EXPECT_TRUE(WaitFor([&] {
+    return SampleValue(Metrics(), "kavrel_mqtt_connection_attempts_total").value_or(0) >= 3;
+  })) << Metrics();
+  EXPECT_EQ(StopKavreld(), 0) << Log();
+}
+
 TEST_F(TelemetryTest, StatusIsOnlineThenOfflineByLastWillOnKill) {
   auto subscriber = Subscribe();
   ASSERT_TRUE(subscriber->WaitOn(Topic("status"), [](const MqttMessage& m) { return m.payload == "online"; }));
@@ -292,6 +348,44 @@ TEST_F(TelemetryTest, OneMissedReplyLeavesEveryValueAndTheControllerUp) {
   EXPECT_EQ(SampleValue(metrics, "kavrel_up"), 1) << metrics;
   EXPECT_EQ(SampleValue(metrics, "kavrel_input_voltage_volts"), 12.3) << metrics;
   EXPECT_EQ(Log().find("does not answer"), std::string::npos) << Log();
+}
+
+// A TCP client of /metrics that sends the start of a request line and no more.
+class HalfRequest {
+ public:
+  explicit HalfRequest(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::send(fd_, "GET /metr", 9, MSG_NOSIGNAL) == 9;
+  }
+  ~HalfRequest() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  // True once the server has closed the connection.
+  bool Closed() {
+    pollfd ready{fd_, POLLIN, 0};
+    char byte;
+    return ::poll(&ready, 1, 0) == 1 && ::recv(fd_, &byte, 1, MSG_DONTWAIT) <= 0;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+TEST_F(TelemetryTest, HalfRequestsNeitherBlockScrapesNorStay) {
+  const int port = MetricsPort();
+  std::vector<std::unique_ptr<HalfRequest>> stalled;
+  for (int i = 0; i < 3; ++i) {
+    stalled.push_back(std::make_unique<HalfRequest>(port));
+    ASSERT_TRUE(stalled.back()->connected());
+  }
+  const auto scrape = HttpGet(port, "/metrics");
+  ASSERT_TRUE(scrape.has_value());
+  EXPECT_NE(scrape->find("kavrel_build_info"), std::string::npos);
+  for (const auto& client : stalled) EXPECT_TRUE(WaitFor([&] { return client->Closed(); })) << "never timed out";
 }
 
 TEST_F(TelemetryTest, ConnectedClientsAndServedRequestsAreCounted) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The /metrics endpoint: prometheus-cpp's exposer (an embedded civetweb server
-// on threads of its own) serving the collectables it is given.
+// on a few threads of its own) serving the collectables it is given.
 #pragma once
 
 #include <memory>
@@ -17,8 +17,8 @@ namespace kavreld::telemetry {
 
 class MetricsServer {
  public:
-  // Listens on HOST:PORT ([v6]:PORT for IPv6; port 0 picks a free one). Null
-  // with *error when the address cannot be used.
+  // Listens on HOST:PORT, IPv4 only (port 0 picks a free one). Null with
+  // *error saying why when the address cannot be used.
   static std::unique_ptr<MetricsServer> Start(const std::string& address,
                                               const std::vector<std::shared_ptr<prometheus::Collectable>>& collectables,
                                               std::string* error);

@@ -212,14 +212,16 @@ MqttPublisher::Attempt MqttPublisher::ConnectAndServe() {
     return Attempt::kFailed;
   }
   client_ = client;
-  answered_ = accepted_ = takenOver_ = false;
+  answered_ = accepted_ = false;
   attempts_ += 1;
   lock.unlock();
-  Serve(client);
+  const int rc = Serve(client);
   lock.lock();
-  // A session another machine took over counts as failed: the back-off keeps
-  // the two from taking it back and forth every second.
-  const bool served = accepted_ && !takenOver_;
+  // A connection the broker closed counts as failed: the back-off keeps two
+  // clients with one id from taking the session back and forth every second.
+  closedByBroker_ = accepted_ && rc == MOSQ_ERR_CONN_LOST;
+  if (!accepted_) closedInRow_ = 0;
+  const bool served = accepted_ && !closedByBroker_;
   connected_ = false;
   client_ = nullptr;
   Requeue();
@@ -230,7 +232,7 @@ MqttPublisher::Attempt MqttPublisher::ConnectAndServe() {
 
 // Runs one connection until it ends, the broker does not answer in time or
 // the publisher stops.
-void MqttPublisher::Serve(mosquitto* client) {
+int MqttPublisher::Serve(mosquitto* client) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options_.connectTimeoutSeconds);
   errno = 0;
   int rc = mosquitto_connect_async(client, options_.broker.host.c_str(), options_.broker.port,
@@ -239,7 +241,8 @@ void MqttPublisher::Serve(mosquitto* client) {
     if (rc != MOSQ_ERR_SUCCESS) {
       const int savedErrno = errno;
       std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_ || takenOver_) return;
+      if (stopping_) return rc;
+      if (accepted_ && rc == MOSQ_ERR_CONN_LOST && closedInRow_ > 0) return rc;  // a takeover, logged as one
       if (accepted_) {
         Report(LOG_WARNING, "telemetry: lost the MQTT broker " + Broker() + " (" + Cause(rc, savedErrno) +
                                 "); events are kept until it returns");
@@ -248,17 +251,17 @@ void MqttPublisher::Serve(mosquitto* client) {
                                 "; trying again with back-off up to " + std::to_string(options_.reconnectMaxSeconds) +
                                 " s");
       }
-      return;
+      return rc;
     }
     bool connected = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       connected = connected_;
-      if (stopping_ && !connected) return;
+      if (stopping_ && !connected) return MOSQ_ERR_SUCCESS;
       if (!connected && !answered_ && std::chrono::steady_clock::now() >= deadline) {
         Report(LOG_WARNING, "telemetry: MQTT broker " + Broker() + " accepted the connection but did not answer in " +
                                 std::to_string(options_.connectTimeoutSeconds) + " s; trying again");
-        return;
+        return MOSQ_ERR_SUCCESS;
       }
     }
     // A publish from the loop's thread wakes the client at once; the time-out
@@ -282,7 +285,12 @@ void MqttPublisher::OnConnect(int reason) {
     mosquitto_disconnect(client_);
     return;
   }
-  Log(LOG_NOTICE, "telemetry: connected to MQTT broker " + Broker());
+  if (closedByBroker_) {
+    NoteTakeover();
+  } else {
+    closedInRow_ = 0;
+    Log(LOG_NOTICE, "telemetry: connected to MQTT broker " + Broker());
+  }
   connected_ = accepted_ = true;
   reported_.clear();
   if (!subscription_.topic.empty()) mosquitto_subscribe(client_, nullptr, subscription_.topic.c_str(), kQos);
@@ -298,19 +306,25 @@ void MqttPublisher::Publish(Message message) {
   Enqueue(std::move(message), false);
 }
 
-void MqttPublisher::OnDisconnect(int reason) {
+void MqttPublisher::OnDisconnect(int) {
   std::lock_guard<std::mutex> lock(mutex_);
   connected_ = false;
-  if (reason != MQTT_RC_SESSION_TAKEN_OVER) return;  // Serve logs the others
-  takenOver_ = true;
+}
+
+// The broker closes a connection it accepted, and accepts the next one at
+// once: another client took the session with the same client id. Twice in a
+// row rules out a broker restart.
+void MqttPublisher::NoteTakeover() {
+  if (++closedInRow_ < 2) return;
   takeovers_ += 1;
   const auto now = std::chrono::steady_clock::now();
   if (now - takeoverLogged_ < kTakeoverLogInterval) return;
   takeoverLogged_ = now;
-  Log(LOG_ERR, "telemetry: another MQTT client connected to " + Broker() + " as kavreld-" + options_.hostId +
-                   " and took this machine's session over (" + std::to_string(static_cast<int64_t>(takeovers_)) +
-                   " times so far): two machines share host-id " + options_.hostId +
-                   "; give each its own host-id, or its own /etc/machine-id on cloned images (see kavreld(8))");
+  Log(LOG_ERR, "telemetry: MQTT broker " + Broker() + " keeps closing the connection of kavreld-" + options_.hostId +
+                   " and accepting the next: another client took this machine's session over (" +
+                   std::to_string(static_cast<int64_t>(takeovers_)) +
+                   " times so far); two machines share host-id " + options_.hostId +
+                   "? Give each its own host-id, or its own /etc/machine-id on cloned images (see kavreld(8))");
 }
 
 void MqttPublisher::OnPublished(int mid) {

@@ -79,7 +79,8 @@ class MqttPublisher : public Sink, public prometheus::Collectable {
   bool ConfigureTls(mosquitto* client, std::string* error);
   void Run();
   Attempt ConnectAndServe();
-  void Serve(mosquitto* client);
+  int Serve(mosquitto* client);  // the last libmosquitto result
+  void NoteTakeover();
   std::chrono::milliseconds Backoff(Attempt attempt);
   void SendLocked();
   void Requeue();
@@ -103,7 +104,8 @@ class MqttPublisher : public Sink, public prometheus::Collectable {
   bool connected_ = false;
   bool answered_ = false;       // the broker answered this connection's CONNECT
   bool accepted_ = false;       // and accepted it
-  bool takenOver_ = false;      // another client took this connection's session
+  bool closedByBroker_ = false;  // the last connection, accepted, was closed by the broker
+  int closedInRow_ = 0;          // such connections in a row
   std::string reported_;        // the problem last logged; empty once connected
   std::list<Outgoing> outbox_;  // in sending order
   size_t events_ = 0;           // events in the outbox

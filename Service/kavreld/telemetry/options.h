@@ -40,6 +40,7 @@ struct HomeAssistantOptions {
 struct Options {
   PollSchedule schedule;
   std::string metricsAddress;  // HOST:PORT, empty: off
+  int metricsRetrySeconds = 0;  // a metrics address that cannot be listened on is tried again this often
   std::string mqttUrl;         // empty: off
   MqttOptions mqtt;
   HomeAssistantOptions homeAssistant;

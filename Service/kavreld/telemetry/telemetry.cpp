@@ -9,6 +9,10 @@
 
 namespace kavreld::telemetry {
 
+namespace {
+constexpr uint64_t kUsecPerSecond = 1000000;
+}  // namespace
+
 std::unique_ptr<Telemetry> Telemetry::Start(sd_event* loop, LineAccess& line, const Options& options,
                                             std::function<size_t()> clientCount, std::string* error) {
   std::unique_ptr<Telemetry> telemetry(new Telemetry);
@@ -34,13 +38,11 @@ std::unique_ptr<Telemetry> Telemetry::Start(sd_event* loop, LineAccess& line, co
   }
   if (!options.metricsAddress.empty()) {
     telemetry->metrics_ = std::make_shared<Metrics>();
-    std::vector<std::shared_ptr<prometheus::Collectable>> collectables = {telemetry->metrics_};
-    if (telemetry->mqtt_) collectables.push_back(telemetry->mqtt_);
-    telemetry->server_ = MetricsServer::Start(options.metricsAddress, collectables, error);
-    if (!telemetry->server_) return nullptr;
     telemetry->sinks_.push_back(telemetry->metrics_.get());
-    Log(LOG_INFO, "telemetry: metrics on " + options.metricsAddress + " (port " +
-                      std::to_string(telemetry->server_->Port()) + ")");
+    telemetry->loop_ = sd_event_ref(loop);
+    telemetry->metricsAddress_ = options.metricsAddress;
+    telemetry->metricsRetryUsec_ = static_cast<uint64_t>(options.metricsRetrySeconds) * kUsecPerSecond;
+    telemetry->StartMetricsServer();
   }
 
   telemetry->poller_ = std::make_unique<Poller>(loop, line, options.schedule, static_cast<Sink&>(*telemetry));
@@ -53,7 +55,40 @@ std::unique_ptr<Telemetry> Telemetry::Start(sd_event* loop, LineAccess& line, co
 }
 
 // The poller stops before the publishers it feeds.
-Telemetry::~Telemetry() { poller_.reset(); }
+Telemetry::~Telemetry() {
+  poller_.reset();
+  sd_event_source_disable_unref(metricsRetry_);
+  if (loop_ != nullptr) sd_event_unref(loop_);
+}
+
+// An address that cannot be listened on now (a port another program holds)
+// is tried again every metrics-retry seconds; the values are collected meanwhile.
+void Telemetry::StartMetricsServer() {
+  std::vector<std::shared_ptr<prometheus::Collectable>> collectables = {metrics_};
+  if (mqtt_) collectables.push_back(mqtt_);
+  std::string error;
+  server_ = MetricsServer::Start(metricsAddress_, collectables, &error);
+  if (server_) {
+    Log(LOG_INFO, "telemetry: metrics on " + metricsAddress_ + " (port " + std::to_string(server_->Port()) + ")");
+    return;
+  }
+  if (error != metricsProblem_) {
+    Log(LOG_ERR, "telemetry: " + error + "; trying again every " + std::to_string(metricsRetryUsec_ / kUsecPerSecond) +
+                     " s");
+    metricsProblem_ = error;
+  }
+  const auto retry = [](sd_event_source*, uint64_t, void* self) {
+    static_cast<Telemetry*>(self)->StartMetricsServer();
+    return 0;
+  };
+  sd_event_source_disable_unref(metricsRetry_);
+  metricsRetry_ = nullptr;
+  uint64_t now = 0;
+  sd_event_now(loop_, CLOCK_MONOTONIC, &now);
+  if (sd_event_add_time(loop_, &metricsRetry_, CLOCK_MONOTONIC, now + metricsRetryUsec_, 0, retry, this) >= 0) {
+    sd_event_source_set_description(metricsRetry_, "telemetry-metrics-retry");
+  }
+}
 
 void Telemetry::OnNotification(EventKind kind, int value) {
   OnEvent({kind, value, WallClock::now()});

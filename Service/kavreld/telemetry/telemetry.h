@@ -24,8 +24,9 @@ namespace kavreld::telemetry {
 
 class Telemetry : private Sink {
  public:
-  // Null with *error when a part cannot start. With neither --metrics nor
-  // --mqtt nothing is started and nothing is polled.
+  // Null with *error when the poller cannot start. A publisher that cannot
+  // start logs why and tries again. With neither --metrics nor --mqtt nothing
+  // is started and nothing is polled.
   // clientCount is asked on the loop's thread after each transaction and poll.
   static std::unique_ptr<Telemetry> Start(sd_event* loop, LineAccess& line, const Options& options,
                                           std::function<size_t()> clientCount, std::string* error);
@@ -40,6 +41,7 @@ class Telemetry : private Sink {
 
  private:
   Telemetry() = default;
+  void StartMetricsServer();
   void OnGroup(const GroupResult& result) override;
   void OnController(Controller controller, bool up) override;
   void OnEvent(const Event& event) override;
@@ -47,7 +49,12 @@ class Telemetry : private Sink {
   // First, so that it outlives the publisher whose thread hands it Home
   // Assistant's status.
   std::unique_ptr<HomeAssistant> homeAssistant_;
+  sd_event* loop_ = nullptr;
   std::shared_ptr<Metrics> metrics_;
+  std::string metricsAddress_;
+  uint64_t metricsRetryUsec_ = 0;
+  std::string metricsProblem_;  // the last one logged
+  sd_event_source* metricsRetry_ = nullptr;
   std::unique_ptr<MetricsServer> server_;
   std::shared_ptr<MqttPublisher> mqtt_;
   std::function<size_t()> clientCount_;
