@@ -99,7 +99,7 @@ bool IsTable(const Format* format, bool twoStates) {
 // The component and its own keys: a number with a unit, two states, a code
 // read as its text, or a plain number.
 std::pair<const char*, json> Kind(const Reading& reading) {
-  if (const UnitClass* unitClass = reading.unit != nullptr ? ClassOf(reading) : nullptr) {
+  if (const UnitClass* unitClass = ClassOf(reading)) {
     json config = {{"unit_of_measurement", unitClass->symbol}, {"state_class", "measurement"}};
     if (unitClass->deviceClass != nullptr) config["device_class"] = unitClass->deviceClass;
     const std::string shown = unitClass->factor == 1 ? "v" : "(v * " + std::to_string(unitClass->factor) + ") | round(1)";
@@ -119,7 +119,7 @@ std::pair<const char*, json> Kind(const Reading& reading) {
     return {"sensor",
             {{"device_class", "enum"},
              {"options", options},
-             {"value_template", Template(reading, texts.dump() + "[v | string]")}}};
+             {"value_template", Template(reading, texts.dump() + ".get(v | string)")}}};
   }
   return {"sensor", {{"value_template", Template(reading, "v")}}};
 }
