@@ -46,6 +46,7 @@ struct Metric {
   const Unit* unit = nullptr;   // the metric's base unit; null: the field's unit
   uint8_t shift = 0;            // bits of the field's value the metric takes:
   uint8_t bits = 0;             // 0 bits, the whole value
+  std::vector<double> byCode = {};  // a setting's code: the number each code stands for
 };
 
 struct Field {

@@ -153,6 +153,36 @@ std::vector<Field> AxisFields() {
   return fields;
 }
 
+// The voltages each low-voltage protection code stands for, by system: the
+// controller lets the computer start above the startup voltage and shuts it
+// down at the shutdown voltage.
+std::vector<Metric> ProtectionMetrics() {
+  struct Column {
+    const char* name;
+    const char* help;
+    const char* system;
+    std::vector<double> byCode;
+  };
+  const char* startup =
+      "Startup voltage of the controller's low-voltage protection, by vehicle system (below it the computer is not "
+      "started).";
+  const char* shutdown =
+      "Shutdown voltage of the controller's low-voltage protection, by vehicle system (at it the computer is shut "
+      "down).";
+  const Column columns[] = {
+      {"low_voltage_startup_volts", startup, "12v", {11.5, 12.0, 12.5, 12.5}},
+      {"low_voltage_shutdown_volts", shutdown, "12v", {10.5, 11.0, 11.0, 11.5}},
+      {"low_voltage_startup_volts", startup, "24v", {23.0, 24.0, 25.0, 25.0}},
+      {"low_voltage_shutdown_volts", shutdown, "24v", {21.0, 22.0, 22.0, 23.0}},
+  };
+  std::vector<Metric> metrics;
+  for (const Column& column : columns) {
+    metrics.push_back({column.name, column.help, MetricType::kGauge, "system", column.system, &units::kVolts, 0, 0,
+                       column.byCode});
+  }
+  return metrics;
+}
+
 const Index kNoIndex{};
 const Index kModule{1, 4, "module", "wwan%d", "WWAN %d"};
 constexpr bool kProfile = true;
@@ -287,11 +317,10 @@ std::vector<Item> BuildItems() {
       // Power management
       {"low-voltage", "power", Controller::kMainBoard,
        "low battery voltage protection: startup/shutdown voltages for 12 V and 24 V", kNoIndex,
-       {{"low-voltage", "Voltage Level", &kVoltagePair}},
+       {{"low-voltage", "Voltage Level", &kVoltagePair, nullptr, ProtectionMetrics()}},
        {[](int, int* v) { return GetStartupShutdownOption(v); }, {"GetStartupShutdownOption"}},
        {[](int, const int* v) { return SetStartupShutdownOption(v[0]); }, {"SetStartupShutdownOption"}},
-       Route(power::kGetStartupShutdownOption),
-       kProfile, kDisruptive},
+       Polled("power", Route(power::kGetStartupShutdownOption)), kProfile, kDisruptive},
       {"power-type", "power", Controller::kMainBoard, "power type", kNoIndex,
        {{"power-type", "Power Type", &kPowerType}},
        {[](int, int* v) { return GetPowerType(v); }, {"GetPowerType"}}, nullptr,

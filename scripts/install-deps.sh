@@ -15,9 +15,10 @@ packages=(
   qt6-base-dev xvfb xauth dbus python3 python3-dbusmock python3-seccomp
   clang-14 libclang-rt-14-dev dmidecode
   nlohmann-json3-dev python3-jsonschema bash-completion man-db groff-base
-  libmosquitto-dev prometheus-cpp-dev mosquitto prometheus curl ansible-core
+  libmosquitto-dev prometheus-cpp-dev mosquitto mosquitto-clients prometheus curl ansible-core
   cockpit-ws cockpit-bridge chromium chromium-driver python3-selenium
   python3-pytest python3-mypy python3-setuptools python3-venv
+  python3-jinja2 python3-paho-mqtt
 )
 # Optional: Kavrel.dll cross-built with mingw-w64 and tested under Wine (scripts/windows.sh).
 windows_packages=(g++-mingw-w64-x86-64-posix wine64)

@@ -113,6 +113,7 @@ while read -r path; do
       [ "$(man -w "${name%.*}")" = "$path" ] || fail "man ${name%.*} does not find $path"
       warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$path" 2>&1 >/dev/null)
       [ -z "$warnings" ] || fail "$path: $warnings" ;;
+    */monitoring/alerts.yaml) promtool check rules "$path" >/dev/null || fail "$path: promtool refuses it" ;;
     *.desktop) desktop-file-validate "$path" ;;
     *.metainfo.xml) appstreamcli validate --no-net --pedantic "$path" >/dev/null ;;
   esac

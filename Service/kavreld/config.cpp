@@ -50,6 +50,10 @@ template <typename T>
 auto Schedule(T PollSchedule::*member) {
   return [member](auto& config) -> auto& { return config.telemetry.schedule.*member; };
 }
+template <typename T>
+auto HomeAssistant(T telemetry::HomeAssistantOptions::*member) {
+  return [member](auto& config) -> auto& { return config.telemetry.homeAssistant.*member; };
+}
 
 using Check = bool (*)(const std::string& value, std::string* reason);
 
@@ -115,14 +119,22 @@ Binding Number(Get get, int lo, int hi, const char* what) {
           [get](const Config& config) { return std::to_string(std::invoke(get, config)); }, Range(lo, hi)};
 }
 
-Binding YesNo(bool Config::*member) {
-  return {[member](Config& config, const std::string& value, std::string* reason) {
-            if (value == "yes" || value == "true" || value == "1") return config.*member = true, true;
-            if (value == "no" || value == "false" || value == "0") return config.*member = false, true;
+template <typename Get>
+Binding YesNo(Get get) {
+  return {[get](Config& config, const std::string& value, std::string* reason) {
+            bool& member = std::invoke(get, config);
+            if (value == "yes" || value == "true" || value == "1") return member = true, true;
+            if (value == "no" || value == "false" || value == "0") return member = false, true;
             *reason = "needs yes or no";
             return false;
           },
-          [member](const Config& config) { return std::string(config.*member ? "yes" : "no"); }};
+          [get](const Config& config) { return std::string(std::invoke(get, config) ? "yes" : "no"); }};
+}
+
+bool TopicLevel(const std::string& value, std::string* reason) {
+  if (telemetry::IsTopicLevel(value)) return true;
+  *reason = "needs letters, digits, '-', '_' and '.' only (it is a topic level), not " + value;
+  return false;
 }
 
 std::string ActionText(const EventAction& action) {
@@ -174,10 +186,7 @@ Binding Broker() {
 // Empty: the machine id, else the host name.
 Binding HostId() {
   return {[](Config& config, const std::string& value, std::string* reason) {
-            if (!value.empty() && !telemetry::IsTopicLevel(value)) {
-              *reason = "needs letters, digits, '-', '_' and '.' only (it is a topic level), not " + value;
-              return false;
-            }
+            if (!value.empty() && !TopicLevel(value, reason)) return false;
             config.telemetry.mqtt.hostId = value.empty() ? telemetry::DefaultHostId() : value;
             return true;
           },
@@ -349,6 +358,15 @@ void AddPublisherKeys(std::vector<Key>& keys) {
        "The longest pause between two attempts to reach the broker; the pause starts at 1 second and doubles, and "
        "each is drawn between half and all of it.",
        Number(Mqtt(&MqttOptions::reconnectMaxSeconds), 1, kMaxSeconds, kSeconds)},
+      {"homeassistant", kYesNo, "no", Part::kMqtt, true,
+       "Publish Home Assistant's MQTT discovery beside the telemetry: the machine as one device with a sensor per "
+       "polled value and an event entity per kind of notification (read-only). The PoE controller's and the battery "
+       "module's entities are removed while they do not answer.",
+       YesNo(HomeAssistant(&telemetry::HomeAssistantOptions::enabled))},
+      {"homeassistant-prefix", "PREFIX", "homeassistant", Part::kMqtt, false,
+       "Home Assistant's discovery prefix; its PREFIX/status topic saying online makes kavreld send the discovery "
+       "again.",
+       Text(HomeAssistant(&telemetry::HomeAssistantOptions::prefix), TopicLevel)},
   };
   keys.insert(keys.end(), publishers.begin(), publishers.end());
 }

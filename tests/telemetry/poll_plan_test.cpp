@@ -55,6 +55,14 @@ const std::map<std::string, LibraryRead>& LibraryReads() {
       {"ignition_on", [] { return Each(GetIgnitionStatus); }},
       {"input_voltage_volts", [] { return Each(GetSupplyVoltage, 1000); }},
       {"input_frequency_hertz", [] { return Each(GetInputFrequency); }},
+      {"low_voltage_startup_volts 12v",
+       [] {
+         // The page's voltage pairs by code: 12 V startup and shutdown, then 24 V.
+         constexpr double kVolts[4][4] = {
+             {11.5, 10.5, 23.0, 21.0}, {12.0, 11.0, 24.0, 22.0}, {12.5, 11.0, 25.0, 22.0}, {12.5, 11.5, 25.0, 23.0}};
+         const int code = One(GetStartupShutdownOption);
+         return std::vector<double>(kVolts[code], kVolts[code] + 4);
+       }},
       {"battery_status", [] { return Each(ExBat_GetBackupBatteryStatus); }},
       {"battery_voltage_volts", [] { return Each(ExBat_GetSmartBatteryVoltage, 1000); }},
       {"battery_temperature_celsius", [] { return Each(ExBat_GetSmartBatteryTemperature); }},

@@ -86,9 +86,10 @@ std::string MqttPublisher::Broker() const {
   return (v6 ? "[" + broker.host + "]" : broker.host) + ":" + std::to_string(broker.port);
 }
 
-std::shared_ptr<MqttPublisher> MqttPublisher::Start(const MqttOptions& options) {
+std::shared_ptr<MqttPublisher> MqttPublisher::Start(const MqttOptions& options, Subscription subscription) {
   static LibraryUse library;
   std::shared_ptr<MqttPublisher> publisher(new MqttPublisher(options));
+  publisher->subscription_ = std::move(subscription);
   publisher->Enqueue({StatusTopic(options.hostId), kOnline, true}, false);
   SignalsBlocked blocked;
   publisher->thread_ = std::thread([p = publisher.get()] { p->Run(); });
@@ -114,6 +115,11 @@ mosquitto* MqttPublisher::NewClient(std::string* error) {
   mosquitto_publish_v5_callback_set(client, [](mosquitto*, void* self, int mid, int, const mosquitto_property*) {
     static_cast<MqttPublisher*>(self)->OnPublished(mid);
   });
+  mosquitto_message_v5_callback_set(
+      client, [](mosquitto*, void* self, const mosquitto_message* message, const mosquitto_property*) {
+        static_cast<MqttPublisher*>(self)->OnMessage(
+            message->topic, std::string(static_cast<const char*>(message->payload), message->payloadlen));
+      });
 
   const std::string status = StatusTopic(options_.hostId);
   mosquitto_property* will = nullptr;
@@ -287,7 +293,17 @@ void MqttPublisher::OnConnect(int reason) {
   }
   connected_ = accepted_ = true;
   reported_.clear();
+  if (!subscription_.topic.empty()) mosquitto_subscribe(client_, nullptr, subscription_.topic.c_str(), kQos);
   SendLocked();
+}
+
+void MqttPublisher::OnMessage(const std::string& topic, const std::string& payload) {
+  if (topic == subscription_.topic) subscription_.onMessage(payload);
+}
+
+void MqttPublisher::Publish(Message message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Enqueue(std::move(message), false);
 }
 
 void MqttPublisher::OnDisconnect(int) {

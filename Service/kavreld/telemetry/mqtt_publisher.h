@@ -23,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -39,11 +40,22 @@ struct mosquitto;
 
 namespace kavreld::telemetry {
 
+// A topic kavreld listens to on every connection, and what it does with each
+// message's payload (on the connection's thread).
+struct Subscription {
+  std::string topic;
+  std::function<void(const std::string& payload)> onMessage;
+};
+
 class MqttPublisher : public Sink, public prometheus::Collectable {
  public:
   // Starts connecting in the background. A setting that cannot work (a CA
   // file that cannot be read...) is logged and tried again at each attempt.
-  static std::shared_ptr<MqttPublisher> Start(const MqttOptions& options);
+  static std::shared_ptr<MqttPublisher> Start(const MqttOptions& options, Subscription subscription = {});
+
+  // A retained message of kavreld's own beside the telemetry; a newer one of
+  // its topic replaces it. From any thread.
+  void Publish(Message message);
 
   // Publishes "offline", disconnects and ends the connection thread.
   ~MqttPublisher() override;
@@ -76,10 +88,12 @@ class MqttPublisher : public Sink, public prometheus::Collectable {
   void OnConnect(int reason);
   void OnDisconnect(int reason);
   void OnPublished(int mid);
+  void OnMessage(const std::string& topic, const std::string& payload);
   void Report(int priority, const std::string& problem);  // with mutex_ held
   std::string Broker() const;                              // host:port, for log lines
 
   const MqttOptions options_;
+  Subscription subscription_;
   const std::string runId_;  // events' ids: RUN-SEQ
   std::thread thread_;
 

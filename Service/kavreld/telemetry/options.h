@@ -31,12 +31,19 @@ struct MqttOptions {
   int reconnectMaxSeconds = 0;    // back-off doubles from 1 s up to this, with jitter
 };
 
+// Home Assistant's MQTT discovery, published beside the MQTT telemetry.
+struct HomeAssistantOptions {
+  bool enabled = false;
+  std::string prefix;  // the discovery prefix, "homeassistant"
+};
+
 struct Options {
   PollSchedule schedule;
   std::string metricsAddress;  // HOST:PORT, empty: off
   int metricsRetrySeconds = 0;  // a metrics address that cannot be listened on is tried again this often
   std::string mqttUrl;         // empty: off
   MqttOptions mqtt;
+  HomeAssistantOptions homeAssistant;
 };
 
 // Letters, digits, '-', '_' and '.' only: no wildcards, no separators,

@@ -76,7 +76,8 @@ std::vector<Reading> ReadingsOf(const Item& item, int index) {
                                                              : metric.labelValue;
       readings.push_back({metric.name, metric.help, metric.label, labelValue, SliceOf(item, i, index, metric),
                           unit != nullptr ? static_cast<double>(unit->divisor) : 1.0,
-                          metric.bits == 0 ? field.format : nullptr});
+                          metric.bits == 0 ? field.format : nullptr, metric.byCode.empty() ? nullptr : &metric.byCode,
+                          unit});
     }
   }
   return readings;
@@ -138,8 +139,11 @@ bool HasLength(const kavrel::Route& route, int dataLen) {
 void DecodeReadings(const ValueRequest& request, const uint8_t* bytes, std::vector<Value>* values) {
   for (const Reading& reading : request.readings) {
     const int raw = kavrel::DecodeSlice(reading.slice, bytes);
+    const std::vector<double>* byCode = reading.byCode;
+    if (byCode != nullptr && (raw < 0 || static_cast<size_t>(raw) >= byCode->size())) continue;
+    const double number = byCode != nullptr ? (*byCode)[raw] : raw / reading.divisor;
     const std::string text = reading.format ? kavrel::vocabulary::Render(*reading.format, raw) : std::to_string(raw);
-    values->push_back({&reading, raw / reading.divisor, text});
+    values->push_back({&reading, number, text});
   }
 }
 
@@ -175,6 +179,16 @@ const char* ControllerName(Controller controller) {
 const std::vector<PollGroup>& PollGroups() {
   static const std::vector<PollGroup> groups = BuildGroups();
   return groups;
+}
+
+ValueRequest FieldsRequest(const Item& item) {
+  ValueRequest request = RequestOf(item, item.index.lo);
+  for (size_t i = 0; i < item.fields.size(); ++i) {
+    const kavrel::catalogue::Field& field = item.fields[i];
+    request.readings.push_back(
+        {field.key.c_str(), field.label.c_str(), nullptr, "", item.route.slices[i], 1.0, field.format, nullptr, nullptr});
+  }
+  return request;
 }
 
 int PollSchedule::SecondsOf(const PollGroup& group) const {

@@ -33,7 +33,8 @@ struct InnerRead {
 };
 
 // One number cut out of a reply, in the metric's base unit: the decoded slice
-// divided by `divisor`. `format` renders the decoded slice as the utility shows
+// divided by `divisor`, or for a setting's code the number the code stands
+// for (a code without one gives no value). `format` renders the decoded slice as the utility shows
 // it; without one the number reads as it is.
 struct Reading {
   const char* name;   // metric name without the kavrel_ prefix; the JSON key
@@ -43,6 +44,8 @@ struct Reading {
   kavrel::Slice slice;
   double divisor;
   const kavrel::vocabulary::Format* format;
+  const std::vector<double>* byCode;  // null: not a code
+  const kavrel::vocabulary::Unit* unit;  // the number's unit, or null
 };
 
 // One transaction on the line.
@@ -62,6 +65,10 @@ struct PollGroup {
 
 // Every group the poller knows, in polling order.
 const std::vector<PollGroup>& PollGroups();
+
+// A read of an item outside the poll plan: one reading per field, named by
+// the field's key and rendered by its format.
+ValueRequest FieldsRequest(const kavrel::catalogue::Item& item);
 
 // Which groups run and how often; 0 seconds switches a group off.
 struct PollSchedule {

@@ -20,8 +20,21 @@ std::unique_ptr<Telemetry> Telemetry::Start(sd_event* loop, LineAccess& line, co
   if (options.metricsAddress.empty() && options.mqttUrl.empty()) return telemetry;
 
   if (!options.mqttUrl.empty()) {
-    telemetry->mqtt_ = MqttPublisher::Start(options.mqtt);
+    Subscription subscription;
+    HomeAssistant* homeAssistant = nullptr;
+    if (options.homeAssistant.enabled) {
+      telemetry->homeAssistant_ = std::make_unique<HomeAssistant>(options, line);
+      homeAssistant = telemetry->homeAssistant_.get();
+      subscription = {homeAssistant->StatusTopic(), [homeAssistant](const std::string& payload) {
+                        homeAssistant->OnStatus(payload);
+                      }};
+    }
+    telemetry->mqtt_ = MqttPublisher::Start(options.mqtt, std::move(subscription));
     telemetry->sinks_.push_back(telemetry->mqtt_.get());
+    if (homeAssistant != nullptr) {
+      homeAssistant->Start(telemetry->mqtt_.get());
+      telemetry->sinks_.push_back(homeAssistant);
+    }
   }
   if (!options.metricsAddress.empty()) {
     telemetry->metrics_ = std::make_shared<Metrics>();

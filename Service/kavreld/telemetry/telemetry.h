@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "event_texts.h"
+#include "homeassistant.h"
 #include "line_access.h"
 #include "metrics.h"
 #include "metrics_server.h"
@@ -45,6 +46,9 @@ class Telemetry : private Sink {
   void OnController(Controller controller, bool up) override;
   void OnEvent(const Event& event) override;
 
+  // First, so that it outlives the publisher whose thread hands it Home
+  // Assistant's status.
+  std::unique_ptr<HomeAssistant> homeAssistant_;
   sd_event* loop_ = nullptr;
   std::shared_ptr<Metrics> metrics_;
   std::string metricsAddress_;
