@@ -20,8 +20,9 @@ packages=(
   python3-pytest python3-mypy python3-setuptools python3-venv
   python3-jinja2 python3-paho-mqtt
 )
-# Optional: Kavrel.dll cross-built with mingw-w64 and tested under Wine (scripts/windows.sh).
-windows_packages=(g++-mingw-w64-x86-64-posix wine64)
+# The Windows cross build (Kavrel.dll, Kavrel_Utility.exe) and its tests under
+# Wine on a virtual display, driven by xdotool, with screenshots (scripts/windows.sh).
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 xvfb xauth xdotool x11-apps netpbm)
 # Optional: the Debian packages built, checked and installed (scripts/package-test.sh).
 package_packages=(dpkg-dev debhelper dh-python pybuild-plugin-pyproject lintian appstream desktop-file-utils man-db bash-completion ccache)
 case "${1:-}" in

@@ -64,6 +64,8 @@ case $mode in
     ;;
 esac
 
+# Windows go to the prefix's virtual display.
+if [ -f "$WINEPREFIX/display" ]; then DISPLAY=$(cat "$WINEPREFIX/display"); export DISPLAY; fi
 status=0
 "$wine" "$@" 3>&- 4>&- || status=$?
 if [ "$status" -ne 0 ]; then

@@ -12,8 +12,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <set>
-#include <utility>
 
 namespace kavrel::ui {
 
@@ -28,28 +26,6 @@ QWidget* ControlMap::Find(int id) const {
   auto found = controls_.find(id);
   return found == controls_.end() ? nullptr : found->second;
 }
-
-Cell Cell::Rows(int n) const {
-  Cell cell = *this;
-  cell.rows = n;
-  return cell;
-}
-
-Cell Cell::Columns(int n) const {
-  Cell cell = *this;
-  cell.columns = n;
-  return cell;
-}
-
-Cell Empty() { return {}; }
-Cell Label(const char* text) { return {Cell::Kind::Label, 0, text}; }
-Cell Label(int id, const char* text) { return {Cell::Kind::Label, id, text}; }
-Cell Field(int id) { return {Cell::Kind::Field, id}; }
-Cell Input(int id) { return {Cell::Kind::Input, id}; }
-Cell Selector(int id) { return {Cell::Kind::Selector, id}; }
-Cell Button(int id, const char* caption) { return {Cell::Kind::Button, id, caption}; }
-Cell ListBox(int id) { return {Cell::Kind::ListBox, id}; }
-Cell ListView(int id) { return {Cell::Kind::ListView, id}; }
 
 namespace {
 
@@ -100,42 +76,19 @@ void KeepPlaceWhenHidden(QWidget& control) {
   control.setSizePolicy(policy);
 }
 
-class GridPlacer {
- public:
-  explicit GridPlacer(QGridLayout& grid) : grid_(grid) {}
-
-  void Place(int row, const std::vector<Cell>& cells, ControlMap& controls) {
-    int column = 0;
-    for (const Cell& cell : cells) {
-      while (taken_.count({row, column})) ++column;
-      Take(row, column, cell);
-      if (QWidget* control = CreateControl(cell)) {
-        KeepPlaceWhenHidden(*control);
-        if (cell.id != 0) controls.Add(cell.id, control);
-        grid_.addWidget(control, row, column, cell.rows, cell.columns);
-      }
-      column += cell.columns;
-    }
-  }
-
- private:
-  void Take(int row, int column, const Cell& cell) {
-    for (int r = row; r < row + cell.rows; ++r) {
-      for (int c = column; c < column + cell.columns; ++c) taken_.insert({r, c});
-    }
-  }
-
-  QGridLayout& grid_;
-  std::set<std::pair<int, int>> taken_;
-};
-
 QWidget* BuildGroup(const Group& group, ControlMap& controls) {
   const QString title = QString::fromUtf8(group.title);
   QWidget* box = title.isEmpty() ? new QWidget : new QGroupBox(title);
   auto* grid = new QGridLayout(box);
   if (title.isEmpty()) grid->setContentsMargins(0, 0, 0, 0);
-  GridPlacer placer(*grid);
-  for (int row = 0; row < static_cast<int>(group.rows.size()); ++row) placer.Place(row, group.rows[row], controls);
+  for (const PlacedCell& placed : PlaceCells(group)) {
+    const Cell& cell = *placed.cell;
+    QWidget* control = CreateControl(cell);
+    if (!control) continue;
+    KeepPlaceWhenHidden(*control);
+    if (cell.id != 0) controls.Add(cell.id, control);
+    grid->addWidget(control, placed.row, placed.column, cell.rows, cell.columns);
+  }
   return box;
 }
 

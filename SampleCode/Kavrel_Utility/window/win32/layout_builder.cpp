@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: MIT
+#include "layout_builder.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "text.h"
+
+namespace kavrel::ui::win32 {
+
+HWND Win32Controls::Find(int id) const {
+  auto found = controls_.find(id);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+namespace {
+
+// Distances in dialog units, after the usual spacing of Windows dialogs.
+constexpr int kPageMargin = 7;
+constexpr int kColumnGap = 7;
+constexpr int kGroupGap = 4;
+constexpr int kGroupSide = 6;
+constexpr int kGroupTop = 11;
+constexpr int kGroupBottom = 5;
+constexpr int kCellGap = 4;
+constexpr int kRowHeight = 14;
+constexpr int kRowGap = 2;
+constexpr int kFieldWidth = 60;
+constexpr int kSelectorWidth = 70;
+constexpr int kSelectorDropHeight = 120;
+constexpr int kButtonPadding = 12;
+constexpr int kMinimumButtonWidth = 40;
+constexpr int kListWidth = 120;
+constexpr int kListMinimumHeight = 40;
+
+bool IsList(const Cell& cell) { return cell.kind == Cell::Kind::ListBox || cell.kind == Cell::Kind::ListView; }
+
+class Units {
+ public:
+  explicit Units(HWND page) : page_(page) {
+    RECT base{0, 0, 4, 8};
+    MapDialogRect(page, &base);
+    baseX_ = std::max<LONG>(base.right, 1);
+  }
+
+  // The width of text in the page's font, in dialog units, rounded up.
+  int TextWidth(const char* text) const {
+    const std::wstring wide = Wide(text);
+    HDC dc = GetDC(page_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(page_, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(page_, dc);
+    return (size.cx * 4 + baseX_ - 1) / baseX_;
+  }
+
+  RECT Pixels(int x, int y, int width, int height) const {
+    RECT rect{x, y, x + width, y + height};
+    MapDialogRect(page_, &rect);
+    return rect;
+  }
+
+ private:
+  HWND page_;
+  LONG baseX_;
+};
+
+int NaturalWidth(const Cell& cell, const Units& units) {
+  switch (cell.kind) {
+    case Cell::Kind::Empty: return 0;
+    case Cell::Kind::Label: return units.TextWidth(cell.text) + 2;
+    case Cell::Kind::Field:
+    case Cell::Kind::Input: return kFieldWidth;
+    case Cell::Kind::Selector: return kSelectorWidth;
+    case Cell::Kind::Button: return std::max(kMinimumButtonWidth, units.TextWidth(cell.text) + kButtonPadding);
+    case Cell::Kind::ListBox:
+    case Cell::Kind::ListView: return kListWidth;
+  }
+  return 0;
+}
+
+// One group measured: its grid's column widths and row heights.
+struct GroupGrid {
+  const Group* group;
+  std::vector<PlacedCell> cells;
+  std::vector<int> columnWidths;
+  std::vector<int> rowHeights;
+  int listRow = -1;
+
+  bool Framed() const { return group->title[0] != '\0'; }
+  int Side() const { return Framed() ? kGroupSide : 0; }
+  int Top() const { return Framed() ? kGroupTop : 0; }
+  int Bottom() const { return Framed() ? kGroupBottom : 0; }
+
+  static int Span(const std::vector<int>& sizes, int from, int count, int gap) {
+    int total = 0;
+    for (int i = from; i < from + count && i < static_cast<int>(sizes.size()); ++i) total += sizes[i] + gap;
+    return total > 0 ? total - gap : 0;
+  }
+  int Width() const { return 2 * Side() + Span(columnWidths, 0, static_cast<int>(columnWidths.size()), kCellGap); }
+  int Height() const { return Top() + Bottom() + Span(rowHeights, 0, static_cast<int>(rowHeights.size()), kRowGap); }
+};
+
+GroupGrid Measure(const Group& group, const Units& units) {
+  GroupGrid grid{&group, PlaceCells(group), {}, {}};
+  grid.rowHeights.assign(group.rows.size(), kRowHeight);
+  for (const PlacedCell& placed : grid.cells) {
+    const Cell& cell = *placed.cell;
+    const size_t end = static_cast<size_t>(placed.column + cell.columns);
+    if (grid.columnWidths.size() < end) grid.columnWidths.resize(end, 0);
+    if (cell.columns == 1) {
+      int& width = grid.columnWidths[static_cast<size_t>(placed.column)];
+      width = std::max(width, NaturalWidth(cell, units));
+    }
+    if (IsList(cell)) {
+      grid.listRow = placed.row;
+      grid.rowHeights[static_cast<size_t>(placed.row)] = kListMinimumHeight;
+    }
+  }
+  // A cell spanning columns widens the last of them when they are too narrow.
+  for (const PlacedCell& placed : grid.cells) {
+    const Cell& cell = *placed.cell;
+    const int missing = NaturalWidth(cell, units) - GroupGrid::Span(grid.columnWidths, placed.column, cell.columns, kCellGap);
+    if (cell.columns > 1 && missing > 0) grid.columnWidths[static_cast<size_t>(placed.column + cell.columns - 1)] += missing;
+  }
+  return grid;
+}
+
+struct ControlClass {
+  const wchar_t* name;
+  DWORD style;
+  DWORD extendedStyle;
+};
+
+ControlClass ClassOf(Cell::Kind kind) {
+  constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+  switch (kind) {
+    case Cell::Kind::Label: return {WC_STATICW, kChild | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 0};
+    case Cell::Kind::Field: return {WC_EDITW, kChild | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case Cell::Kind::Input: return {WC_EDITW, kChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case Cell::Kind::Selector: return {WC_COMBOBOXW, kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0};
+    case Cell::Kind::Button: return {WC_BUTTONW, kChild | WS_TABSTOP | BS_PUSHBUTTON, 0};
+    case Cell::Kind::ListBox:
+      return {WC_LISTBOXW, kChild | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE};
+    case Cell::Kind::ListView:
+      return {WC_LISTVIEWW, kChild | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE};
+    case Cell::Kind::Empty: break;
+  }
+  return {nullptr, 0, 0};
+}
+
+class Builder {
+ public:
+  Builder(HWND page, Win32Controls& controls) : page_(page), units_(page), controls_(controls) {
+    RECT client{};
+    GetClientRect(page, &client);
+    RECT base{0, 0, 4, 8};
+    MapDialogRect(page, &base);
+    pageHeight_ = static_cast<int>(client.bottom * 8 / std::max<LONG>(base.bottom, 1));
+  }
+
+  void Build(const Layout& layout) {
+    std::map<int, std::vector<GroupGrid>> columns;
+    for (const Group& group : layout) columns[group.column].push_back(Measure(group, units_));
+    int x = kPageMargin;
+    for (auto& [number, grids] : columns) {
+      GrowList(grids);
+      int width = 0;
+      for (const GroupGrid& grid : grids) width = std::max(width, grid.Width());
+      int y = kPageMargin;
+      for (const GroupGrid& grid : grids) {
+        Place(grid, x, y, width);
+        y += grid.Height() + kGroupGap;
+      }
+      x += width + kColumnGap;
+    }
+  }
+
+ private:
+  // Lists take the height the page has left below the column's other groups.
+  void GrowList(std::vector<GroupGrid>& grids) const {
+    int height = kPageMargin;
+    for (const GroupGrid& grid : grids) height += grid.Height() + kGroupGap;
+    const int spare = pageHeight_ - height - kPageMargin + kGroupGap;
+    for (GroupGrid& grid : grids) {
+      if (grid.listRow >= 0 && spare > 0) {
+        grid.rowHeights[static_cast<size_t>(grid.listRow)] += spare;
+        return;
+      }
+    }
+  }
+
+  void Place(const GroupGrid& grid, int x, int y, int width) {
+    if (grid.Framed()) Create(WC_BUTTONW, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, grid.group->title, 0,
+                              units_.Pixels(x, y, width, grid.Height()));
+    for (const PlacedCell& placed : grid.cells) {
+      const Cell& cell = *placed.cell;
+      const ControlClass kind = ClassOf(cell.kind);
+      if (!kind.name) continue;
+      const int cellX = x + grid.Side() + GroupGrid::Span(grid.columnWidths, 0, placed.column, kCellGap) +
+                        (placed.column > 0 ? kCellGap : 0);
+      const int cellY = y + grid.Top() + GroupGrid::Span(grid.rowHeights, 0, placed.row, kRowGap) +
+                        (placed.row > 0 ? kRowGap : 0);
+      const int cellWidth = GroupGrid::Span(grid.columnWidths, placed.column, cell.columns, kCellGap);
+      int cellHeight = GroupGrid::Span(grid.rowHeights, placed.row, cell.rows, kRowGap);
+      // A drop-down list's height includes its open list.
+      if (cell.kind == Cell::Kind::Selector) cellHeight = kSelectorDropHeight;
+      HWND control = Create(kind.name, kind.style, kind.extendedStyle, cell.text, cell.id,
+                            units_.Pixels(cellX, cellY, cellWidth, cellHeight));
+      if (cell.id != 0) controls_.Add(cell.id, control);
+    }
+  }
+
+  HWND Create(const wchar_t* className, DWORD style, DWORD extendedStyle, const char* text, int id, RECT rect) {
+    HWND control = CreateWindowExW(extendedStyle, className, Wide(text).c_str(), style, rect.left, rect.top,
+                                   rect.right - rect.left, rect.bottom - rect.top, page_,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id == 0 ? -1 : id)),
+                                   GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(control, WM_SETFONT, SendMessageW(page_, WM_GETFONT, 0, 0), FALSE);
+    return control;
+  }
+
+  HWND page_;
+  Units units_;
+  Win32Controls& controls_;
+  int pageHeight_ = 0;
+};
+
+}  // namespace
+
+void BuildLayout(HWND page, const Layout& layout, Win32Controls& controls) { Builder(page, controls).Build(layout); }
+
+}  // namespace kavrel::ui::win32

@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+#include "main_window.h"
+
+#include <commctrl.h>
+
+#include "resource.h"
+#include "text.h"
+
+namespace kavrel::ui::win32 {
+
+namespace {
+
+INT_PTR CALLBACK PageProcedure(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+INT_PTR CALLBACK AboutProcedure(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(window, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+bool KeyDown(int key) { return GetKeyState(key) < 0; }
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance, const std::vector<PageDeclaration>& pages) : instance_(instance) {
+  window_ = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN_WINDOW), nullptr, Procedure,
+                               reinterpret_cast<LPARAM>(this));
+  tabs_ = GetDlgItem(window_, IDC_TAB_CONTROL);
+  thread_ = std::make_unique<WindowThread>(window_);
+  AddAboutEntry();
+  SetIcons();
+  CreatePages(pages);
+  SelectPage(0);
+}
+
+MainWindow::~MainWindow() {
+  if (IsWindow(window_)) DestroyWindow(window_);
+}
+
+void MainWindow::AddAboutEntry() {
+  HMENU menu = GetSystemMenu(window_, FALSE);
+  wchar_t text[64] = {};
+  if (!menu || LoadStringW(instance_, IDS_ABOUTBOX, text, 64) == 0) return;
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, text);
+}
+
+void MainWindow::SetIcons() {
+  for (WPARAM kind : {ICON_BIG, ICON_SMALL}) {
+    const int size = GetSystemMetrics(kind == ICON_BIG ? SM_CXICON : SM_CXSMICON);
+    HANDLE icon = LoadImageW(instance_, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, size, size, LR_SHARED);
+    SendMessageW(window_, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon));
+  }
+}
+
+RECT MainWindow::PageRectangle() const {
+  RECT area{};
+  GetClientRect(tabs_, &area);
+  TabCtrl_AdjustRect(tabs_, FALSE, &area);
+  MapWindowPoints(tabs_, window_, reinterpret_cast<POINT*>(&area), 2);
+  return area;
+}
+
+void MainWindow::CreatePages(const std::vector<PageDeclaration>& pages) {
+  for (const PageDeclaration& declaration : pages) {
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    std::wstring caption = Wide(declaration.caption);
+    item.pszText = caption.data();
+    SendMessageW(tabs_, TCM_INSERTITEMW, pages_.size(), reinterpret_cast<LPARAM>(&item));
+    pages_.emplace_back();
+  }
+  const RECT area = PageRectangle();
+  // Pages follow the tab control in the Tab order, before the status line.
+  HWND previous = tabs_;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    HWND page = CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_PAGE), window_, PageProcedure, 0);
+    SetWindowPos(page, previous, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 SWP_NOACTIVATE);
+    BuildLayout(page, pages[i].layout, pages_[i].controls);
+    pages_[i].window = page;
+    previous = page;
+  }
+}
+
+int MainWindow::SelectedPage() const { return static_cast<int>(SendMessageW(tabs_, TCM_GETCURSEL, 0, 0)); }
+
+void MainWindow::SelectPage(int index) {
+  SendMessageW(tabs_, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+  ShowSelectedPage();
+}
+
+void MainWindow::ShowSelectedPage() {
+  const int selected = SelectedPage();
+  for (int i = 0; i < PageCount(); ++i) ShowWindow(PageWindow(i), i == selected ? SW_SHOW : SW_HIDE);
+}
+
+void MainWindow::SetStatusText(const std::string& text) {
+  SetDlgItemTextW(window_, IDC_STATUS_LINE, Wide(text).c_str());
+}
+
+std::string MainWindow::StatusText() const {
+  HWND line = GetDlgItem(window_, IDC_STATUS_LINE);
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(line)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(line, text.data(), static_cast<int>(text.size()))));
+  return Utf8(text);
+}
+
+bool MainWindow::TranslateKey(MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || !KeyDown(VK_CONTROL)) return false;
+  if (!IsWindow(window_) || (message.hwnd != window_ && !IsChild(window_, message.hwnd))) return false;
+  const int count = PageCount();
+  const int step = KeyDown(VK_SHIFT) ? count - 1 : 1;
+  SelectPage((SelectedPage() + step) % count);
+  return true;
+}
+
+int MainWindow::Run() {
+  ShowWindow(window_, SW_SHOW);
+  SetFocus(tabs_);
+  MSG message;
+  while (IsWindow(window_) && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (TranslateKey(message) || IsDialogMessageW(window_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
+
+void MainWindow::OnCommand(int id) {
+  // IDOK is Enter on a control that is not a button: it never closes.
+  if (id == IDCANCEL) DestroyWindow(window_);
+}
+
+INT_PTR CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) SetWindowLongPtrW(window, DWLP_USER, lParam);
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+  return self ? self->Handle(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: return FALSE;
+    case WM_COMMAND: OnCommand(LOWORD(wParam)); return TRUE;
+    case WM_NOTIFY:
+      if (reinterpret_cast<NMHDR*>(lParam)->idFrom == IDC_TAB_CONTROL &&
+          reinterpret_cast<NMHDR*>(lParam)->code == TCN_SELCHANGE) {
+        ShowSelectedPage();
+        return TRUE;
+      }
+      return FALSE;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) != IDM_ABOUTBOX) return FALSE;
+      DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_ABOUTBOX), window_, AboutProcedure, 0);
+      return TRUE;
+    case WM_CLOSE: DestroyWindow(window_); return TRUE;
+    case WindowThread::kRunPosted: thread_->RunPosted(); return TRUE;
+    case WM_POWERBROADCAST: suspender_.OnPowerBroadcast(wParam); return TRUE;
+    default: return FALSE;
+  }
+}
+
+}  // namespace kavrel::ui::win32

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// Work handed to a window's thread from any other thread, such as the
+// controller worker's completions: queued, then run in order by the window
+// when it receives the message posted for them. The window never waits.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace kavrel::ui::win32 {
+
+class WindowThread {
+ public:
+  static constexpr UINT kRunPosted = WM_APP + 1;
+
+  explicit WindowThread(HWND window) : window_(window) {}
+
+  // From any thread.
+  void Post(std::function<void()> work);
+  // From the window's procedure on kRunPosted: runs what is queued so far.
+  void RunPosted();
+
+ private:
+  HWND window_;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> queue_;
+};
+
+}  // namespace kavrel::ui::win32

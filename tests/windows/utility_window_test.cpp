@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: MIT
+// The Win32 backend of the utility's window layer, in process under Wine:
+// layouts built as real controls, the main window's pages and keys, timers
+// and work handed to the window's thread.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "layout_builder.h"
+#include "main_window.h"
+#include "resource.h"
+#include "window_thread.h"
+#include "window_timers.h"
+
+namespace kavrel::ui::win32 {
+namespace {
+
+enum : int { kLevel1 = 2001, kLevel2, kChoice1, kChoice2, kSet, kNote, kValue, kList, kRefresh };
+
+// Two columns: a framed group whose button spans both rows, and a frameless
+// list that takes the height left below a framed group.
+Layout FixtureLayout() {
+  return {
+      {"Outputs",
+       0,
+       {{Label("Output1 :"), Field(kLevel1), Selector(kChoice1), Button(kSet, "Set").Rows(2)},
+        {Label("Output2 :"), Field(kLevel2), Selector(kChoice2)},
+        {Label(kNote, "Ex : 0xFF or FF").Columns(2), Input(kValue)}}},
+      {"Refresh", 1, {{Button(kRefresh, "Refresh all values")}}},
+      {"", 1, {{ListBox(kList)}}},
+  };
+}
+
+RECT ScreenRect(HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  return rect;
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+bool StyleVisible(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+std::vector<PageDeclaration> SevenPages(const Layout& first) {
+  return {{"Config 1", first}, {"Config 2", {}}, {"Config 3", {}}, {"G-Sensor", {}},
+          {"Battery", {}},     {"PoE", {}},      {"System Event", {}}};
+}
+
+class UtilityWindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_WIN95_CLASSES | ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&classes);
+  }
+
+  HWND Control(int id) const { return window_.PageControls(0).Find(id); }
+
+  MainWindow window_{GetModuleHandleW(nullptr), SevenPages(FixtureLayout())};
+};
+
+TEST_F(UtilityWindowTest, CellsBecomeTheControlsOfTheirKind) {
+  const struct {
+    int id;
+    const wchar_t* className;
+    LONG style;
+  } cases[] = {
+      {kLevel1, WC_EDITW, ES_READONLY}, {kChoice1, WC_COMBOBOXW, CBS_DROPDOWNLIST}, {kSet, WC_BUTTONW, WS_TABSTOP},
+      {kValue, WC_EDITW, WS_TABSTOP},   {kNote, WC_STATICW, 0},                     {kList, WC_LISTBOXW, LBS_NOTIFY},
+  };
+  for (const auto& expected : cases) {
+    HWND control = Control(expected.id);
+    ASSERT_NE(control, nullptr) << expected.id;
+    EXPECT_EQ(ClassName(control), expected.className) << expected.id;
+    EXPECT_EQ(GetWindowLongW(control, GWL_STYLE) & expected.style, expected.style) << expected.id;
+    EXPECT_EQ(GetDlgCtrlID(control), expected.id);
+  }
+  wchar_t caption[32] = {};
+  GetWindowTextW(Control(kSet), caption, 32);
+  EXPECT_STREQ(caption, L"Set");
+  EXPECT_EQ(GetWindowLongW(Control(kValue), GWL_STYLE) & ES_READONLY, 0);
+}
+
+TEST_F(UtilityWindowTest, CellsStandInRowsAndColumnsWithoutOverlapping) {
+  const RECT label = ScreenRect(Control(kNote));
+  const RECT level1 = ScreenRect(Control(kLevel1));
+  const RECT level2 = ScreenRect(Control(kLevel2));
+  const RECT choice1 = ScreenRect(Control(kChoice1));
+  const RECT set = ScreenRect(Control(kSet));
+  const RECT value = ScreenRect(Control(kValue));
+  EXPECT_EQ(level1.left, level2.left);
+  EXPECT_GT(level2.top, level1.bottom - 1);
+  EXPECT_GE(choice1.left, level1.right);
+  EXPECT_GE(set.left, choice1.right);
+  // The button spans the two output rows.
+  EXPECT_LE(set.top, level1.top);
+  EXPECT_GE(set.bottom, level2.bottom);
+  // The note spans the label and field columns; the input takes the selectors' column.
+  EXPECT_GE(label.right, level1.left);
+  EXPECT_LE(label.right, value.left);
+  EXPECT_EQ(value.left, choice1.left);
+
+  const int ids[] = {kLevel1, kLevel2, kChoice1, kChoice2, kSet, kNote, kValue, kList, kRefresh};
+  for (int a : ids) {
+    for (int b : ids) {
+      RECT overlap{};
+      RECT first = ScreenRect(Control(a));
+      RECT second = ScreenRect(Control(b));
+      // A drop-down list's window includes its closed list; its field is what shows.
+      if (a == kChoice1 || a == kChoice2) first.bottom = first.top + 12;
+      if (b == kChoice1 || b == kChoice2) second.bottom = second.top + 12;
+      if (a != b) {
+        EXPECT_FALSE(IntersectRect(&overlap, &first, &second)) << a << " and " << b;
+      }
+    }
+  }
+}
+
+TEST_F(UtilityWindowTest, EveryControlFitsInsideItsPageAndTheListTakesTheRest) {
+  const RECT page = ScreenRect(window_.PageWindow(0));
+  for (int id : {kLevel1, kLevel2, kSet, kNote, kValue, kList, kRefresh}) {
+    const RECT control = ScreenRect(Control(id));
+    EXPECT_GE(control.left, page.left) << id;
+    EXPECT_GE(control.top, page.top) << id;
+    EXPECT_LE(control.right, page.right) << id;
+    EXPECT_LE(control.bottom, page.bottom) << id;
+  }
+  const RECT list = ScreenRect(Control(kList));
+  const RECT refresh = ScreenRect(Control(kRefresh));
+  EXPECT_GT(list.top, refresh.bottom);
+  EXPECT_GT(list.bottom, page.bottom - (page.bottom - page.top) / 8);
+}
+
+TEST_F(UtilityWindowTest, TheMainWindowHasItsControlsAndSevenPagesOneShownAtATime) {
+  HWND main = window_.Handle();
+  wchar_t caption[32] = {};
+  GetWindowTextW(main, caption, 32);
+  EXPECT_STREQ(caption, L"Kavrel_Utility");
+  EXPECT_EQ(GetWindowLongW(main, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
+  for (int id : {IDC_TAB_CONTROL, IDC_STATUS_LINE, IDC_LOAD_DEFAULT, IDC_SAVE}) EXPECT_NE(GetDlgItem(main, id), nullptr);
+  EXPECT_EQ(TabCtrl_GetItemCount(GetDlgItem(main, IDC_TAB_CONTROL)), 7);
+  for (int selected : {0, 6, 3}) {
+    window_.SelectPage(selected);
+    for (int page = 0; page < window_.PageCount(); ++page)
+      EXPECT_EQ(StyleVisible(window_.PageWindow(page)), page == selected) << selected << " " << page;
+  }
+}
+
+TEST_F(UtilityWindowTest, CtrlTabGoesToTheNextPageAndCtrlShiftTabBack) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  const struct {
+    bool shift;
+    int from;
+    int to;
+  } cases[] = {{false, 0, 1}, {false, 6, 0}, {true, 0, 6}, {true, 4, 3}};
+  for (const auto& step : cases) {
+    keys[VK_CONTROL] = 0x80;
+    keys[VK_SHIFT] = step.shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    window_.SelectPage(step.from);
+    MSG key{Control(kLevel1), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_TRUE(window_.TranslateKey(key));
+    EXPECT_EQ(window_.SelectedPage(), step.to) << step.from << (step.shift ? " back" : "");
+  }
+  keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  MSG plainTab{Control(kLevel1), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  EXPECT_FALSE(window_.TranslateKey(plainTab));
+}
+
+TEST_F(UtilityWindowTest, EnterNeverClosesTheWindowEscapeAndAltF4Do) {
+  SendMessageW(window_.Handle(), WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(IsWindow(window_.Handle()));
+  SendMessageW(window_.Handle(), WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(IsWindow(window_.Handle()));
+
+  MainWindow other(GetModuleHandleW(nullptr), SevenPages({}));
+  SendMessageW(other.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(other.Handle()));
+}
+
+TEST_F(UtilityWindowTest, TheStatusLineKeepsUtf8Text) {
+  const std::string text = "Set Temperature Success. 45 \xC2\xB0" "C";
+  window_.SetStatusText(text);
+  EXPECT_EQ(window_.StatusText(), text);
+}
+
+TEST_F(UtilityWindowTest, TheWindowMenuOffersTheAboutBox) {
+  HMENU menu = GetSystemMenu(window_.Handle(), FALSE);
+  wchar_t text[64] = {};
+  ASSERT_GT(GetMenuStringW(menu, IDM_ABOUTBOX, text, 64, MF_BYCOMMAND), 0);
+  EXPECT_STREQ(text, L"&About Kavrel_Utility...");
+}
+
+// Runs the thread's messages until the window has seen what it waits for.
+template <typename Done>
+void PumpUntil(Done done) {
+  MSG message;
+  while (!done() && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+}
+
+TEST_F(UtilityWindowTest, WorkFromOtherThreadsRunsOnTheWindowThreadInOrder) {
+  const DWORD windowThread = GetCurrentThreadId();
+  std::vector<int> ran;
+  std::vector<DWORD> threads;
+  std::thread poster([&] {
+    for (int i = 0; i < 5; ++i) window_.Thread().Post([&, i] {
+      ran.push_back(i);
+      threads.push_back(GetCurrentThreadId());
+    });
+  });
+  poster.join();
+  PumpUntil([&] { return ran.size() == 5; });
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4}));
+  for (DWORD thread : threads) EXPECT_EQ(thread, windowThread);
+}
+
+TEST_F(UtilityWindowTest, NumberedTimersFireUnderTheirNumberUntilStopped) {
+  std::vector<int> fired;
+  WindowTimers timers(window_.Handle(), [&](int id) { fired.push_back(id); });
+  timers.Start(7, 1);
+  MSG message;
+  while (GetMessageW(&message, window_.Handle(), WM_TIMER, WM_TIMER) > 0 && message.wParam != 7) {
+  }
+  timers.OnTimer(message.wParam);
+  timers.Stop(7);
+  timers.OnTimer(7);
+  EXPECT_EQ(fired, std::vector<int>{7});
+}
+
+}  // namespace
+}  // namespace kavrel::ui::win32
