@@ -89,7 +89,6 @@ void CDialogConfigTab4::Reload(bool visible) {
   RunReads({kReadRegister, kReadTable}, 0);
 }
 
-// Every row shows without scrolling.
 void CDialogConfigTab4::SetUpRegisterTable() {
   auto* table = ControlAs<QTreeWidget>(kRegisterTable);
   table->clear();
@@ -99,11 +98,6 @@ void CDialogConfigTab4::SetUpRegisterTable() {
   table->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int column = 0; column < headings.size(); ++column) table->setColumnWidth(column, kTableColumns[column].width);
   table->setUniformRowHeights(true);
-  AddTableRow(QStringLiteral("0"), 0, RegisterText(0));
-  const int rowHeight = table->sizeHintForRow(0);
-  table->clear();
-  table->setMinimumHeight(table->header()->sizeHint().height() + kGsensorTableRows * rowHeight +
-                          2 * table->frameWidth());
 }
 
 int CDialogConfigTab4::SelectedRegister() const { return GsensorRegisterOfItem(SelectedIndex(kRegisterSelector)); }

@@ -106,6 +106,7 @@ CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent
        1,
        {{Label("Remark : The ExBat APIs are used for Pelmark which connect to 2x4 Double Row 8 Pin Connector "
                "socket.")
+             .Wrapping()
              .Columns(2)},
         {Empty(), Button(kSaveButton, "Save")}}},
   };

@@ -15,6 +15,7 @@
 #include "app_icon.h"
 #include "catalogue_read.h"
 #include "controller_worker.h"
+#include "dialog_units.h"
 #include "dialogconfigtab1.h"
 #include "dialogconfigtab2.h"
 #include "dialogconfigtab3.h"
@@ -34,6 +35,15 @@ namespace {
 
 constexpr const char* kTabCaptions[CKavrel_UtilityDlg::kPageCount] = {
     "Config 1", "Config 2", "Config 3", "G-Sensor", "Battery", "PoE", "System Event"};
+
+// The window's template, in dialog units of its 8-point font: the window, its
+// margin, the tab control's height and the row of the status line and the
+// two buttons below it.
+constexpr int kFontPoints = 8;
+constexpr QSize kWindowDlu(480, 295);
+constexpr QSize kMarginDlu(7, 7);
+constexpr QSize kBottomRowDlu(62, 24);
+constexpr QSize kSpacingDlu(6, 5);
 
 // Pages that "Load Default" re-arms: the ones showing settings it changes.
 constexpr int kRearmedPages[] = {0, 1, 2};
@@ -100,14 +110,16 @@ CKavrel_UtilityDlg::CKavrel_UtilityDlg(const Services& services, QWidget* parent
       m_timers(services.timers.Create(this, [this](int id) { OnTimer(id); })) {
   setWindowTitle(QString::fromLatin1(kProgramName));
   setWindowIcon(AppIcon());
+  QFont dialogFont = font();
+  dialogFont.setPointSize(kFontPoints);
+  setFont(dialogFont);
   CreateControls();
   CreatePages();
   StartLink();
   connect(&m_services.worker, &ControllerWorker::Completed, this, &CKavrel_UtilityDlg::OnCallCompleted);
   connect(m_TabCtrl, &QTabWidget::currentChanged, this, &CKavrel_UtilityDlg::OnTabChanged);
   m_TabCtrl->setFocus();
-  // Sized once for the largest page; rows that pages hide keep their place.
-  setFixedSize(sizeHint());
+  setFixedSize(WindowSize());
 }
 
 // The window goes at once: the calls not started are dropped, and the link
@@ -146,14 +158,30 @@ void CKavrel_UtilityDlg::CreateControls() {
   OnClick(kLoadDefault, [this](std::function<void()> done) { OnLoadDefault(std::move(done)); });
   OnClick(kSave, [this](std::function<void()> done) { OnSave(std::move(done)); });
 
+  const QSize margin = Dlu(kMarginDlu);
+  const QSize spacing = Dlu(kSpacingDlu);
+  const QSize bottomRow = Dlu(kBottomRowDlu);
+  for (QPushButton* button : {loadDefault, save}) button->setFixedHeight(bottomRow.height());
   auto* bottom = new QHBoxLayout;
+  bottom->setSpacing(spacing.width());
   bottom->addWidget(m_StatusLine, 1);
   bottom->addWidget(loadDefault);
   bottom->addWidget(save);
   auto* window = new QVBoxLayout(this);
+  window->setContentsMargins(margin.width(), margin.height(), margin.width(), margin.height());
+  window->setSpacing(spacing.height());
   window->setMenuBar(menu);
-  window->addWidget(m_TabCtrl);
+  window->addWidget(m_TabCtrl, 1);
   window->addLayout(bottom);
+}
+
+QSize CKavrel_UtilityDlg::Dlu(QSize dialogUnits) const {
+  return DialogUnitsToPixels(fontMetrics(), dialogUnits.width(), dialogUnits.height());
+}
+
+// The template's size below the menu bar.
+QSize CKavrel_UtilityDlg::WindowSize() const {
+  return Dlu(kWindowDlu) + QSize(0, layout()->menuBar()->sizeHint().height());
 }
 
 // Each page initialises as it is created: before the link opens, the System

@@ -56,6 +56,9 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
 
  private:
   void CreateControls();
+  // Dialog units of the window's font, in pixels.
+  QSize Dlu(QSize dialogUnits) const;
+  QSize WindowSize() const;
   void CreatePages();
   void StartLink();
   void LinkOpened(int result, const QString& versions, const QString& reason, bool first);

@@ -14,8 +14,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QScrollBar>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -150,25 +148,64 @@ TEST_F(MainWindowTest, HasTheSevenPagesStatusLineAndButtonsAtAFixedSize) {
   EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
 }
 
-// At the window's opening size: no button text is cut, and the G-Sensor
-// page's register table shows all its rows without scrolling.
-TEST_F(MainWindowTest, EveryCaptionAndEveryRegisterRowFitsAtTheOpeningSize) {
+// The numbered controls of a page, as the window layer names them.
+std::vector<QWidget*> NumberedControls(const QWidget& page) {
+  std::vector<QWidget*> controls;
+  for (QWidget* child : page.findChildren<QWidget*>()) {
+    if (child->objectName().startsWith(QStringLiteral("control"))) controls.push_back(child);
+  }
+  return controls;
+}
+
+// Whether the control shows whole: inside each window it stands in, up to the
+// main window, and at least as large as its content needs.
+bool ShowsWhole(const QWidget& control, const QWidget& window, std::string* why) {
+  for (const QWidget* inner = &control; inner != &window; inner = inner->parentWidget()) {
+    const QRect inParent = inner->geometry();
+    if (!inner->parentWidget()->rect().contains(inParent)) {
+      *why = "cut by its parent " + inner->parentWidget()->objectName().toStdString();
+      return false;
+    }
+  }
+  const QSize needed = control.minimumSizeHint();
+  if (control.width() < needed.width() || control.height() < needed.height()) {
+    *why = "narrower or lower than its content";
+    return false;
+  }
+  return true;
+}
+
+// A vehicle panel of 1024 x 600 at 96 dpi: the window, with room for a title
+// bar, fits, and on every page each numbered control lies inside it, whole.
+// A button caption is never cut.
+TEST_F(MainWindowTest, FitsA1024x600PanelWithEveryControlWhole) {
+  constexpr QSize kPanel(1024, 600);
+  constexpr int kTitleBar = 40;
   ControllerLine line;
   auto dlg = OpenWindow();
   dlg->show();
+  ASSERT_EQ(dlg->logicalDpiY(), 96);
+
+  EXPECT_LE(dlg->frameGeometry().width(), kPanel.width());
+  EXPECT_LE(dlg->frameGeometry().height() + kTitleBar, kPanel.height());
+  for (int id : {CKavrel_UtilityDlg::kStatusLine, CKavrel_UtilityDlg::kLoadDefault, CKavrel_UtilityDlg::kSave}) {
+    std::string why;
+    EXPECT_TRUE(ShowsWhole(*dlg->Control(id), *dlg, &why)) << id << ": " << why;
+  }
   for (int tab = 0; tab < CKavrel_UtilityDlg::kPageCount; ++tab) {
     SelectTab(*dlg, tab);
     QApplication::processEvents();
+    const std::vector<QWidget*> controls = NumberedControls(*dlg->Page(tab));
+    EXPECT_FALSE(controls.empty()) << tab;
+    for (QWidget* control : controls) {
+      std::string why;
+      EXPECT_TRUE(ShowsWhole(*control, *dlg, &why))
+          << "page " << tab << " " << control->objectName().toStdString() << ": " << why;
+    }
     for (QPushButton* button : dlg->Page(tab)->findChildren<QPushButton*>()) {
       EXPECT_GE(button->width(), button->sizeHint().width()) << tab << " " << button->text().toStdString();
     }
   }
-  SelectTab(*dlg, 3);
-  fakes.timers.Of(dlg->ConfigPage(3)).FireUntilStopped(CConfigPage::kRefreshTimer);
-  auto* table = dlg->ConfigPage(3)->ControlAs<QTreeWidget>(CDialogConfigTab4::kRegisterTable);
-  QApplication::processEvents();
-  ASSERT_EQ(table->topLevelItemCount(), 31);
-  EXPECT_EQ(table->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainWindowTest, EventsReachTheSystemEventPageBeforeItIsShown) {

@@ -2,32 +2,18 @@
 #include "page.h"
 
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dialog_units.h"
-
 namespace kavrel::ui {
-
-namespace {
-
-// Every page has the size of the original page template, or more when its
-// controls need it.
-constexpr int kPageWidthDlu = 466;
-constexpr int kPageHeightDlu = 235;
-
-}  // namespace
 
 Page::Page(const PageContext& context, QWidget* parent)
     : QWidget(parent),
       services_(context.services),
       status_(context.status),
-      timers_(context.services.timers.Create(this, [this](int id) { OnTimer(id); })) {
-  setMinimumSize(DialogUnitsToPixels(fontMetrics(), kPageWidthDlu, kPageHeightDlu));
-}
+      timers_(context.services.timers.Create(this, [this](int id) { OnTimer(id); })) {}
 
 Page::~Page() = default;
 
