@@ -124,6 +124,11 @@ void CDialogConfigTab3::SetWakeUpTime(Finished done) {
           RunRead(kReadAlarmTimer, done);
           return;
         }
+        // A late request may still set the alarm: its read shows what happened.
+        if (result == RESULT_TIMEOUT) {
+          RunRead(kReadAlarmTimer, [done](int) { done(RESULT_TIMEOUT); });
+          return;
+        }
         done(result);
       });
 }

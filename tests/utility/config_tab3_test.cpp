@@ -72,7 +72,7 @@ QStringList Numbers(int count) {
   return numbers;
 }
 
-TEST_F(Config3Test, BuildsItsSelectorsWithTheFirstItemChosen) {
+TEST_F(Config3Test, BuildsItsSelectorsWithNoChoiceBeforeARead) {
   const std::map<int, QStringList> items = {
       {C::kVoltageLevelSelector, {kVoltagePairs[0], kVoltagePairs[1], kVoltagePairs[2], kVoltagePairs[3]}},
       {C::kDelayOffSelector, {"Disable", "Enable"}},
@@ -85,7 +85,8 @@ TEST_F(Config3Test, BuildsItsSelectorsWithTheFirstItemChosen) {
       {C::kWakeUpSecondSelector, Numbers(60)},
   };
   for (const auto& [selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
-  for (int selector : kSelectors) EXPECT_EQ(page->SelectedIndex(selector), 0) << selector;
+  // Every selector shows a read value: no choice before the first read.
+  for (int selector : kSelectors) EXPECT_EQ(page->SelectedIndex(selector), -1) << selector;
   for (const char* heading : {"      12V       /     24V", "Startup/Shutdown Startup/Shutdown"}) {
     int count = 0;
     for (QLabel* label : page->findChildren<QLabel*>()) count += label->text() == QLatin1String(heading);

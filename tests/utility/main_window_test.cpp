@@ -411,7 +411,7 @@ TEST_F(MainWindowTest, EventLoopKeepsTurningWhileTheControllerIsSilent) {
 
   EXPECT_GE(turnsWhileWaiting, 10);
   EXPECT_EQ(Status(*dlg), QStringLiteral("Update Flash Failed!!!"));
-  EXPECT_EQ(qobject_cast<QLineEdit*>(dlg->Control(CKavrel_UtilityDlg::kStatusLine))->toolTip(),
+  EXPECT_EQ(qobject_cast<QLineEdit*>(dlg->Control(CKavrel_UtilityDlg::kReasonLine))->text(),
             QStringLiteral("no reply (RESULT_TIMEOUT)"));
 }
 
