@@ -87,14 +87,24 @@ bool CConfigPage::SequenceRunning() const {
   return m_nFirstShow == 1 && m_nRefreshStep < static_cast<unsigned>(SequenceLength());
 }
 
+// A sequence under way reads the steps still ahead of it itself.
 void CConfigPage::ReadAgain() {
-  if (SequenceRunning()) return;
+  const size_t ahead = SequenceRunning() ? m_nRefreshStep : m_readStates.size();
   std::vector<int> reads;
-  for (size_t index = 0; index < m_readStates.size(); ++index) {
+  for (size_t index = 0; index < ahead; ++index) {
     if (m_readStates[index] == ReadState::kMissed || m_readStates[index] == ReadState::kStale)
       reads.push_back(static_cast<int>(index));
   }
+  m_uncheckedSettings.clear();
   m_bPollPaused = false;
+  RunReads(reads, 0);
+}
+
+// Once only: a read that goes unanswered again waits for the controller to
+// answer after a silence, so a silent battery module never makes a loop.
+void CConfigPage::CheckTimedOutSettings() {
+  std::vector<int> reads(m_uncheckedSettings.begin(), m_uncheckedSettings.end());
+  m_uncheckedSettings.clear();
   RunReads(reads, 0);
 }
 
@@ -193,6 +203,7 @@ void CConfigPage::ShowRead(int index, int result, const Values& values) {
   const Read& read = tables_.reads[static_cast<size_t>(index)];
   const bool ok = result == RESULT_OK;
   m_readStates[static_cast<size_t>(index)] = Unanswered(result) ? ReadState::kMissed : ReadState::kCurrent;
+  if (!Unanswered(result)) m_uncheckedSettings.erase(index);
   for (const Output& output : read.outputs) {
     if (ok) {
       SetText(output.field, output.text(values[static_cast<size_t>(output.value)]));
@@ -256,7 +267,10 @@ void CConfigPage::RunSetting(const Setting& setting, Finished done) {
          }
          ReportFailure(setting.failure, result);
          if (result == RESULT_TIMEOUT) {
-           RunRead(setting.readAfter, [done](int) { done(RESULT_TIMEOUT); });
+           RunRead(setting.readAfter, [this, read = setting.readAfter, done](int readResult) {
+             if (Unanswered(readResult)) m_uncheckedSettings.insert(read);
+             done(RESULT_TIMEOUT);
+           });
            return;
          }
          done(result);

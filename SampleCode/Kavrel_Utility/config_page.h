@@ -67,7 +67,8 @@
 //   controller stops answering, every value shown is marked stale. ReadAgain()
 //   reads both kinds again, as the main window asks when the controller
 //   answers again. A setting that timed out reads its item at once, so the
-//   page shows what the controller did with the late request.
+//   page shows what the controller did with the late request, and once more
+//   when the controller is found answering (CheckTimedOutSettings()).
 // - A selector that a read sets (.Into) shows no choice until a value is read
 //   or the person chooses one, and a setting button stays disabled while one
 //   of its selectors has no choice.
@@ -276,6 +277,9 @@ class CConfigPage : public kavrel::ui::Page {
   // The controller stopped answering or is gone: the values shown are no
   // longer current.
   void MarkValuesStale();
+  // The controller answers after a call got no reply: reads once more the
+  // items of settings that timed out and whose read went unanswered too.
+  void CheckTimedOutSettings();
 
   unsigned FirstShow() const { return m_nFirstShow; }
   unsigned RefreshStep() const { return m_nRefreshStep; }
@@ -329,6 +333,7 @@ class CConfigPage : public kavrel::ui::Page {
 
   kavrel::ui::PageTables tables_;
   std::vector<ReadState> m_readStates;
+  std::set<int> m_uncheckedSettings;  // reads of settings that timed out
   unsigned m_nFirstShow = 0;
   unsigned m_nRefreshStep = 0;
   unsigned m_nPollCount = 0;

@@ -288,6 +288,8 @@ void CKavrel_UtilityDlg::Probe() {
       this, [nMCUVersion] { return AskItem("mcu-version")(*nMCUVersion); },
       [this](int result) {
         m_bProbing = false;
+        CConfigPage* page = ConfigPage(m_TabCtrl->currentIndex());
+        if (result == RESULT_OK && m_linkState == LinkState::kAnswering && page) page->CheckTimedOutSettings();
         if (result == RESULT_TIMEOUT && m_linkState == LinkState::kAnswering) EnterSilence();
         if (result != RESULT_OK && m_linkState == LinkState::kSilent) m_timers->Start(kProbeTimer, kProbeMs);
       });
