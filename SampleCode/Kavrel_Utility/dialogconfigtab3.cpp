@@ -49,7 +49,7 @@ Layout PageLayout() {
        {{Label("Function :").Columns(2), Field(C::kRtcFunction), Selector(C::kRtcFunctionSelector),
          Button(C::kRtcFunctionSet, "Set")},
         {Label("Timer Setting :"), Label("Hour :"), Field(C::kWakeUpHour), Selector(C::kWakeUpHourSelector),
-         Button(C::kWakeUpSet, "Set").Rows(3)},
+         Button(C::kWakeUpSet, "Set").Rows(3).Named("Set Timer Setting")},
         {Empty(), Label("Min :"), Field(C::kWakeUpMinute), Selector(C::kWakeUpMinuteSelector)},
         {Empty(), Label("Sec :"), Field(C::kWakeUpSecond), Selector(C::kWakeUpSecondSelector)}}},
   };

@@ -26,7 +26,7 @@ CallbackTarget<CDialogConfigTab7>& EventPage() {
 }  // namespace
 
 CDialogConfigTab7::CDialogConfigTab7(const PageContext& context, QWidget* parent) : Page(context, parent) {
-  Build({{"", 0, {{ListBox(kEventList)}}}});
+  Build({{"", 0, {{ListBox(kEventList).Named("System events")}}}});
   EventPage().Attach(*this, m_handoff);
   RegisterSystemAlarmCallBackFunction(&CDialogConfigTab7::OnSystemAlarm);
   RegisterKeyCallBackFunction(&CDialogConfigTab7::OnKey);

@@ -161,6 +161,9 @@ void CKavrel_UtilityDlg::CreateControls() {
   m_ReasonLine = new QLineEdit;
   m_ReasonLine->setReadOnly(true);
   m_ReasonLine->setFrame(false);
+  m_StatusLine->setAccessibleName(tr("Status"));
+  m_ReasonLine->setAccessibleName(tr("Reason"));
+  m_TabCtrl->setAccessibleName(tr("Pages"));
   auto* loadDefault = new QPushButton(tr("Load Default"));
   auto* save = new QPushButton(tr("Save"));
   const int buttonWidth = std::max(loadDefault->sizeHint().width(), save->sizeHint().width());

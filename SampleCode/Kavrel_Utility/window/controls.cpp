@@ -19,7 +19,9 @@
 #include <set>
 #include <utility>
 
+#include "control_names.h"
 #include "dialog_units.h"
+#include "named_selector.h"
 
 namespace kavrel::ui {
 
@@ -62,6 +64,12 @@ Cell Cell::FixedPitch() const {
 Cell Cell::Over(int id) const {
   Cell cell = FixedPitch();
   cell.textOver = id;
+  return cell;
+}
+
+Cell Cell::Named(const char* accessibleName) const {
+  Cell cell = *this;
+  cell.name = accessibleName;
   return cell;
 }
 
@@ -257,6 +265,13 @@ bool HoldsList(const Group& group) {
 
 }  // namespace
 
+void NameControls(const Layout& layout, const ControlMap& controls) {
+  NameSelectorsByTheirLabel();
+  for (const auto& [id, name] : AccessibleNames(layout)) {
+    if (QWidget* control = controls.Find(id)) control->setAccessibleName(QString::fromStdString(name));
+  }
+}
+
 void BuildLayout(QWidget& window, const Layout& layout, ControlMap& controls) {
   std::map<int, std::vector<const Group*>> columns;
   for (const Group& group : layout) columns[group.column].push_back(&group);
@@ -279,6 +294,7 @@ void BuildLayout(QWidget& window, const Layout& layout, ControlMap& controls) {
     page->addLayout(column);
   }
   AlignHeadings(headings, controls);
+  NameControls(layout, controls);
 }
 
 }  // namespace kavrel::ui
