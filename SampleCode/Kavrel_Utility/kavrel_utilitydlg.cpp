@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "kavrel_utilitydlg.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -146,6 +147,7 @@ CKavrel_UtilityDlg::~CKavrel_UtilityDlg() {
 
 void CKavrel_UtilityDlg::CreateControls() {
   auto* menu = new QMenuBar(this);
+  menu->installEventFilter(this);
   QAction* quit = menu->addMenu(tr("&File"))->addAction(tr("&Quit"));
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(quit, &QAction::triggered, this, &QDialog::close);
@@ -514,6 +516,16 @@ void CKavrel_UtilityDlg::keyPressEvent(QKeyEvent* event) {
   }
   if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
   event->accept();
+}
+
+// A menu closed with Escape leaves the menu bar in keyboard mode, where the
+// next Escape would only end that mode: it closes the window as anywhere else.
+bool CKavrel_UtilityDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && qobject_cast<QMenuBar*>(watched) && !QApplication::activePopupWidget() &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    reject();
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void CKavrel_UtilityDlg::MessageBox(const QString& text, const QString& reason) {

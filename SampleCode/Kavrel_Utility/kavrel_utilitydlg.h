@@ -65,6 +65,7 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
  protected:
   // The confirm key clicks the focused button and does nothing anywhere else.
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();

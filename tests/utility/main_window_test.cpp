@@ -369,6 +369,48 @@ TEST_F(MainWindowTest, ConfirmKeyClicksTheFocusedButtonAndNeverCloses) {
   }
 }
 
+// A menu opened and closed with Escape leaves the menu bar active; the next
+// Escape still closes the window, as it does without the menu.
+TEST_F(MainWindowTest, EscapeAfterAMenuWasClosedClosesTheWindow) {
+  UseMissingController();
+  auto dlg = OpenWindow();
+  dlg->show();
+  QApplication::setActiveWindow(dlg.get());
+  auto* menuBar = dlg->findChild<QMenuBar*>();
+  menuBar->setActiveAction(menuBar->actions().first());
+  ASSERT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+  QKeyEvent closeMenu(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(QApplication::activePopupWidget(), &closeMenu);
+  ASSERT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get(), &escape);
+
+  EXPECT_FALSE(dlg->isVisible());
+}
+
+// F5 and View > Refresh read the selected page again.
+TEST_F(MainWindowTest, RefreshReadsTheSelectedPageAgain) {
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  SelectTab(*dlg, 1);
+  FakeTimers& timers = fakes.timers.Of(dlg->ConfigPage(1));
+  timers.FireUntilStopped(CConfigPage::kRefreshTimer);
+  line.Command("set mdi 1");
+  QAction* refresh = nullptr;
+  for (QAction* action : dlg->findChild<QMenuBar*>()->findChildren<QAction*>()) {
+    if (action->text() == QStringLiteral("&Refresh")) refresh = action;
+  }
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_EQ(refresh->shortcut(), QKeySequence(Qt::Key_F5));
+
+  refresh->trigger();
+  fakes.Settle();
+  timers.FireUntilStopped(CConfigPage::kRefreshTimer);
+
+  EXPECT_EQ(dlg->ConfigPage(1)->Text(CDialogConfigTab2::kGpi1), QStringLiteral("High"));
+}
+
 TEST_F(MainWindowTest, FileQuitClosesWithControlQ) {
   UseMissingController();
   auto dlg = OpenWindow();
