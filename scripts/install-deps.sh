@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsystemd-dev libcli11-dev systemd
   qt6-base-dev xvfb xauth dbus python3 python3-dbusmock python3-seccomp
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   clang-14 libclang-rt-14-dev dmidecode
   nlohmann-json3-dev python3-jsonschema bash-completion man-db groff-base
   libmosquitto-dev prometheus-cpp-dev mosquitto mosquitto-clients prometheus curl ansible-core

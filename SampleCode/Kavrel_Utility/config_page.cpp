@@ -6,17 +6,18 @@
 
 #include "Kavrel.h"
 #include "controller_worker.h"
-#include "result_texts.h"
 
 using namespace kavrel::ui;
 
 namespace {
 
-QString PausedText(int result) {
-  return QStringLiteral("The controller stopped answering (%1); trying again every %2 s.")
-      .arg(QString::fromStdString(kavrel::vocabulary::DescribeResult(result)))
-      .arg(CConfigPage::kProbeMs / 1000);
+// Results that say nothing about the controller's state: it did not answer.
+bool Unanswered(int result) {
+  return result == RESULT_TIMEOUT || result == RESULT_NOT_CONNECTED || result == RESULT_WRITE_FAILED;
 }
+
+constexpr const char* kMayHaveApplied =
+    "the setting may or may not have been applied; it is read again as soon as the controller answers";
 
 }  // namespace
 
@@ -24,11 +25,22 @@ CConfigPage::CConfigPage(const PageContext& context, QWidget* parent) : Page(con
 
 void CConfigPage::Declare(PageTables tables) {
   tables_ = std::move(tables);
+  m_readStates.assign(tables_.reads.size(), ReadState::kNotRun);
   Build(tables_.layout);
+  std::set<int> readSelectors;
+  for (const Read& read : tables_.reads) {
+    for (const Output& output : read.outputs) {
+      if (output.selector != 0) readSelectors.insert(output.selector);
+    }
+  }
   for (const SelectorItems& selector : tables_.selectors) {
-    FillSelector(selector.selector, selector.items, selector.selected);
+    const bool read = readSelectors.count(selector.selector) != 0;
+    FillSelector(selector.selector, selector.items, read ? -1 : selector.selected);
     if (auto* combo = ControlAs<QComboBox>(selector.selector)) {
-      connect(combo, &QComboBox::activated, this, [this, id = selector.selector] { m_settledSelectors.insert(id); });
+      connect(combo, &QComboBox::activated, this, [this, id = selector.selector] {
+        m_settledSelectors.insert(id);
+        UpdateSettingButtons();
+      });
     }
   }
   for (const Setting& setting : tables_.settings) {
@@ -38,6 +50,16 @@ void CConfigPage::Declare(PageTables tables) {
     OnClick(button.button, [this, read = button.read](Finished done) { RunRead(read, std::move(done)); });
   }
   for (const ActionButton& button : tables_.actions) OnClick(button.button, button.action);
+  UpdateSettingButtons();
+}
+
+// A setting sends only items that someone chose or that the controller reported.
+void CConfigPage::UpdateSettingButtons() {
+  for (const Setting& setting : tables_.settings) {
+    bool chosen = true;
+    for (const Arg& arg : setting.send.args) chosen = chosen && (arg.selector == 0 || SelectedIndex(arg.selector) >= 0);
+    EnableControl(setting.button, chosen);
+  }
 }
 
 // A second click while the first one's work is under way would queue the same
@@ -59,6 +81,42 @@ void CConfigPage::Reload(bool visible) {
   if (m_nFirstShow == 0) return;
   Rearm();
   if (visible) StartRefresh();
+}
+
+bool CConfigPage::SequenceRunning() const {
+  return m_nFirstShow == 1 && m_nRefreshStep < static_cast<unsigned>(SequenceLength());
+}
+
+// A sequence under way reads the steps still ahead of it itself.
+void CConfigPage::ReadAgain() {
+  const size_t ahead = SequenceRunning() ? m_nRefreshStep : m_readStates.size();
+  std::vector<int> reads;
+  for (size_t index = 0; index < ahead; ++index) {
+    if (m_readStates[index] == ReadState::kMissed || m_readStates[index] == ReadState::kStale)
+      reads.push_back(static_cast<int>(index));
+  }
+  m_uncheckedSettings.clear();
+  m_bPollPaused = false;
+  RunReads(reads, 0);
+}
+
+// Once only: a read that goes unanswered again waits for the controller to
+// answer after a silence, so a silent battery module never makes a loop.
+void CConfigPage::CheckTimedOutSettings() {
+  std::vector<int> reads(m_uncheckedSettings.begin(), m_uncheckedSettings.end());
+  m_uncheckedSettings.clear();
+  RunReads(reads, 0);
+}
+
+void CConfigPage::MarkValuesStale() {
+  for (size_t index = 0; index < m_readStates.size(); ++index) {
+    if (m_readStates[index] != ReadState::kCurrent) continue;
+    m_readStates[index] = ReadState::kStale;
+    for (const Output& output : tables_.reads[index].outputs) {
+      if (output.failure == kKeep || Text(output.field) != QString::fromUtf8(output.failure))
+        MarkStale(output.field, true);
+    }
+  }
 }
 
 bool CConfigPage::TakeFirstShow() {
@@ -112,19 +170,9 @@ void CConfigPage::PollEvent() {
   });
 }
 
-// A failed phase pauses the polling and says so; the first phase that
-// succeeds again resumes it and takes the notice back.
-void CConfigPage::PollDone(int result) {
-  const bool ok = result == RESULT_OK;
-  if (ok == !m_bPollPaused) return;
-  m_bPollPaused = !ok;
-  if (m_bPollPaused) {
-    m_pausedText = PausedText(result);
-    SetStatusText(m_pausedText);
-  } else if (StatusText() == m_pausedText) {
-    SetStatusText(QString());
-  }
-}
+// A failed phase pauses the polling; the first phase that succeeds again
+// resumes it.
+void CConfigPage::PollDone(int result) { m_bPollPaused = result != RESULT_OK; }
 
 void CConfigPage::Post(std::function<int()> call, std::function<void(int)> done) {
   services().worker.Post(this, std::move(call), std::move(done));
@@ -144,23 +192,29 @@ void CConfigPage::RunRead(int index, Finished then) {
   }
   auto values = std::make_shared<Values>();
   Post([query = read.query, values] { return query(*values); },
-       [this, &read, values, then = std::move(then)](int result) {
-         ShowRead(read, result, *values);
+       [this, index, values, then = std::move(then)](int result) {
+         ShowRead(index, result, *values);
          if (then) then(result);
        });
 }
 
-void CConfigPage::ShowRead(const Read& read, int result, const Values& values) {
+// A field that keeps its text on failure keeps it as a stale value.
+void CConfigPage::ShowRead(int index, int result, const Values& values) {
+  const Read& read = tables_.reads[static_cast<size_t>(index)];
   const bool ok = result == RESULT_OK;
+  m_readStates[static_cast<size_t>(index)] = Unanswered(result) ? ReadState::kMissed : ReadState::kCurrent;
+  if (!Unanswered(result)) m_uncheckedSettings.erase(index);
   for (const Output& output : read.outputs) {
     if (ok) {
       SetText(output.field, output.text(values[static_cast<size_t>(output.value)]));
     } else if (output.failure != kKeep) {
       SetText(output.field, QString::fromUtf8(output.failure));
     }
+    MarkStale(output.field, !ok && output.failure == kKeep && !Text(output.field).isEmpty());
   }
   if (!ok) return;
   SetSelectorsFrom(read, values);
+  UpdateSettingButtons();
   if (read.onSuccess) read.onSuccess(values);
 }
 
@@ -206,16 +260,25 @@ void CConfigPage::RunSetting(const Setting& setting, Finished done) {
     args.push_back(arg.selector ? SelectedIndex(arg.selector) + arg.value : arg.value);
   Post([command = setting.send.command, args] { return command(args); },
        [this, &setting, done = std::move(done)](int result) {
-         if (result != RESULT_OK) {
-           ReportFailure(setting.failure, result);
-           done(result);
+         if (result == RESULT_OK) {
+           SetStatusText(QString::fromUtf8(setting.success));
+           RunRead(setting.readAfter, done);
            return;
          }
-         SetStatusText(QString::fromUtf8(setting.success));
-         RunRead(setting.readAfter, done);
+         ReportFailure(setting.failure, result);
+         if (result == RESULT_TIMEOUT) {
+           RunRead(setting.readAfter, [this, read = setting.readAfter, done](int readResult) {
+             if (Unanswered(readResult)) m_uncheckedSettings.insert(read);
+             done(RESULT_TIMEOUT);
+           });
+           return;
+         }
+         done(result);
        });
 }
 
 void CConfigPage::ReportFailure(const char* text, int result) {
-  SetStatusText(QString::fromUtf8(text), QString::fromStdString(kavrel::vocabulary::DescribeResult(result)));
+  std::string reason = Explain(result);
+  if (result == RESULT_TIMEOUT) reason += std::string(": ") + kMayHaveApplied;
+  SetStatusText(QString::fromUtf8(text), QString::fromStdString(reason));
 }

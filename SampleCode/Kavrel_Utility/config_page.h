@@ -61,8 +61,17 @@
 // - Polling: the period of timer 2 and its phases, one per tick in turn, each
 //   a list of reads. A polling page starts timer 2 with StartPolling(first
 //   period), from StartRefresh() or OnSequenceEnd(). A phase that fails
-//   pauses the polling: the status line says so and a probe every
-//   kProbeMs runs the next phase until one succeeds.
+//   pauses the polling: a probe every kProbeMs runs the next phase until one
+//   succeeds (the main window says that the controller is silent).
+// - A read that gets no answer (time-out, link gone) is missed; when the
+//   controller stops answering, every value shown is marked stale. ReadAgain()
+//   reads both kinds again, as the main window asks when the controller
+//   answers again. A setting that timed out reads its item at once, so the
+//   page shows what the controller did with the late request, and once more
+//   when the controller is found answering (CheckTimedOutSettings()).
+// - A selector that a read sets (.Into) shows no choice until a value is read
+//   or the person chooses one, and a setting button stays disabled while one
+//   of its selectors has no choice.
 // - RunReads() runs a series with pauses between the calls, taken on the
 //   controller thread.
 // - A page with its own start-refresh entry overrides StartRefresh() and
@@ -262,6 +271,16 @@ class CConfigPage : public kavrel::ui::Page {
   // at the next selection.
   virtual void Reload(bool visible);
 
+  // The controller answers again after a silence: reads what the page missed
+  // and what it showed before, unless its refresh sequence is under way.
+  void ReadAgain();
+  // The controller stopped answering or is gone: the values shown are no
+  // longer current.
+  void MarkValuesStale();
+  // The controller answers after a call got no reply: reads once more the
+  // items of settings that timed out and whose read went unanswered too.
+  void CheckTimedOutSettings();
+
   unsigned FirstShow() const { return m_nFirstShow; }
   unsigned RefreshStep() const { return m_nRefreshStep; }
   bool PollingPaused() const { return m_bPollPaused; }
@@ -301,19 +320,24 @@ class CConfigPage : public kavrel::ui::Page {
   void PollEvent();
   void PollDone(int result);
   void RunSetting(const kavrel::ui::Setting& setting, kavrel::ui::Finished done);
-  void ShowRead(const kavrel::ui::Read& read, int result, const kavrel::ui::Values& values);
+  void ShowRead(int index, int result, const kavrel::ui::Values& values);
+  void UpdateSettingButtons();
+  bool SequenceRunning() const;
   void SetSelectorsFrom(const kavrel::ui::Read& read, const kavrel::ui::Values& values);
   void RunSeries(std::shared_ptr<std::vector<int>> reads, size_t next, int pauseMs, int firstFailure,
                  kavrel::ui::Finished then);
   void OnClick(int button, kavrel::ui::Step work);
   int SequenceLength() const;
 
+  enum class ReadState { kNotRun, kCurrent, kMissed, kStale };
+
   kavrel::ui::PageTables tables_;
+  std::vector<ReadState> m_readStates;
+  std::set<int> m_uncheckedSettings;  // reads of settings that timed out
   unsigned m_nFirstShow = 0;
   unsigned m_nRefreshStep = 0;
   unsigned m_nPollCount = 0;
   bool m_bPollPaused = false;
-  QString m_pausedText;
   std::set<int> m_busyButtons;
   std::set<int> m_settledSelectors;  // chosen by the person or by a first read
 };

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "dialogconfigtab3.h"
 
-#include <QLineEdit>
-
 #include "Kavrel.h"
 #include "catalogue_read.h"
 #include "choice_texts.h"
@@ -19,7 +17,8 @@ namespace formats = kavrel::vocabulary::formats;
 namespace choices = kavrel::vocabulary::choices;
 
 // Above the field and the selector: startup and shutdown voltage of a 12 V
-// system, then of a 24 V system.
+// system, then of a 24 V system. Their blanks count characters of the voltage
+// texts, so all of them are in fixed pitch, starting where the texts start.
 const char* const kVoltageHeading = "      12V       /     24V";
 const char* const kStartupShutdownHeading = "Startup/Shutdown Startup/Shutdown";
 
@@ -31,10 +30,12 @@ Layout PageLayout() {
   return {
       {"Low Battery Voltage Protection",
        0,
-       {{Empty(), Label(kVoltageHeading), Label(kVoltageHeading)},
-        {Empty(), Label(kStartupShutdownHeading), Label(kStartupShutdownHeading)},
-        {Label("Voltage Level :"), Field(C::kVoltageLevel), Selector(C::kVoltageLevelSelector),
-         Button(C::kVoltageLevelSet, "Set")}}},
+       {{Empty(), Label(kVoltageHeading).Over(C::kVoltageLevel)},
+        {Empty(), Label(kStartupShutdownHeading).Over(C::kVoltageLevel)},
+        {Label("Voltage Level :"), Field(C::kVoltageLevel).FixedPitch()},
+        {Empty(), Label(kVoltageHeading).Over(C::kVoltageLevelSelector)},
+        {Empty(), Label(kStartupShutdownHeading).Over(C::kVoltageLevelSelector)},
+        {Empty(), Selector(C::kVoltageLevelSelector).FixedPitch(), Button(C::kVoltageLevelSet, "Set")}}},
       {"Power Type", 0, {{Label("Power Type :"), Field(C::kPowerType), Empty(), Button(C::kPowerTypeGet, "Get")}}},
       {"Delay On/Off Timer",
        1,
@@ -48,7 +49,7 @@ Layout PageLayout() {
        {{Label("Function :").Columns(2), Field(C::kRtcFunction), Selector(C::kRtcFunctionSelector),
          Button(C::kRtcFunctionSet, "Set")},
         {Label("Timer Setting :"), Label("Hour :"), Field(C::kWakeUpHour), Selector(C::kWakeUpHourSelector),
-         Button(C::kWakeUpSet, "Set").Rows(3)},
+         Button(C::kWakeUpSet, "Set").Rows(3).Named("Set Timer Setting")},
         {Empty(), Label("Min :"), Field(C::kWakeUpMinute), Selector(C::kWakeUpMinuteSelector)},
         {Empty(), Label("Sec :"), Field(C::kWakeUpSecond), Selector(C::kWakeUpSecondSelector)}}},
   };
@@ -98,7 +99,6 @@ CDialogConfigTab3::CDialogConfigTab3(const PageContext& context, QWidget* parent
   tables.actions = {{kWakeUpSet, [this](Finished done) { SetWakeUpTime(std::move(done)); }}};
   tables.timing = {100};
   Declare(std::move(tables));
-  if (auto* voltageLevel = ControlAs<QLineEdit>(kVoltageLevel)) voltageLevel->setAlignment(Qt::AlignCenter);
 }
 
 // The wake-up time counts on the controller's clock, so that clock is set
@@ -122,6 +122,11 @@ void CDialogConfigTab3::SetWakeUpTime(Finished done) {
         } else {
           SetStatusText(QStringLiteral("Set Alarm Timer Success."));
           RunRead(kReadAlarmTimer, done);
+          return;
+        }
+        // A late request may still set the alarm: its read shows what happened.
+        if (result == RESULT_TIMEOUT) {
+          RunRead(kReadAlarmTimer, [done](int) { done(RESULT_TIMEOUT); });
           return;
         }
         done(result);

@@ -50,10 +50,11 @@ CDialogConfigTab4::CDialogConfigTab4(const PageContext& context, QWidget* parent
   tables.layout = {
       {"",
        0,
-       {{Label("G-Sensor Reg Index :"), Selector(kRegisterSelector), Button(kReadButton, "Read G-Sensor Data"),
-         Field(kRegisterValue)},
-        {Empty(), Empty(), Button(kWriteButton, "Write G-Sensor Data"), Input(kValueInput), Label("Ex : 0xFF or FF")},
-        {ListView(kRegisterTable).Columns(5)}}},
+       {{Label("G-Sensor Reg Index :"), Selector(kRegisterSelector).Named("G-Sensor Reg Index"),
+         Button(kReadButton, "Read G-Sensor Data"), Field(kRegisterValue).Named("G-Sensor Data read")},
+        {Empty(), Empty(), Button(kWriteButton, "Write G-Sensor Data"),
+         Input(kValueInput).Named("G-Sensor Data to write"), Label("Ex : 0xFF or FF")},
+        {ListView(kRegisterTable).Columns(5).Named("G-Sensor registers")}}},
       {"",
        1,
        {{Empty(), Button(kRefreshButton, "Refresh")},
@@ -89,7 +90,6 @@ void CDialogConfigTab4::Reload(bool visible) {
   RunReads({kReadRegister, kReadTable}, 0);
 }
 
-// Every row shows without scrolling.
 void CDialogConfigTab4::SetUpRegisterTable() {
   auto* table = ControlAs<QTreeWidget>(kRegisterTable);
   table->clear();
@@ -99,11 +99,6 @@ void CDialogConfigTab4::SetUpRegisterTable() {
   table->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int column = 0; column < headings.size(); ++column) table->setColumnWidth(column, kTableColumns[column].width);
   table->setUniformRowHeights(true);
-  AddTableRow(QStringLiteral("0"), 0, RegisterText(0));
-  const int rowHeight = table->sizeHintForRow(0);
-  table->clear();
-  table->setMinimumHeight(table->header()->sizeHint().height() + kGsensorTableRows * rowHeight +
-                          2 * table->frameWidth());
 }
 
 int CDialogConfigTab4::SelectedRegister() const { return GsensorRegisterOfItem(SelectedIndex(kRegisterSelector)); }

@@ -78,7 +78,7 @@ CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent
   tables.layout = {
       {"System",
        0,
-       {{Label("MCU Version :"), Field(kMcuVersion), Button(kSystemUpdate, "Update")},
+       {{Label("MCU Version :"), Field(kMcuVersion), Button(kSystemUpdate, "Update").Named("Update System")},
         {Label("Ignition :"), Field(kIgnition)},
         {Label("HW Version :"), Field(kHwVersion)},
         {Label("Input Voltage :"), Field(kInputVoltage)},
@@ -92,7 +92,7 @@ CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent
         {Label("MDO 2 :"), Field(kMdo2), Selector(kMdo2Selector)}}},
       {"Battery",
        1,
-       {{Label("Status :"), Field(kBatteryStatus), Empty(), Button(kBatteryUpdate, "Update")},
+       {{Label("Status :"), Field(kBatteryStatus), Empty(), Button(kBatteryUpdate, "Update").Named("Update Battery")},
         {Label("Voltage :"), Field(kBatteryVoltage)},
         {Label("Temperature :"), Field(kTemperature)},
         {Label("Capacity :"), Field(kCapacity)},
@@ -100,14 +100,16 @@ CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent
         {Label("Delay Time Counting :"), Field(kDelayCounting)}}},
       {"Event",
        1,
-       {{Field(kLowBackupBattery), Field(kUnderTemperature), Button(kClearButton, "Clear").Rows(2)},
-        {Field(kOverTemperature), Field(kVinLost)}}},
+       {{Field(kLowBackupBattery).Named("Low Backup Battery event"),
+         Field(kUnderTemperature).Named("Under Temperature event"), Button(kClearButton, "Clear").Rows(2)},
+        {Field(kOverTemperature).Named("Over Temperature event"), Field(kVinLost).Named("Vin Lost event")}}},
       {"",
        1,
        {{Label("Remark : The ExBat APIs are used for Pelmark which connect to 2x4 Double Row 8 Pin Connector "
                "socket.")
+             .Wrapping()
              .Columns(2)},
-        {Empty(), Button(kSaveButton, "Save")}}},
+        {Empty(), Button(kSaveButton, "Save").Named("Save to the battery module")}}},
   };
   const QStringList levels = Items(formats::kLevel);
   tables.selectors = {

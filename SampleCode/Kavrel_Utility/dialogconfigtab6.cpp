@@ -14,6 +14,7 @@ namespace {
 struct PortRow {
   int nPort;
   const char* label;
+  const char* names[3];  // of its output, link and power fields, for screen readers
   const char* linkField;  // the port's field of the catalogue's "poe.link"
   int output;
   int link;
@@ -25,10 +26,14 @@ struct PortRow {
 using C = CDialogConfigTab6;
 
 constexpr PortRow kPorts[] = {
-    {1, "Port 1 :", "port1-link", C::kOutput1, C::kLink1, C::kPower1, C::kPowerOn1, C::kPowerOff1},
-    {2, "Port 2 :", "port2-link", C::kOutput2, C::kLink2, C::kPower2, C::kPowerOn2, C::kPowerOff2},
-    {3, "Port 3 :", "port3-link", C::kOutput3, C::kLink3, C::kPower3, C::kPowerOn3, C::kPowerOff3},
-    {4, "Port 4 :", "port4-link", C::kOutput4, C::kLink4, C::kPower4, C::kPowerOn4, C::kPowerOff4},
+    {1, "Port 1 :", {"Port 1 Output (Watt)", "Port 1 Link Status", "Port 1 Power"}, "port1-link",
+     C::kOutput1, C::kLink1, C::kPower1, C::kPowerOn1, C::kPowerOff1},
+    {2, "Port 2 :", {"Port 2 Output (Watt)", "Port 2 Link Status", "Port 2 Power"}, "port2-link",
+     C::kOutput2, C::kLink2, C::kPower2, C::kPowerOn2, C::kPowerOff2},
+    {3, "Port 3 :", {"Port 3 Output (Watt)", "Port 3 Link Status", "Port 3 Power"}, "port3-link",
+     C::kOutput3, C::kLink3, C::kPower3, C::kPowerOn3, C::kPowerOff3},
+    {4, "Port 4 :", {"Port 4 Output (Watt)", "Port 4 Link Status", "Port 4 Power"}, "port4-link",
+     C::kOutput4, C::kLink4, C::kPower4, C::kPowerOn4, C::kPowerOff4},
 };
 constexpr int kPortCount = static_cast<int>(std::size(kPorts));
 
@@ -74,7 +79,8 @@ Layout PageLayout() {
   Group table{"", 0, {{Empty()}}};
   for (const ColumnButton& column : kColumnButtons) table.rows[0].push_back(Button(column.button, column.caption));
   for (const PortRow& port : kPorts) {
-    table.rows.push_back({Label(port.label), Field(port.output), Field(port.link), Field(port.power),
+    table.rows.push_back({Label(port.label), Field(port.output).Named(port.names[0]),
+                          Field(port.link).Named(port.names[1]), Field(port.power).Named(port.names[2]),
                           Button(port.onButton, "Power On"), Button(port.offButton, "Power Off")});
   }
   table.rows.push_back({Label("Total Output (W) :"), Field(C::kTotalOutput)});

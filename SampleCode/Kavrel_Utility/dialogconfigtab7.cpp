@@ -26,7 +26,7 @@ CallbackTarget<CDialogConfigTab7>& EventPage() {
 }  // namespace
 
 CDialogConfigTab7::CDialogConfigTab7(const PageContext& context, QWidget* parent) : Page(context, parent) {
-  Build({{"", 0, {{ListBox(kEventList)}}}});
+  Build({{"", 0, {{ListBox(kEventList).Named("System events")}}}});
   EventPage().Attach(*this, m_handoff);
   RegisterSystemAlarmCallBackFunction(&CDialogConfigTab7::OnSystemAlarm);
   RegisterKeyCallBackFunction(&CDialogConfigTab7::OnKey);
@@ -73,9 +73,11 @@ void CDialogConfigTab7::OnKey() {
   const Session session = EventPage().Begin();
   if (!AddFromCallback(session, "Sleep Key")) return;
   auto resumed = std::make_shared<bool>(false);
-  const bool answered = session.Run([resumed](CDialogConfigTab7& page, const UiHandoff::Done& done) {
-    page.services().suspender.Suspend([resumed, done](bool ok) {
+  auto refusal = std::make_shared<std::string>();
+  const bool answered = session.Run([resumed, refusal](CDialogConfigTab7& page, const UiHandoff::Done& done) {
+    page.services().suspender.Suspend([resumed, refusal, done](bool ok, const std::string& why) {
       *resumed = ok;
+      *refusal = why;
       done();
     });
   });
@@ -83,6 +85,8 @@ void CDialogConfigTab7::OnKey() {
   if (*resumed) {
     AddFromCallback(session, "The system is suspended.");
   } else {
-    session.RunNow([](CDialogConfigTab7& page) { page.MessageBox(QStringLiteral("Suspend Failed!!!")); });
+    session.RunNow([refusal](CDialogConfigTab7& page) {
+      page.MessageBox(QStringLiteral("Suspend Failed!!!"), QString::fromStdString(*refusal));
+    });
   }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "kavrel_utilitydlg.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include "app_icon.h"
 #include "catalogue_read.h"
 #include "controller_worker.h"
+#include "dialog_units.h"
 #include "dialogconfigtab1.h"
 #include "dialogconfigtab2.h"
 #include "dialogconfigtab3.h"
@@ -30,10 +32,29 @@
 
 using namespace kavrel::ui;
 
+// What opening the link found, gathered on the controller thread.
+struct LinkReport {
+  int result = RESULT_NOT_CONNECTED;
+  QString versions;  // the controller's parts of the version line
+  bool versionsMissed = false;
+  QString reason;    // why the port could not be opened, or that settings will be refused
+  bool readOnly = false;
+  std::string port;  // the port connected to
+};
+
 namespace {
 
 constexpr const char* kTabCaptions[CKavrel_UtilityDlg::kPageCount] = {
     "Config 1", "Config 2", "Config 3", "G-Sensor", "Battery", "PoE", "System Event"};
+
+// The window's template, in dialog units of its 8-point font: the window, its
+// margin, the tab control's height and the row of the status line and the
+// two buttons below it.
+constexpr int kFontPoints = 8;
+constexpr QSize kWindowDlu(480, 295);
+constexpr QSize kMarginDlu(7, 7);
+constexpr QSize kBottomRowDlu(62, 24);
+constexpr QSize kSpacingDlu(6, 5);
 
 // Pages that "Load Default" re-arms: the ones showing settings it changes.
 constexpr int kRearmedPages[] = {0, 1, 2};
@@ -51,36 +72,37 @@ const VersionPart kVersionParts[] = {
     {"MCU BL : ", "bl-version", "bl-version"},
 };
 
-QString VersionPartText(const VersionPart& part) {
+QString VersionPartText(const VersionPart& part, bool& missed) {
   Values nVersion{};
   const bool ok = AskItem(part.item)(nVersion) == RESULT_OK;
+  missed = missed || !ok;
   return QString::fromLatin1(part.label) +
          (ok ? FieldText(part.item, part.field)(nVersion[0]) : QString::fromLatin1(kReadFailed));
 }
 
-// What opening the link found, gathered on the controller thread.
-struct LinkReport {
-  int result = RESULT_NOT_CONNECTED;
-  QString versions;  // the controller's parts of the version line
-  QString reason;    // why the port could not be opened, or that settings will be refused
-};
+void ReadVersions(LinkReport& report) {
+  report.versions.clear();
+  report.versionsMissed = false;
+  for (const VersionPart& part : kVersionParts)
+    report.versions += QStringLiteral(", ") + VersionPartText(part, report.versionsMissed);
+}
 
 // Connect, then the three firmware versions, in one go on the controller
 // thread; when Connect fails, a look at the port says why (only when someone
 // will read it: the quiet retries skip the look). A link on kavreld's
-// read-only socket says so, for the status line's tool tip.
+// read-only socket says so, for the line under the status line.
 int OpenLink(LinkReport& report, bool diagnose) {
   report.result = Connect();
+  const kavrel::port_rule::PortChoice port = kavrel::port_rule::FindPort();
+  report.port = port.path;
   if (report.result != RESULT_OK) {
     if (!diagnose) return report.result;
-    report.reason =
-        QString::fromStdString(kavrel::vocabulary::DiagnosePort(kavrel::port_rule::FindPort().path).reason);
+    report.reason = QString::fromStdString(kavrel::vocabulary::DiagnosePort(port.path).reason);
     return report.result;
   }
-  for (const VersionPart& part : kVersionParts) report.versions += QStringLiteral(", ") + VersionPartText(part);
-  if (kavrel::port_rule::FindPort().kind == kavrel::port_rule::PortKind::kReadOnlySocket) {
-    report.reason = QString::fromStdString(kavrel::vocabulary::ReadOnlyAdvice());
-  }
+  ReadVersions(report);
+  report.readOnly = port.kind == kavrel::port_rule::PortKind::kReadOnlySocket;
+  if (report.readOnly) report.reason = QString::fromStdString(kavrel::vocabulary::ReadOnlyAdvice());
   return report.result;
 }
 
@@ -100,14 +122,16 @@ CKavrel_UtilityDlg::CKavrel_UtilityDlg(const Services& services, QWidget* parent
       m_timers(services.timers.Create(this, [this](int id) { OnTimer(id); })) {
   setWindowTitle(QString::fromLatin1(kProgramName));
   setWindowIcon(AppIcon());
+  QFont dialogFont = font();
+  dialogFont.setPointSize(kFontPoints);
+  setFont(dialogFont);
   CreateControls();
   CreatePages();
   StartLink();
   connect(&m_services.worker, &ControllerWorker::Completed, this, &CKavrel_UtilityDlg::OnCallCompleted);
   connect(m_TabCtrl, &QTabWidget::currentChanged, this, &CKavrel_UtilityDlg::OnTabChanged);
   m_TabCtrl->setFocus();
-  // Sized once for the largest page; rows that pages hide keep their place.
-  setFixedSize(sizeHint());
+  setFixedSize(WindowSize());
 }
 
 // The window goes at once: the calls not started are dropped, and the link
@@ -123,15 +147,25 @@ CKavrel_UtilityDlg::~CKavrel_UtilityDlg() {
 
 void CKavrel_UtilityDlg::CreateControls() {
   auto* menu = new QMenuBar(this);
+  menu->installEventFilter(this);
   QAction* quit = menu->addMenu(tr("&File"))->addAction(tr("&Quit"));
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(quit, &QAction::triggered, this, &QDialog::close);
+  QAction* refresh = menu->addMenu(tr("&View"))->addAction(tr("&Refresh"));
+  refresh->setShortcut(QKeySequence(Qt::Key_F5));
+  connect(refresh, &QAction::triggered, this, &CKavrel_UtilityDlg::OnRefresh);
   QAction* about = menu->addMenu(tr("&Help"))->addAction(tr("&About Kavrel_Utility..."));
   connect(about, &QAction::triggered, this, &CKavrel_UtilityDlg::OnAbout);
 
   m_TabCtrl = new QTabWidget;
   m_StatusLine = new QLineEdit;
   m_StatusLine->setReadOnly(true);
+  m_ReasonLine = new QLineEdit;
+  m_ReasonLine->setReadOnly(true);
+  m_ReasonLine->setFrame(false);
+  m_StatusLine->setAccessibleName(tr("Status"));
+  m_ReasonLine->setAccessibleName(tr("Reason"));
+  m_TabCtrl->setAccessibleName(tr("Pages"));
   auto* loadDefault = new QPushButton(tr("Load Default"));
   auto* save = new QPushButton(tr("Save"));
   const int buttonWidth = std::max(loadDefault->sizeHint().width(), save->sizeHint().width());
@@ -141,19 +175,40 @@ void CKavrel_UtilityDlg::CreateControls() {
   }
   m_controls.Add(kTabControl, m_TabCtrl);
   m_controls.Add(kStatusLine, m_StatusLine);
+  m_controls.Add(kReasonLine, m_ReasonLine);
   m_controls.Add(kLoadDefault, loadDefault);
   m_controls.Add(kSave, save);
   OnClick(kLoadDefault, [this](std::function<void()> done) { OnLoadDefault(std::move(done)); });
   OnClick(kSave, [this](std::function<void()> done) { OnSave(std::move(done)); });
 
+  const QSize margin = Dlu(kMarginDlu);
+  const QSize spacing = Dlu(kSpacingDlu);
+  const QSize bottomRow = Dlu(kBottomRowDlu);
+  for (QPushButton* button : {loadDefault, save}) button->setFixedHeight(bottomRow.height());
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(m_StatusLine, 1);
+  bottom->setSpacing(spacing.width());
+  auto* status = new QVBoxLayout;
+  status->setSpacing(0);
+  status->addWidget(m_StatusLine);
+  status->addWidget(m_ReasonLine);
+  bottom->addLayout(status, 1);
   bottom->addWidget(loadDefault);
   bottom->addWidget(save);
   auto* window = new QVBoxLayout(this);
+  window->setContentsMargins(margin.width(), margin.height(), margin.width(), margin.height());
+  window->setSpacing(spacing.height());
   window->setMenuBar(menu);
-  window->addWidget(m_TabCtrl);
+  window->addWidget(m_TabCtrl, 1);
   window->addLayout(bottom);
+}
+
+QSize CKavrel_UtilityDlg::Dlu(QSize dialogUnits) const {
+  return DialogUnitsToPixels(fontMetrics(), dialogUnits.width(), dialogUnits.height());
+}
+
+// The template's size below the menu bar.
+QSize CKavrel_UtilityDlg::WindowSize() const {
+  return Dlu(kWindowDlu) + QSize(0, layout()->menuBar()->sizeHint().height());
 }
 
 // Each page initialises as it is created: before the link opens, the System
@@ -181,35 +236,151 @@ void CKavrel_UtilityDlg::StartLink() {
   auto report = std::make_shared<LinkReport>();
   m_services.worker.Post(
       this, [report] { return OpenLink(*report, true); },
-      [this, report](int result) {
-        LinkOpened(result, report->versions, report->reason, true);
+      [this, report](int) {
+        LinkOpened(*report, true);
         ConfigPage(0)->StartRefresh();
       });
 }
 
-void CKavrel_UtilityDlg::LinkOpened(int result, const QString& versions, const QString& reason, bool first) {
-  m_bLinkUp = result == RESULT_OK;
+void CKavrel_UtilityDlg::LinkOpened(const LinkReport& report, bool first) {
+  m_bLinkUp = report.result == RESULT_OK;
   if (m_bLinkUp) {
-    SetStatusText(m_strDllVersion + versions, reason);
+    m_linkState = LinkState::kAnswering;
+    m_bReadOnly = report.readOnly;
+    m_strLinkReason = report.reason;
+    m_strPort = report.port;
+    ShowVersionLine(report);
     return;
   }
-  if (first) MessageBox(QStringLiteral("Connect to device failed!!!"), reason);
+  if (first) MessageBox(QStringLiteral("Connect to device failed!!!"), report.reason);
   m_timers->Start(kReconnectTimer, kReconnectMs);
+}
+
+void CKavrel_UtilityDlg::ShowVersionLine(const LinkReport& report) {
+  m_strVersionLine = m_strDllVersion + report.versions;
+  m_bVersionsMissed = report.versionsMissed;
+  SetStatusText(m_strVersionLine, m_strLinkReason);
 }
 
 void CKavrel_UtilityDlg::OnTimer(int id) {
   if (id == kReconnectTimer) Reconnect();
+  if (id == kProbeTimer) {
+    m_timers->Stop(kProbeTimer);
+    Probe();
+  }
 }
 
-// A call that finds the port gone means the device vanished (or the service
-// went away): say so and try to reconnect every few seconds.
+// Every call's result tells how the controller is: a call that finds the port
+// gone means the device vanished (or the service went away); a call without a
+// reply is checked with a probe, since the battery module alone may be silent;
+// a good reply after a silence means the controller answers again.
 void CKavrel_UtilityDlg::OnCallCompleted(int result) {
-  if (!m_bLinkUp || !LinkGone(result)) return;
+  if (!m_bLinkUp) return;
+  if (LinkGone(result)) {
+    LinkLost(result);
+  } else if (result == RESULT_OK && m_linkState == LinkState::kSilent) {
+    LeaveSilence();
+  } else if (result == RESULT_TIMEOUT && m_linkState == LinkState::kAnswering) {
+    Probe();
+  }
+}
+
+void CKavrel_UtilityDlg::Probe() {
+  if (m_bProbing) return;
+  m_bProbing = true;
+  auto nMCUVersion = std::make_shared<Values>();
+  m_services.worker.Post(
+      this, [nMCUVersion] { return AskItem("mcu-version")(*nMCUVersion); },
+      [this](int result) {
+        m_bProbing = false;
+        CConfigPage* page = ConfigPage(m_TabCtrl->currentIndex());
+        if (result == RESULT_OK && m_linkState == LinkState::kAnswering && page) page->CheckTimedOutSettings();
+        if (result == RESULT_TIMEOUT && m_linkState == LinkState::kAnswering) EnterSilence();
+        if (result != RESULT_OK && m_linkState == LinkState::kSilent) m_timers->Start(kProbeTimer, kProbeMs);
+      });
+}
+
+// A message already shown stays, with its reason below: the notice follows
+// when the status line is next cleared.
+void CKavrel_UtilityDlg::EnterSilence() {
+  m_linkState = LinkState::kSilent;
+  for (const auto& page : m_configPages) page->MarkValuesStale();
+  if (StatusText().isEmpty() || StatusText() == m_strVersionLine) ShowNotice();
+}
+
+// The visible page reads again what it missed or showed before the silence;
+// the other pages do when they are next selected.
+void CKavrel_UtilityDlg::LeaveSilence() {
+  const bool noticeShown = StatusText() == Notice();
+  m_linkState = LinkState::kAnswering;
+  m_timers->Stop(kProbeTimer);
+  if (noticeShown) SetStatusText(QString());
+  if (m_bVersionsMissed) ReadVersionsAgain();
+  if (CConfigPage* page = ConfigPage(m_TabCtrl->currentIndex())) page->ReadAgain();
+}
+
+// The version line comes back where the status line is free or still shows
+// the old one.
+void CKavrel_UtilityDlg::ReadVersionsAgain() {
+  auto report = std::make_shared<LinkReport>();
+  m_services.worker.Post(
+      this,
+      [report] {
+        ReadVersions(*report);
+        return RESULT_OK;
+      },
+      [this, report, shown = m_strVersionLine](int) {
+        if (StatusText().isEmpty() || StatusText() == shown) {
+          ShowVersionLine(*report);
+        } else {
+          m_strVersionLine = m_strDllVersion + report->versions;
+          m_bVersionsMissed = report->versionsMissed;
+        }
+      });
+}
+
+// Says so, tries to reconnect every few seconds, and looks at the port for
+// who is missing: the device, or kavreld.
+void CKavrel_UtilityDlg::LinkLost(int result) {
   m_bLinkUp = false;
-  SetStatusText(QStringLiteral("The controller is gone (%1); reconnecting every %2 s.")
-                    .arg(QString::fromStdString(kavrel::vocabulary::DescribeResult(result)))
-                    .arg(kReconnectMs / 1000));
+  m_linkState = LinkState::kGone;
+  m_timers->Stop(kProbeTimer);
+  m_goneReason = kavrel::vocabulary::DescribeResult(result);
+  for (const auto& page : m_configPages) page->MarkValuesStale();
+  ShowNotice();
   m_timers->Start(kReconnectTimer, kReconnectMs);
+  auto reason = std::make_shared<std::string>();
+  m_services.worker.Post(
+      this,
+      [reason, port = m_strPort] {
+        *reason = kavrel::vocabulary::DiagnosePort(port).reason;
+        return RESULT_OK;
+      },
+      [this, reason](int) {
+        if (m_linkState != LinkState::kGone) return;
+        const bool noticeShown = StatusText() == Notice();
+        m_goneReason = *reason;
+        if (noticeShown) ShowNotice();
+      });
+}
+
+QString CKavrel_UtilityDlg::Notice() const {
+  switch (m_linkState) {
+    case LinkState::kSilent:
+      return QStringLiteral("The controller stopped answering; trying again every %1 s. Dimmed values are from before.")
+          .arg(kProbeMs / 1000);
+    case LinkState::kGone:
+      return QStringLiteral("The controller is gone; reconnecting every %1 s. Dimmed values are from before.")
+          .arg(kReconnectMs / 1000);
+    case LinkState::kAnswering: break;
+  }
+  return {};
+}
+
+void CKavrel_UtilityDlg::ShowNotice() {
+  const std::string reason =
+      m_linkState == LinkState::kGone ? m_goneReason : kavrel::vocabulary::DescribeResult(RESULT_TIMEOUT);
+  ShowStatus(Notice(), QString::fromStdString(reason));
 }
 
 // Back again: the version line returns and the visible page reads its values
@@ -225,9 +396,9 @@ void CKavrel_UtilityDlg::Reconnect() {
         Disconnect();
         return OpenLink(*report, false);
       },
-      [this, report](int result) {
+      [this, report](int) {
         m_bReconnecting = false;
-        LinkOpened(result, report->versions, report->reason, false);
+        LinkOpened(*report, false);
         if (!m_bLinkUp) return;
         for (const auto& page : m_configPages) page->Reload(page.get() == ConfigPage(m_TabCtrl->currentIndex()));
       });
@@ -243,12 +414,35 @@ CConfigPage* CKavrel_UtilityDlg::ConfigPage(int index) const {
   return m_configPages[static_cast<size_t>(index)].get();
 }
 
+// While the controller is silent or gone, an emptied status line says so.
 void CKavrel_UtilityDlg::SetStatusText(const QString& text, const QString& reason) {
+  if (text.isEmpty() && m_linkState != LinkState::kAnswering) {
+    ShowNotice();
+    return;
+  }
+  ShowStatus(text, reason);
+}
+
+void CKavrel_UtilityDlg::ShowStatus(const QString& text, const QString& reason) {
   m_StatusLine->setText(text);
-  m_StatusLine->setToolTip(reason);
+  m_ReasonLine->setText(reason);
+  m_ReasonLine->setToolTip(reason);
+  m_ReasonLine->setCursorPosition(0);
 }
 
 QString CKavrel_UtilityDlg::StatusText() const { return m_StatusLine->text(); }
+
+// Settings refused on kavreld's read-only socket are kavreld's refusals; a
+// lost link is named after the port's diagnosis.
+std::string CKavrel_UtilityDlg::Explain(int result) const {
+  if (m_bReadOnly && result == RESULT_FAILED) return "kavreld refused: " + m_strLinkReason.toStdString();
+  if (m_linkState == LinkState::kGone && LinkGone(result)) return m_goneReason;
+  return kavrel::vocabulary::DescribeResult(result);
+}
+
+void CKavrel_UtilityDlg::OnRefresh() {
+  if (CConfigPage* page = ConfigPage(m_TabCtrl->currentIndex())) page->Reload(true);
+}
 
 // The tab control has already shown the selected page; every page but the
 // selected one is hidden, and a configuration page starts its refresh.
@@ -260,7 +454,10 @@ void CKavrel_UtilityDlg::OnTabChanged() {
     m_TabCtrl->setCurrentIndex(selected);
   }
   for (int i = 0; i < kPageCount; ++i) Page(i)->setVisible(i == selected);
-  if (CConfigPage* page = ConfigPage(selected)) page->StartRefresh();
+  CConfigPage* page = ConfigPage(selected);
+  if (!page) return;
+  page->StartRefresh();
+  if (m_linkState == LinkState::kAnswering) page->ReadAgain();
 }
 
 void CKavrel_UtilityDlg::OnClick(int button, const std::function<void(std::function<void()> done)>& work) {
@@ -319,6 +516,16 @@ void CKavrel_UtilityDlg::keyPressEvent(QKeyEvent* event) {
   }
   if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
   event->accept();
+}
+
+// A menu closed with Escape leaves the menu bar in keyboard mode, where the
+// next Escape would only end that mode: it closes the window as anywhere else.
+bool CKavrel_UtilityDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && qobject_cast<QMenuBar*>(watched) && !QApplication::activePopupWidget() &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    reject();
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void CKavrel_UtilityDlg::MessageBox(const QString& text, const QString& reason) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "controls.h"
 #include "services.h"
@@ -19,6 +20,7 @@
 class QLineEdit;
 class QTabWidget;
 class CConfigPage;
+struct LinkReport;
 class CDialogConfigTab7;
 
 class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
@@ -29,10 +31,15 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   static constexpr int kStatusLine = 1001;
   static constexpr int kLoadDefault = 1002;
   static constexpr int kSave = 1003;
+  static constexpr int kReasonLine = 1004;  // under the status line: why
   static constexpr int kPageCount = 7;
   static constexpr int kEventPage = 6;
   static constexpr int kReconnectTimer = 1;
   static constexpr int kReconnectMs = 2000;
+  static constexpr int kProbeTimer = 2;
+  static constexpr int kProbeMs = 3000;
+
+  enum class LinkState { kAnswering, kSilent, kGone };
 
   // Creates the pages, connects to the controller and shows the versions.
   explicit CKavrel_UtilityDlg(const kavrel::ui::Services& services, QWidget* parent = nullptr);
@@ -41,7 +48,12 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
 
   void SetStatusText(const QString& text, const QString& reason = QString()) override;
   QString StatusText() const override;
+  std::string Explain(int result) const override;
   bool LinkUp() const { return m_bLinkUp; }
+  LinkState Link() const { return m_linkState; }
+
+  // Reads the values of the selected page again (F5).
+  void OnRefresh();
 
   QWidget* Control(int id) const { return m_controls.Find(id); }
   QWidget* Page(int index) const;
@@ -53,15 +65,31 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
  protected:
   // The confirm key clicks the focused button and does nothing anywhere else.
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
+  // Dialog units of the window's font, in pixels.
+  QSize Dlu(QSize dialogUnits) const;
+  QSize WindowSize() const;
   void CreatePages();
   void StartLink();
-  void LinkOpened(int result, const QString& versions, const QString& reason, bool first);
+  void LinkOpened(const LinkReport& report, bool first);
+  void ShowVersionLine(const LinkReport& report);
+  void ShowStatus(const QString& text, const QString& reason);
   void OnTimer(int id);
   void OnCallCompleted(int result);
+  void LinkLost(int result);
   void Reconnect();
+  // After a call got no reply: whether the controller still answers.
+  void Probe();
+  void EnterSilence();
+  void LeaveSilence();
+  void ReadVersionsAgain();
+  // While the controller is silent or gone: what the status line says when
+  // nothing else is to be said.
+  QString Notice() const;
+  void ShowNotice();
   void OnTabChanged();
   void OnLoadDefault(std::function<void()> done);
   void OnSave(std::function<void()> done);
@@ -72,12 +100,21 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   const kavrel::ui::Services& m_services;
   std::unique_ptr<kavrel::ui::Timers> m_timers;
   QString m_strDllVersion;
+  QString m_strVersionLine;
+  bool m_bVersionsMissed = false;
+  bool m_bReadOnly = false;
+  QString m_strLinkReason;
+  std::string m_strPort;
+  std::string m_goneReason;
+  LinkState m_linkState = LinkState::kAnswering;
+  bool m_bProbing = false;
   bool m_bLinkUp = false;
   bool m_bReconnecting = false;
   std::set<int> m_busyButtons;
   kavrel::ui::ControlMap m_controls;
   QTabWidget* m_TabCtrl = nullptr;
   QLineEdit* m_StatusLine = nullptr;
+  QLineEdit* m_ReasonLine = nullptr;
   std::array<std::unique_ptr<CConfigPage>, kPageCount - 1> m_configPages;
   std::unique_ptr<CDialogConfigTab7> m_pTab7;
 };

@@ -173,7 +173,11 @@ class PageTest : public ::testing::Test {
 
   // Clicks the case's button after its selections and commands; checks the
   // status line, the frames sent, the fields written and the simulator.
+  // The page's values are read first: selectors that show a read value have
+  // no choice before.
   void RunButtonCase(const ButtonCase& c, const std::vector<int>& fields) {
+    StartRefresh();
+    Timers().FireUntilStopped(CConfigPage::kRefreshTimer);
     for (const auto& [selector, index] : c.selections) Select(selector, index);
     Commands(c.commands);
     MarkUnwritten(fields);

@@ -233,11 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {nullptr, nullptr}},
         SettingCase{"fixed_argument", {{3002, 1}}, std::nullopt, 4002, "Set SIM Card Select Success.", 2,
                     {{2002, "SIM Card 2"}}, {"sim2", "0"}},
-        SettingCase{"offset_first_item", {}, std::nullopt, 4003, "Set Watchdog Timer Success.", 2,
+        SettingCase{"offset_first_item", {{3003, 0}}, std::nullopt, 4003, "Set Watchdog Timer Success.", 2,
                     {{2005, "Disable"}, {2006, "3 Sec"}}, {"watchdog-timeout", "3"}},
         SettingCase{"offset_last_item", {{3003, 252}}, std::nullopt, 4003, "Set Watchdog Timer Success.", 2,
                     {{2005, "Disable"}, {2006, "255 Sec"}}, {"watchdog-timeout", "255"}},
-        SettingCase{"no_selection", {}, std::nullopt, 4004, "Set Wake On Lan Failed!!!", 0, {},
+        // Nothing chosen: the button is disabled and sends nothing.
+        SettingCase{"no_selection", {}, std::nullopt, 4004, "unchanged", 0, {},
                     {"wake-on-lan", "0"}}),
     CaseName());
 
@@ -266,9 +267,10 @@ TEST_F(ConfigPageTest, PollingReadsOnlyWhileVisibleAndKeepsRunning) {
   EXPECT_EQ(page.Text(2004), QStringLiteral("12.3 V"));
 }
 
-// A silent controller pauses the polling with a notice; a probe every few
-// seconds goes on with the phases, and the first that succeeds resumes.
-TEST_F(ConfigPageTest, FailedPollPausesWithANoticeAndAProbeResumesIt) {
+// A silent controller pauses the polling (the main window says why); a probe
+// every few seconds goes on with the phases, and the first that succeeds
+// resumes.
+TEST_F(ConfigPageTest, FailedPollPausesAndAProbeResumesIt) {
   page.show();
   page.StartPolling(400);
   ClearFields();
@@ -276,8 +278,6 @@ TEST_F(ConfigPageTest, FailedPollPausesWithANoticeAndAProbeResumesIt) {
 
   ASSERT_TRUE(Timers().Fire(2));  // phase 0: voltage
   EXPECT_TRUE(page.PollingPaused());
-  EXPECT_EQ(status.text, QStringLiteral("The controller stopped answering (no reply (RESULT_TIMEOUT)); "
-                                        "trying again every 3 s."));
   EXPECT_EQ(Timers().Period(2), CConfigPage::kProbeMs);
   EXPECT_EQ(page.Text(2004), QStringLiteral("?"));
 
@@ -289,12 +289,13 @@ TEST_F(ConfigPageTest, FailedPollPausesWithANoticeAndAProbeResumesIt) {
   line.Command("fault clear");
   ASSERT_TRUE(Timers().Fire(2));  // phase 0 again
   EXPECT_FALSE(page.PollingPaused());
-  EXPECT_EQ(status.text, QString());
+  EXPECT_EQ(status.text, QStringLiteral("unchanged"));
   EXPECT_EQ(Timers().Period(2), 200);
   EXPECT_EQ(page.Text(2004), QStringLiteral("12.3 V"));
 }
 
-TEST_F(ConfigPageTest, ResumingLeavesAnotherMessageInThePlaceOfTheNotice) {
+TEST_F(ConfigPageTest, ResumingLeavesTheMessageOfASettingInPlace) {
+  Select(3001, 1);
   page.show();
   page.StartPolling(400);
   line.Command("fault silent count 1");
@@ -350,20 +351,23 @@ TEST_F(ConfigPageTest, FailedSettingSaysWhyBesideItsMessage) {
   };
   const Case cases[] = {{"fault status 0", "the controller refused or failed (RESULT_FAILED)"},
                         {"fault status 7", "the controller refused (status byte 7)"},
-                        {"fault silent count 1", "no reply (RESULT_TIMEOUT)"}};
+                        {"fault silent count 2",
+                         "no reply (RESULT_TIMEOUT): the setting may or may not have been applied; it is read "
+                         "again as soon as the controller answers"}};
+  Select(3001, 1);
   for (const Case& c : cases) {
     line.Command(c.fault);
     Click(4001);
     EXPECT_EQ(status.text, QStringLiteral("Set Wake On Lan Failed!!!")) << c.fault;
     EXPECT_EQ(status.reason, QString::fromLatin1(c.reason)) << c.fault;
   }
-  Click(4004);  // no item selected
-  EXPECT_EQ(status.reason, QStringLiteral("a value out of range (RESULT_OUT_OF_RANGE)"));
+  EXPECT_FALSE(page.Control(4004)->isEnabled());  // no item selected
 }
 
 // The second click comes while the first one's call waits for a slow reply.
 TEST_F(ConfigPageTest, AButtonWithWorkUnderWayDoesNotQueueItAgain) {
   line.Command("fault delay 300");
+  Select(3001, 0);
   const size_t requests = line.Requests();
 
   page.ControlAs<QPushButton>(4001)->click();
@@ -382,7 +386,7 @@ TEST_F(ConfigPageTest, ControlsAreNamedByNumberAndKeepTheirPlaceWhenHidden) {
   auto* timeouts = page.ControlAs<QComboBox>(3003);
   EXPECT_EQ(timeouts->count(), 253);
   EXPECT_EQ(timeouts->itemText(252), QStringLiteral("255"));
-  EXPECT_EQ(page.SelectedIndex(3001), 0);
+  EXPECT_EQ(page.SelectedIndex(3001), -1);  // set by a read
   EXPECT_EQ(page.SelectedIndex(3004), -1);
   EXPECT_EQ(page.SelectedIndex(2001), -1);
 

@@ -96,7 +96,8 @@ TEST_F(Config1Test, BuildsItsControlsAndReadsTheBiosVersionOnce) {
                                             {C::kWwanSet, "Set"},
                                             {C::kSlotSet, "Set"}};
   for (const auto& [id, text] : texts) EXPECT_EQ(Text(id), QString::fromLatin1(text)) << id;
-  for (const auto& [selector, item] : kStartItems) EXPECT_EQ(page->SelectedIndex(selector), item) << selector;
+  // Every selector shows a read value: no choice before the first read.
+  for (const auto& [selector, item] : kStartItems) EXPECT_EQ(page->SelectedIndex(selector), -1) << selector;
   const std::map<int, QStringList> items = {{C::kWwan1Selector, {"Disable", "Enable"}},
                                             {C::kSim1Selector, {"SIM Card 1", "SIM Card 2"}},
                                             {C::kSlotCn4Selector, {"SATA", "PCIE"}}};
@@ -329,11 +330,12 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {},
                    {}},
+        // No choice: the button is disabled and sends nothing.
         ButtonCase{"wifi_no_selection",
                    {{C::kWiFiSelector, -1}},
                    {},
                    C::kWiFiSet,
-                   "Set WiFi Control Failed!!!",
+                   "unchanged",
                    0,
                    {},
                    {{"wifi", "9"}}},
@@ -452,7 +454,6 @@ TEST_F(Config1Test, FailedPollPausesPollingAndAProbeResumesIt) {
   EXPECT_EQ(line.Requests(), requests + 1);
   EXPECT_EQ(Text(C::kIgnition), QStringLiteral("?"));
   EXPECT_TRUE(page->PollingPaused());
-  EXPECT_TRUE(status.text.startsWith(QStringLiteral("The controller stopped answering"))) << status.text.toStdString();
   EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), CConfigPage::kProbeMs);
 
   ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
@@ -464,7 +465,6 @@ TEST_F(Config1Test, FailedPollPausesPollingAndAProbeResumesIt) {
   EXPECT_FALSE(page->PollingPaused());
   EXPECT_EQ(Text(C::kInputFrequency), QStringLiteral("50 Hz"));
   EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), CDialogConfigTab1::kPollMs);
-  EXPECT_EQ(status.text, QString());
 }
 
 // Wake-up 1 enabled in the controller: a "Set" that switches only WWAN 2 off

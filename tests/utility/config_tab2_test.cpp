@@ -46,7 +46,8 @@ class Config2Test : public PageTest<CDialogConfigTab2> {
 };
 
 TEST_F(Config2Test, BuildsItsSelectorsAndButtons) {
-  for (const auto& [selector, item] : kStartItems) EXPECT_EQ(page->SelectedIndex(selector), item) << selector;
+  // Every selector shows a read value: no choice before the first read.
+  for (const auto& [selector, item] : kStartItems) EXPECT_EQ(page->SelectedIndex(selector), -1) << selector;
   auto* timeouts = page->ControlAs<QComboBox>(C::kTimeoutSelector);
   ASSERT_EQ(timeouts->count(), 253);
   for (int index : {0, 57, 252}) EXPECT_EQ(timeouts->itemText(index), QString::number(index + 3)) << index;
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {}},
         ButtonCase{"external_12v",
-                   {},
+                   {{C::kExternal12VSelector, 1}},
                    {},
                    C::kExternal12VSet,
                    "Set External 12V Control Success.",
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         // The enable chosen beside it is not sent by the time-out's button.
         ButtonCase{"timeout_first_item",
-                   {{C::kWatchdogSelector, 1}},
+                   {{C::kWatchdogSelector, 1}, {C::kTimeoutSelector, 0}},
                    {},
                    C::kTimeoutSet,
                    "Set Watchdog Timer Success.",
@@ -252,11 +253,12 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {},
                    {}},
+        // No choice: the button is disabled and sends nothing.
         ButtonCase{"timeout_no_selection",
                    {{C::kTimeoutSelector, -1}},
                    {},
                    C::kTimeoutSet,
-                   "Set Watchdog Timer Failed!!!",
+                   "unchanged",
                    0,
                    {},
                    {{"watchdog-timeout", "60"}}},

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
 
 #include "config_page_fixture.h"
@@ -71,7 +72,7 @@ QStringList Numbers(int count) {
   return numbers;
 }
 
-TEST_F(Config3Test, BuildsItsSelectorsWithTheFirstItemChosen) {
+TEST_F(Config3Test, BuildsItsSelectorsWithNoChoiceBeforeARead) {
   const std::map<int, QStringList> items = {
       {C::kVoltageLevelSelector, {kVoltagePairs[0], kVoltagePairs[1], kVoltagePairs[2], kVoltagePairs[3]}},
       {C::kDelayOffSelector, {"Disable", "Enable"}},
@@ -84,13 +85,61 @@ TEST_F(Config3Test, BuildsItsSelectorsWithTheFirstItemChosen) {
       {C::kWakeUpSecondSelector, Numbers(60)},
   };
   for (const auto& [selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
-  for (int selector : kSelectors) EXPECT_EQ(page->SelectedIndex(selector), 0) << selector;
-  EXPECT_EQ(page->ControlAs<QLineEdit>(C::kVoltageLevel)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  // Every selector shows a read value: no choice before the first read.
+  for (int selector : kSelectors) EXPECT_EQ(page->SelectedIndex(selector), -1) << selector;
   for (const char* heading : {"      12V       /     24V", "Startup/Shutdown Startup/Shutdown"}) {
     int count = 0;
     for (QLabel* label : page->findChildren<QLabel*>()) count += label->text() == QLatin1String(heading);
     EXPECT_EQ(count, 2) << heading;
   }
+}
+
+// The runs of ink of a widget's text, left to right, in page coordinates:
+// glyphs closer than a blank's width belong to one run.
+std::vector<std::pair<int, int>> InkRuns(QWidget& control, const QWidget& page) {
+  const QImage image = control.grab().toImage();
+  const int blank = QFontMetrics(control.font()).horizontalAdvance(QLatin1Char(' '));
+  const QRgb background = image.pixel(image.width() - 1, image.height() / 2);
+  std::vector<std::pair<int, int>> runs;
+  int gap = blank;
+  for (int x = 0; x < image.width(); ++x) {
+    bool ink = false;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4 && !ink; ++y) ink = qGray(image.pixel(x, y)) < qGray(background) - 96;
+    if (!ink) {
+      ++gap;
+      continue;
+    }
+    const int at = control.mapTo(&page, QPoint(x, 0)).x();
+    if (gap >= blank) runs.emplace_back(at, at);
+    runs.back().second = at;
+    gap = 0;
+  }
+  return runs;
+}
+
+// "12V" stands over the first pair of voltages and "24V" over the second,
+// whatever the width of the page.
+TEST_F(Config3Test, VoltageHeadingsStandOverTheirPairs) {
+  page->resize(900, 500);
+  page->show();
+  page->SetText(C::kVoltageLevel, QString::fromLatin1(kVoltagePairs[3]));
+  QLabel* heading = nullptr;
+  for (QLabel* label : page->findChildren<QLabel*>()) {
+    if (!heading && label->text() == QLatin1String("      12V       /     24V")) heading = label;
+  }
+  ASSERT_NE(heading, nullptr);
+
+  const auto voltages = InkRuns(*page->Control(C::kVoltageLevel), *page);  // 11.5V, 10.5V, 25.0V, 23.0V
+  const auto headings = InkRuns(*heading, *page);                         // 12V, /, 24V
+  ASSERT_EQ(voltages.size(), 4u);
+  ASSERT_EQ(headings.size(), 3u);
+  auto middle = [](const std::pair<int, int>& run) { return (run.first + run.second) / 2; };
+  EXPECT_GT(middle(headings[0]), voltages[0].first);
+  EXPECT_LT(middle(headings[0]), voltages[1].second);
+  EXPECT_GT(middle(headings[1]), voltages[1].second);
+  EXPECT_LT(middle(headings[1]), voltages[2].second);
+  EXPECT_GT(middle(headings[2]), voltages[2].first);
+  EXPECT_LT(middle(headings[2]), voltages[3].second);
 }
 
 class Config3RefreshTest : public Config3Test, public ::testing::WithParamInterface<RefreshCase> {};

@@ -119,6 +119,7 @@ struct SleepKeyCase {
   bool resumes;
   QStringList texts;
   std::vector<QString> messages;
+  std::vector<QString> reasons;
 };
 void PrintTo(const SleepKeyCase& c, std::ostream* os) { *os << c.name; }
 
@@ -126,9 +127,10 @@ class SleepKeyTest : public EventPageTest, public ::testing::WithParamInterface<
 
 TEST_P(SleepKeyTest, ListsTheKeyBeforeSuspendingAndReportsTheOutcome) {
   QStringList atSuspend;
-  fakes.suspender.onSuspend = [&](std::function<void(bool)> done) {
+  fakes.suspender.onSuspend = [&](const ui::SuspendDone& done) {
     atSuspend = Entries();
-    done(GetParam().resumes);
+    const std::string refusal = "logind refused: Access denied (org.freedesktop.DBus.Error.AccessDenied)";
+    done(GetParam().resumes, GetParam().resumes ? "" : refusal);
   };
 
   line.Command("notify key");
@@ -139,25 +141,31 @@ TEST_P(SleepKeyTest, ListsTheKeyBeforeSuspendingAndReportsTheOutcome) {
   EXPECT_EQ(atSuspend, Stamped({"Sleep Key"}));
   EXPECT_EQ(Entries(), Stamped(GetParam().texts));
   EXPECT_EQ(fakes.modals.messages, GetParam().messages);
+  EXPECT_EQ(fakes.modals.reasons, GetParam().reasons);
   for (QWidget* owner : fakes.modals.owners) EXPECT_EQ(owner, page.get());
   EXPECT_EQ(fakes.suspender.calls, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Suspend, SleepKeyTest,
-    ::testing::Values(SleepKeyCase{"resumed", true, {"Sleep Key", "The system is suspended."}, {}},
-                      SleepKeyCase{"refused", false, {"Sleep Key"}, {QStringLiteral("Suspend Failed!!!")}}),
+    ::testing::Values(SleepKeyCase{"resumed", true, {"Sleep Key", "The system is suspended."}, {}, {}},
+                      SleepKeyCase{"refused",
+                                   false,
+                                   {"Sleep Key"},
+                                   {QStringLiteral("Suspend Failed!!!")},
+                                   {QStringLiteral("logind refused: Access denied "
+                                                   "(org.freedesktop.DBus.Error.AccessDenied)")}}),
     CaseName());
 
 TEST_F(EventPageTest, ClosingWhileTheKeyCallbackWaitsReleasesItAndTouchesNoPage) {
-  std::function<void(bool)> pending;
-  fakes.suspender.onSuspend = [&](std::function<void(bool)> done) { pending = std::move(done); };
+  ui::SuspendDone pending;
+  fakes.suspender.onSuspend = [&](ui::SuspendDone done) { pending = std::move(done); };
   line.Command("notify key");
   ASSERT_TRUE(WaitUntil([&] { return static_cast<bool>(pending); }));
 
   Disconnect();
   page.reset();
-  pending(true);
+  pending(true, {});
 
   ASSERT_EQ(Connect(), RESULT_OK);
   page = std::make_unique<CDialogConfigTab7>(ui::PageContext{fakes.services, nullptr}, nullptr);

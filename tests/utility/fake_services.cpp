@@ -67,13 +67,13 @@ ui::LocalTime FakeClock::Now() {
   return now;
 }
 
-void FakeSuspender::Suspend(std::function<void(bool)> done) {
+void FakeSuspender::Suspend(ui::SuspendDone done) {
   ++calls;
   if (onSuspend) {
     onSuspend(std::move(done));
     return;
   }
-  done(resumes);
+  done(resumes, resumes ? std::string() : refusal);
 }
 
 FakeServices::FakeServices() {

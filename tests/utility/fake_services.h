@@ -100,12 +100,13 @@ class FakeClock : public ui::Clock {
 
 class FakeSuspender : public ui::Suspender {
  public:
-  // By default the suspend ends at once with resumes.
-  void Suspend(std::function<void(bool)> done) override;
+  // By default the suspend ends at once with resumes (or refusal).
+  void Suspend(ui::SuspendDone done) override;
 
   bool resumes = true;
+  std::string refusal = "logind refused: not now (org.freedesktop.DBus.Error.AccessDenied)";
   // When set, decides instead (and may keep done for later).
-  std::function<void(std::function<void(bool)>)> onSuspend;
+  std::function<void(ui::SuspendDone)> onSuspend;
   int calls = 0;
 };
 

@@ -247,9 +247,11 @@ TEST_F(GsensorPageTest, AxesAreSignedWordsLowByteFirstAndKeptWhenAReadFails) {
     ScriptedReplies replies(line, {GsensorReply({50})});
     ASSERT_TRUE(Timers().Fire(2));
   }
-  for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(page->Text(kAxisFields[axis]), shown[axis]) << axis;
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_EQ(page->Text(kAxisFields[axis]), shown[axis]) << axis;
+    EXPECT_FALSE(page->Control(kAxisFields[axis])->isEnabled()) << axis << ": kept values are marked stale";
+  }
   EXPECT_TRUE(page->PollingPaused());
-  EXPECT_TRUE(status.text.startsWith(QStringLiteral("The controller stopped answering"))) << status.text.toStdString();
 }
 
 struct TableCase {

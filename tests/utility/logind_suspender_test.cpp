@@ -97,6 +97,7 @@ struct SuspendCase {
   const char* name;
   Logind logind;
   bool resumed;
+  const char* refusalStart;  // who refused and why
 };
 void PrintTo(const SuspendCase& c, std::ostream* os) { *os << c.name; }
 
@@ -127,8 +128,12 @@ TEST_P(LogindSuspenderTest, SucceedsOnlyWhenTheComputerResumes) {
   }
   ui::LogindSuspender suspender(bus.Bus());
   std::optional<bool> outcome;
+  std::string refusal;
 
-  suspender.Suspend([&](bool resumed) { outcome = resumed; });
+  suspender.Suspend([&](bool resumed, const std::string& why) {
+    outcome = resumed;
+    refusal = why;
+  });
 
   if (logind == Logind::kAnswersThenResumes) {
     ASSERT_TRUE(WaitUntil([&] { return bus.SuspendArgument().has_value(); }));
@@ -140,17 +145,22 @@ TEST_P(LogindSuspenderTest, SucceedsOnlyWhenTheComputerResumes) {
   }
   ASSERT_TRUE(WaitUntil([&] { return outcome.has_value(); }));
   EXPECT_EQ(*outcome, GetParam().resumed);
+  EXPECT_EQ(refusal.rfind(GetParam().refusalStart, 0), 0u) << refusal;
+  if (GetParam().resumed) EXPECT_EQ(refusal, "");
   if (logind != Logind::kAbsent) {
     EXPECT_EQ(bus.SuspendArgument(), false);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Logind, LogindSuspenderTest,
-                         ::testing::Values(SuspendCase{"absent", Logind::kAbsent, false},
+                         ::testing::Values(SuspendCase{"absent", Logind::kAbsent, false,
+                                                       "logind is not running on the system bus: "},
                                            SuspendCase{"resumes_before_answering", Logind::kResumesBeforeAnswering,
-                                                       true},
-                                           SuspendCase{"answers_then_resumes", Logind::kAnswersThenResumes, true},
-                                           SuspendCase{"refuses", Logind::kRefuses, false}),
+                                                       true, ""},
+                                           SuspendCase{"answers_then_resumes", Logind::kAnswersThenResumes, true, ""},
+                                           SuspendCase{"refuses", Logind::kRefuses, false,
+                                                       "logind refused: refused "
+                                                       "(org.freedesktop.DBus.Error.AccessDenied)"}),
                          CaseName());
 
 }  // namespace

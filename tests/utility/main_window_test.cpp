@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,17 +15,18 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QScrollBar>
 #include <atomic>
 #include <memory>
 #include <optional>
 
 #include "Kavrel.h"
 #include "config_page.h"
+#include "dialogconfigtab1.h"
 #include "dialogconfigtab2.h"
+#include "dialogconfigtab3.h"
 #include "dialogconfigtab4.h"
 #include "dialogconfigtab5.h"
+#include "dialogconfigtab6.h"
 #include "dialogconfigtab7.h"
 #include "fake_services.h"
 #include "harness.h"
@@ -150,25 +152,64 @@ TEST_F(MainWindowTest, HasTheSevenPagesStatusLineAndButtonsAtAFixedSize) {
   EXPECT_EQ(dlg->minimumSize(), dlg->maximumSize());
 }
 
-// At the window's opening size: no button text is cut, and the G-Sensor
-// page's register table shows all its rows without scrolling.
-TEST_F(MainWindowTest, EveryCaptionAndEveryRegisterRowFitsAtTheOpeningSize) {
+// The numbered controls of a page, as the window layer names them.
+std::vector<QWidget*> NumberedControls(const QWidget& page) {
+  std::vector<QWidget*> controls;
+  for (QWidget* child : page.findChildren<QWidget*>()) {
+    if (child->objectName().startsWith(QStringLiteral("control"))) controls.push_back(child);
+  }
+  return controls;
+}
+
+// Whether the control shows whole: inside each window it stands in, up to the
+// main window, and at least as large as its content needs.
+bool ShowsWhole(const QWidget& control, const QWidget& window, std::string* why) {
+  for (const QWidget* inner = &control; inner != &window; inner = inner->parentWidget()) {
+    const QRect inParent = inner->geometry();
+    if (!inner->parentWidget()->rect().contains(inParent)) {
+      *why = "cut by its parent " + inner->parentWidget()->objectName().toStdString();
+      return false;
+    }
+  }
+  const QSize needed = control.minimumSizeHint();
+  if (control.width() < needed.width() || control.height() < needed.height()) {
+    *why = "narrower or lower than its content";
+    return false;
+  }
+  return true;
+}
+
+// A vehicle panel of 1024 x 600 at 96 dpi: the window, with room for a title
+// bar, fits, and on every page each numbered control lies inside it, whole.
+// A button caption is never cut.
+TEST_F(MainWindowTest, FitsA1024x600PanelWithEveryControlWhole) {
+  constexpr QSize kPanel(1024, 600);
+  constexpr int kTitleBar = 40;
   ControllerLine line;
   auto dlg = OpenWindow();
   dlg->show();
+  ASSERT_EQ(dlg->logicalDpiY(), 96);
+
+  EXPECT_LE(dlg->frameGeometry().width(), kPanel.width());
+  EXPECT_LE(dlg->frameGeometry().height() + kTitleBar, kPanel.height());
+  for (int id : {CKavrel_UtilityDlg::kStatusLine, CKavrel_UtilityDlg::kLoadDefault, CKavrel_UtilityDlg::kSave}) {
+    std::string why;
+    EXPECT_TRUE(ShowsWhole(*dlg->Control(id), *dlg, &why)) << id << ": " << why;
+  }
   for (int tab = 0; tab < CKavrel_UtilityDlg::kPageCount; ++tab) {
     SelectTab(*dlg, tab);
     QApplication::processEvents();
+    const std::vector<QWidget*> controls = NumberedControls(*dlg->Page(tab));
+    EXPECT_FALSE(controls.empty()) << tab;
+    for (QWidget* control : controls) {
+      std::string why;
+      EXPECT_TRUE(ShowsWhole(*control, *dlg, &why))
+          << "page " << tab << " " << control->objectName().toStdString() << ": " << why;
+    }
     for (QPushButton* button : dlg->Page(tab)->findChildren<QPushButton*>()) {
       EXPECT_GE(button->width(), button->sizeHint().width()) << tab << " " << button->text().toStdString();
     }
   }
-  SelectTab(*dlg, 3);
-  fakes.timers.Of(dlg->ConfigPage(3)).FireUntilStopped(CConfigPage::kRefreshTimer);
-  auto* table = dlg->ConfigPage(3)->ControlAs<QTreeWidget>(CDialogConfigTab4::kRegisterTable);
-  QApplication::processEvents();
-  ASSERT_EQ(table->topLevelItemCount(), 31);
-  EXPECT_EQ(table->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainWindowTest, EventsReachTheSystemEventPageBeforeItIsShown) {
@@ -328,6 +369,48 @@ TEST_F(MainWindowTest, ConfirmKeyClicksTheFocusedButtonAndNeverCloses) {
   }
 }
 
+// A menu opened and closed with Escape leaves the menu bar active; the next
+// Escape still closes the window, as it does without the menu.
+TEST_F(MainWindowTest, EscapeAfterAMenuWasClosedClosesTheWindow) {
+  UseMissingController();
+  auto dlg = OpenWindow();
+  dlg->show();
+  QApplication::setActiveWindow(dlg.get());
+  auto* menuBar = dlg->findChild<QMenuBar*>();
+  menuBar->setActiveAction(menuBar->actions().first());
+  ASSERT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+  QKeyEvent closeMenu(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(QApplication::activePopupWidget(), &closeMenu);
+  ASSERT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get(), &escape);
+
+  EXPECT_FALSE(dlg->isVisible());
+}
+
+// F5 and View > Refresh read the selected page again.
+TEST_F(MainWindowTest, RefreshReadsTheSelectedPageAgain) {
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  SelectTab(*dlg, 1);
+  FakeTimers& timers = fakes.timers.Of(dlg->ConfigPage(1));
+  timers.FireUntilStopped(CConfigPage::kRefreshTimer);
+  line.Command("set mdi 1");
+  QAction* refresh = nullptr;
+  for (QAction* action : dlg->findChild<QMenuBar*>()->findChildren<QAction*>()) {
+    if (action->text() == QStringLiteral("&Refresh")) refresh = action;
+  }
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_EQ(refresh->shortcut(), QKeySequence(Qt::Key_F5));
+
+  refresh->trigger();
+  fakes.Settle();
+  timers.FireUntilStopped(CConfigPage::kRefreshTimer);
+
+  EXPECT_EQ(dlg->ConfigPage(1)->Text(CDialogConfigTab2::kGpi1), QStringLiteral("High"));
+}
+
 TEST_F(MainWindowTest, FileQuitClosesWithControlQ) {
   UseMissingController();
   auto dlg = OpenWindow();
@@ -374,7 +457,7 @@ TEST_F(MainWindowTest, EventLoopKeepsTurningWhileTheControllerIsSilent) {
 
   EXPECT_GE(turnsWhileWaiting, 10);
   EXPECT_EQ(Status(*dlg), QStringLiteral("Update Flash Failed!!!"));
-  EXPECT_EQ(qobject_cast<QLineEdit*>(dlg->Control(CKavrel_UtilityDlg::kStatusLine))->toolTip(),
+  EXPECT_EQ(qobject_cast<QLineEdit*>(dlg->Control(CKavrel_UtilityDlg::kReasonLine))->text(),
             QStringLiteral("no reply (RESULT_TIMEOUT)"));
 }
 
@@ -455,6 +538,106 @@ TEST_F(MainWindowTest, ALostLinkIsShownAndTheWindowReconnectsAndRefreshes) {
   EXPECT_EQ(RefreshStarts(*dlg, 1), 2);
   fakes.timers.Of(dlg->ConfigPage(1)).FireUntilStopped(CConfigPage::kRefreshTimer);
   EXPECT_EQ(dlg->ConfigPage(1)->Text(CDialogConfigTab2::kGpi1), QStringLiteral("High"));
+}
+
+QString ReasonLine(const CKavrel_UtilityDlg& dlg) {
+  return qobject_cast<QLineEdit*>(dlg.Control(CKavrel_UtilityDlg::kReasonLine))->text();
+}
+
+// Started while the controller is silent: the version line and the values of
+// the page have "?", the selector no choice and its "Set" is disabled, and
+// the status line keeps saying that the controller is silent, on every tab.
+// When it answers again, the version line and the missed values come back.
+TEST_F(MainWindowTest, WhatWasMissedWhileTheControllerWasSilentIsReadWhenItAnswers) {
+  ControllerLine line;
+  line.Command("fault silent always");
+  auto dlg = OpenWindow();
+  EXPECT_EQ(Status(*dlg), QStringLiteral("DLL ver : 1.0, PCB : ?, MCU DTP : ?, MCU BL : ?"));
+  SelectTab(*dlg, 2);
+  CConfigPage& page = *dlg->ConfigPage(2);
+  ASSERT_TRUE(fakes.timers.Of(&page).Fire(CConfigPage::kRefreshTimer));  // the voltage level, unanswered
+
+  ASSERT_EQ(dlg->Link(), CKavrel_UtilityDlg::LinkState::kSilent);
+  const QString notice = Status(*dlg);
+  EXPECT_TRUE(notice.startsWith(QStringLiteral("The controller stopped answering"))) << notice.toStdString();
+  EXPECT_EQ(ReasonLine(*dlg), QStringLiteral("no reply (RESULT_TIMEOUT)"));
+  EXPECT_EQ(page.Text(CDialogConfigTab3::kVoltageLevel), QStringLiteral("?"));
+  EXPECT_EQ(page.SelectedIndex(CDialogConfigTab3::kVoltageLevelSelector), -1);
+  EXPECT_FALSE(page.Control(CDialogConfigTab3::kVoltageLevelSet)->isEnabled());
+  const size_t requests = line.Requests();
+  for (int tab : {CKavrel_UtilityDlg::kEventPage, 2}) {
+    SelectTab(*dlg, tab);
+    EXPECT_EQ(Status(*dlg), notice) << tab;
+  }
+  EXPECT_EQ(line.Requests(), requests);  // a silent controller is only probed
+
+  line.Command("fault clear");
+  line.Command("set startup-shutdown 3");
+  ASSERT_TRUE(fakes.timers.Of(dlg.get()).Fire(CKavrel_UtilityDlg::kProbeTimer));
+
+  EXPECT_EQ(dlg->Link(), CKavrel_UtilityDlg::LinkState::kAnswering);
+  EXPECT_EQ(Status(*dlg), QString::fromLatin1(kVersionLine));
+  EXPECT_EQ(page.Text(CDialogConfigTab3::kVoltageLevel), QStringLiteral("12.5V  11.5V    25.0V   23.0V"));
+  EXPECT_EQ(page.SelectedIndex(CDialogConfigTab3::kVoltageLevelSelector), 3);
+  EXPECT_TRUE(page.Control(CDialogConfigTab3::kVoltageLevelSet)->isEnabled());
+  fakes.timers.Of(&page).FireUntilStopped(CConfigPage::kRefreshTimer);
+  EXPECT_EQ(page.Text(CDialogConfigTab3::kPowerType), QStringLiteral("9~36V(default)"));
+}
+
+// Values read before the controller stopped answering stay, dimmed, until it
+// answers again and the page has read them anew.
+TEST_F(MainWindowTest, ValuesReadBeforeASilenceAreDimmedUntilReadAgain) {
+  using P = CDialogConfigTab6;
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  dlg->show();
+  SelectTab(*dlg, 5);
+  CConfigPage& page = *dlg->ConfigPage(5);
+  fakes.timers.Of(&page).FireUntilStopped(CConfigPage::kRefreshTimer);
+  ASSERT_EQ(page.Text(P::kPower2), QStringLiteral("Power on"));
+  ASSERT_TRUE(page.Control(P::kPower2)->isEnabled());
+
+  line.Command("fault silent always");
+  ASSERT_TRUE(fakes.timers.Of(&page).Fire(CConfigPage::kPollTimer));
+  ASSERT_EQ(dlg->Link(), CKavrel_UtilityDlg::LinkState::kSilent);
+  EXPECT_EQ(page.Text(P::kPower2), QStringLiteral("Power on"));
+  EXPECT_FALSE(page.Control(P::kPower2)->isEnabled());
+  EXPECT_FALSE(page.Control(P::kLink1)->isEnabled());
+  EXPECT_EQ(page.Text(P::kTotalOutput), QStringLiteral("?"));  // the read that went unanswered
+
+  line.Command("fault clear");
+  line.Command("set poe-power 13");
+  ASSERT_TRUE(fakes.timers.Of(dlg.get()).Fire(CKavrel_UtilityDlg::kProbeTimer));
+
+  EXPECT_EQ(page.Text(P::kPower2), QStringLiteral("Power off"));
+  for (int field : {P::kPower2, P::kLink1, P::kOutput1, P::kTotalOutput})
+    EXPECT_TRUE(page.Control(field)->isEnabled()) << field;
+}
+
+// "Set" while the controller is silent: the late request may still be
+// carried out, so the message says so and the item is read back, at once
+// and again when the controller is found answering.
+TEST_F(MainWindowTest, ASettingThatTimedOutIsReadBackWhenTheControllerAnswers) {
+  using C1 = CDialogConfigTab1;
+  ControllerLine line;
+  auto dlg = OpenWindow();
+  CConfigPage& page = *dlg->ConfigPage(0);
+  fakes.timers.Of(&page).FireUntilStopped(CConfigPage::kRefreshTimer);
+  ASSERT_EQ(page.Text(C1::kWiFi), QStringLiteral("Enable"));
+  auto* selector = page.ControlAs<QComboBox>(C1::kWiFiSelector);
+  selector->setCurrentIndex(0);
+  emit selector->activated(0);
+  line.Command("fault silent count 2");  // the setting and its read back
+
+  page.ControlAs<QPushButton>(C1::kWiFiSet)->click();
+  fakes.Settle();
+
+  EXPECT_EQ(Status(*dlg), QStringLiteral("Set WiFi Control Failed!!!"));
+  EXPECT_EQ(ReasonLine(*dlg), QStringLiteral("no reply (RESULT_TIMEOUT): the setting may or may not have been "
+                                             "applied; it is read again as soon as the controller answers"));
+  EXPECT_EQ(dlg->Link(), CKavrel_UtilityDlg::LinkState::kAnswering);  // the probe was answered
+  EXPECT_EQ(line.Command("get wifi"), "8");  // disabled, powered
+  EXPECT_EQ(page.Text(C1::kWiFi), QStringLiteral("Disable"));
 }
 
 TEST_F(MainWindowTest, AFailedReconnectTriesAgainLater) {

@@ -18,6 +18,30 @@ Cell Cell::Columns(int n) const {
   return cell;
 }
 
+Cell Cell::Wrapping() const {
+  Cell cell = *this;
+  cell.wraps = true;
+  return cell;
+}
+
+Cell Cell::FixedPitch() const {
+  Cell cell = *this;
+  cell.fixedPitch = true;
+  return cell;
+}
+
+Cell Cell::Over(int id) const {
+  Cell cell = FixedPitch();
+  cell.textOver = id;
+  return cell;
+}
+
+Cell Cell::Named(const char* accessibleName) const {
+  Cell cell = *this;
+  cell.name = accessibleName;
+  return cell;
+}
+
 Cell Empty() { return {}; }
 Cell Label(const char* text) { return {Cell::Kind::Label, 0, text}; }
 Cell Label(int id, const char* text) { return {Cell::Kind::Label, id, text}; }

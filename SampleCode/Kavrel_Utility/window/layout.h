@@ -17,9 +17,18 @@ struct Cell {
   const char* text = "";
   int rows = 1;
   int columns = 1;
+  bool wraps = false;  // a long text that breaks into lines to share the width
+  bool fixedPitch = false;  // texts whose blanks line up with another control's
+  int textOver = 0;         // a label whose text starts where this control's does
+  const char* name = "";    // what screen readers call it; empty: from the layout (control_names.h)
 
   Cell Rows(int n) const;
   Cell Columns(int n) const;
+  Cell Wrapping() const;
+  Cell FixedPitch() const;
+  // A heading of a fixed-pitch label over the text of control id.
+  Cell Over(int id) const;
+  Cell Named(const char* accessibleName) const;
 };
 
 Cell Empty();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "logind_suspender.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -13,6 +14,13 @@ const QString kService = QStringLiteral("org.freedesktop.login1");
 const QString kPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 
+// Who said no: logind itself, or the bus that found no logind.
+std::string Refusal(const QDBusError& error) {
+  const std::string why = error.message().toStdString() + " (" + error.name().toStdString() + ")";
+  if (error.type() == QDBusError::ServiceUnknown) return "logind is not running on the system bus: " + why;
+  return "logind refused: " + why;
+}
+
 }  // namespace
 
 LogindSuspender::LogindSuspender(QDBusConnection bus) : bus_(std::move(bus)) {
@@ -24,11 +32,12 @@ LogindSuspender::LogindSuspender(QDBusConnection bus) : bus_(std::move(bus)) {
   }
 }
 
-void LogindSuspender::Suspend(std::function<void(bool)> done) {
+void LogindSuspender::Suspend(SuspendDone done) {
   const int request = nextRequest_++;
   waiting_.emplace(request, std::move(done));
   if (!bus_.isConnected()) {
-    Refuse(request);
+    Refuse(request, "the system bus cannot be reached, so logind was not asked: " +
+                        bus_.lastError().message().toStdString());
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kManager, QStringLiteral("Suspend"));
@@ -36,23 +45,23 @@ void LogindSuspender::Suspend(std::function<void(bool)> done) {
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher* finished) {
     finished->deleteLater();
-    if (finished->isError()) Refuse(request);
+    if (finished->isError()) Refuse(request, Refusal(finished->error()));
   });
 }
 
-void LogindSuspender::Refuse(int request) {
+void LogindSuspender::Refuse(int request, const std::string& refusal) {
   auto found = waiting_.find(request);
   if (found == waiting_.end()) return;
-  std::function<void(bool)> done = std::move(found->second);
+  SuspendDone done = std::move(found->second);
   waiting_.erase(found);
-  done(false);
+  done(false, refusal);
 }
 
 void LogindSuspender::OnPrepareForSleep(bool starting) {
   if (starting) return;
-  std::map<int, std::function<void(bool)>> resumed;
+  std::map<int, SuspendDone> resumed;
   resumed.swap(waiting_);
-  for (auto& [request, done] : resumed) done(true);
+  for (auto& [request, done] : resumed) done(true, {});
 }
 
 }  // namespace kavrel::ui

@@ -20,18 +20,18 @@ class LogindSuspender : public QObject, public Suspender {
  public:
   explicit LogindSuspender(QDBusConnection bus = QDBusConnection::systemBus());
 
-  void Suspend(std::function<void(bool resumed)> done) override;
+  void Suspend(SuspendDone done) override;
 
  private slots:
   void OnPrepareForSleep(bool starting);
 
  private:
-  void Refuse(int request);
+  void Refuse(int request, const std::string& refusal);
 
   QDBusConnection bus_;
   int nextRequest_ = 0;
   // Requests that logind has not refused and that no resume has ended yet.
-  std::map<int, std::function<void(bool)>> waiting_;
+  std::map<int, SuspendDone> waiting_;
 };
 
 }  // namespace kavrel::ui

@@ -2,32 +2,20 @@
 #include "page.h"
 
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dialog_units.h"
+#include "result_texts.h"
 
 namespace kavrel::ui {
-
-namespace {
-
-// Every page has the size of the original page template, or more when its
-// controls need it.
-constexpr int kPageWidthDlu = 466;
-constexpr int kPageHeightDlu = 235;
-
-}  // namespace
 
 Page::Page(const PageContext& context, QWidget* parent)
     : QWidget(parent),
       services_(context.services),
       status_(context.status),
-      timers_(context.services.timers.Create(this, [this](int id) { OnTimer(id); })) {
-  setMinimumSize(DialogUnitsToPixels(fontMetrics(), kPageWidthDlu, kPageHeightDlu));
-}
+      timers_(context.services.timers.Create(this, [this](int id) { OnTimer(id); })) {}
 
 Page::~Page() = default;
 
@@ -65,6 +53,18 @@ void Page::ShowControl(int id, bool shown) {
   if (QWidget* control = Control(id)) control->setVisible(shown);
 }
 
+void Page::EnableControl(int id, bool enabled) {
+  if (QWidget* control = Control(id)) control->setEnabled(enabled);
+}
+
+void Page::MarkStale(int id, bool stale) {
+  QWidget* control = Control(id);
+  if (!control) return;
+  control->setEnabled(!stale);
+  control->setAccessibleDescription(stale ? QStringLiteral("not current: read before the controller stopped answering")
+                                          : QString());
+}
+
 void Page::Build(const Layout& layout) { BuildLayout(*this, layout, controls_); }
 
 void Page::OnTimer(int) {}
@@ -74,6 +74,10 @@ void Page::SetStatusText(const QString& text, const QString& reason) {
 }
 
 QString Page::StatusText() const { return status_ ? status_->StatusText() : QString(); }
+
+std::string Page::Explain(int result) const {
+  return status_ ? status_->Explain(result) : vocabulary::DescribeResult(result);
+}
 
 void Page::MessageBox(const QString& text, const QString& reason) { services_.modals.MessageBox(this, text, reason); }
 

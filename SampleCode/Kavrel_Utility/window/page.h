@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "controls.h"
 #include "services.h"
@@ -44,6 +45,10 @@ class Page : public QWidget {
   int SelectedIndex(int id) const;
 
   void ShowControl(int id, bool shown);
+  void EnableControl(int id, bool enabled);
+  // A field whose value is no longer current: shown dimmed and described so
+  // to screen readers, until the page writes it again with stale false.
+  void MarkStale(int id, bool stale);
   bool IsPageVisible() const { return isVisible(); }
 
  protected:
@@ -57,6 +62,8 @@ class Page : public QWidget {
   void SetStatusText(const QString& text, const QString& reason = QString());
   // The status line's text; empty when the page has no main window.
   QString StatusText() const;
+  // Who refused a call or what happened, and what to do.
+  std::string Explain(int result) const;
   void MessageBox(const QString& text, const QString& reason = QString());
   const Services& services() const { return services_; }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QDialog;
 class QObject;
@@ -58,12 +59,14 @@ class Clock {
 };
 
 // Puts the computer to sleep. Called on the user-interface thread; done runs
-// there once, with true after the computer has resumed and false when the
-// system refused or could not be asked.
+// there once, with true after the computer has resumed, or with false and who
+// refused and why when the system refused or could not be asked.
+using SuspendDone = std::function<void(bool resumed, const std::string& refusal)>;
+
 class Suspender {
  public:
   virtual ~Suspender() = default;
-  virtual void Suspend(std::function<void(bool resumed)> done) = 0;
+  virtual void Suspend(SuspendDone done) = 0;
 };
 
 // The process's standard output, where the library writes its trace.

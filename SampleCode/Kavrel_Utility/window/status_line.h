@@ -2,6 +2,8 @@
 // The main window's status line as the pages see it.
 #pragma once
 
+#include <string>
+
 class QString;
 
 namespace kavrel::ui {
@@ -9,9 +11,13 @@ namespace kavrel::ui {
 class StatusLine {
  public:
   virtual ~StatusLine() = default;
-  // Replaces the whole text; reason, when given, says why (shown on demand).
+  // Replaces the whole text; reason, when given, says why on the line below.
   virtual void SetStatusText(const QString& text, const QString& reason) = 0;
   virtual QString StatusText() const = 0;
+  // Why a library call failed with result: who refused or what happened, and
+  // what to do. The result's meaning unless the window knows more (a
+  // read-only connection, a service that stopped).
+  virtual std::string Explain(int result) const;
 };
 
 }  // namespace kavrel::ui
