@@ -13,12 +13,12 @@ namespace kavrel::ui::win32 {
 
 class PowerSuspender : public Suspender {
  public:
-  void Suspend(std::function<void(bool resumed)> done) override;
+  void Suspend(SuspendDone done) override;
   // From the main window's procedure on WM_POWERBROADCAST.
   void OnPowerBroadcast(WPARAM event);
 
  private:
-  std::function<void(bool resumed)> pending_;
+  SuspendDone pending_;
 };
 
 }  // namespace kavrel::ui::win32
