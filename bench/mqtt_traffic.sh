@@ -11,14 +11,7 @@ window=${2:-600}
 shift $(($# < 2 ? $# : 2))
 sim=$build/Simulator/kavrel-sim
 kavreld=$build/Service/kavreld/kavreld
-dir=$(mktemp -d "${TMPDIR:-/tmp}/kavrel-mqtt-bench-XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/scratch.sh" mqtt
 
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 printf 'listener %s 127.0.0.1\nallow_anonymous true\n%s' "$port" "$([ "$(id -u)" = 0 ] && echo 'user root')" \

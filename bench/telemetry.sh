@@ -11,14 +11,7 @@ build=${1:?usage: telemetry.sh BUILD_DIR [SECONDS]}
 window=${2:-120}
 sim=$build/Simulator/kavrel-sim
 kavreld=$build/Service/kavreld/kavreld
-dir=$(mktemp -d "${TMPDIR:-/tmp}/kavrel-telemetry-bench-XXXXXX")
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/scratch.sh" telemetry
 
 # The simulator at the line's real speed, its control lines from a fifo.
 mkfifo "$dir/sim.in"
