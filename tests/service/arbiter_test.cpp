@@ -260,15 +260,18 @@ TEST_F(ArbiterTest, AQueryPastTheHoldTimeGivesWayIsJudgedByTheControllersNextAns
   EXPECT_EQ(strikes[1].timeouts, 2);
   AnswerLast();
 
-  // Alone on the line its query runs to its time-out (150 ms), which costs
-  // it 300 ms: slowed, the idle line goes to an in-process request that
-  // came later, and the client goes again once its budget is back.
+  // Alone on the line its query runs to its time-out, which costs it twice
+  // its time on the line, more than a client may owe: slowed for three
+  // seconds, the idle line goes to an in-process request that came later, and
+  // the client goes again once its budget is back. The time-out is long so
+  // that a loaded machine's stall before the send cannot expire the request
+  // in the queue or leave too little held time to slow it.
   const size_t before = line_.sent.size();
-  SubmitAs(kA, kControl, COMMAND_READ, 0x35, 150);
+  SubmitAs(kA, kControl, COMMAND_READ, 0x35);
   ASSERT_TRUE(RunUntil([&] { return line_.sent.size() == before + 2; }));
   answerQuestion();
   ASSERT_EQ(strikes.size(), 3u);
-  SubmitAs(kA, kControl, COMMAND_READ, 0x36);
+  SubmitAs(kA, kControl, COMMAND_READ, 0x36, 5000);  // waits out the slowing
   arbiter_->SubmitInProcess({0x00, COMMAND_READ, 0x40}, 1000, [](const kavreld::Reply&) {});
   ASSERT_TRUE(RunUntil([&] { return line_.Addresses().back() == 0x40; }));
   AnswerLast();
