@@ -46,6 +46,9 @@ struct Metric {
   const Unit* unit = nullptr;   // the metric's base unit; null: the field's unit
   uint8_t shift = 0;            // bits of the field's value the metric takes:
   uint8_t bits = 0;             // 0 bits, the whole value
+  // In the metric's unit: kavreld publishes a state on MQTT when the value has
+  // moved this far from the one it last published; 0: at any change.
+  double deadBand = 0;
 };
 
 struct Field {

@@ -121,6 +121,11 @@ Field Measured(Field field, Metric metric) {
   return field;
 }
 
+Metric WithDeadBand(double deadBand, Metric metric) {
+  metric.deadBand = deadBand;
+  return metric;
+}
+
 std::vector<Field> NumberedFields(const char* keyPattern, const char* labelPattern, const Format* format, int count) {
   std::vector<Field> fields;
   for (int i = 1; i <= count; ++i) fields.push_back({Numbered(keyPattern, i), Numbered(labelPattern, i), format});
@@ -183,11 +188,12 @@ std::vector<Item> BuildItems() {
        Polled("power", Route(board::kGetIgnitionStatus))},
       {"voltage", "identity", Controller::kMainBoard, "input voltage", kNoIndex,
        {Measured({"voltage", "Input Voltage", &kMillivolts},
-                 {"input_voltage_volts", "Supply voltage of the vehicle."})},
+                 WithDeadBand(0.2, {"input_voltage_volts", "Supply voltage of the vehicle."}))},
        {[](int, int* v) { return GetSupplyVoltage(v); }, {"GetSupplyVoltage"}}, nullptr,
        Polled("power", Route(board::kGetSupplyVoltage))},
       {"frequency", "identity", Controller::kMainBoard, "input frequency", kNoIndex,
-       {Measured({"frequency", "Frequency-In", &kHertz}, {"input_frequency_hertz", "Input frequency."})},
+       {Measured({"frequency", "Frequency-In", &kHertz},
+                 WithDeadBand(1, {"input_frequency_hertz", "Input frequency."}))},
        {[](int, int* v) { return GetInputFrequency(v); }, {"GetInputFrequency"}}, nullptr,
        Polled("power", Route(board::kGetInputFrequency))},
 
@@ -375,24 +381,26 @@ std::vector<Item> BuildItems() {
        Polled("battery", Route(battery::kGetBackupBatteryStatus))},
       {"battery.battery-voltage", "battery", Controller::kBatteryModule, "smart battery voltage", kNoIndex,
        {Measured({"battery-voltage", "Voltage", &kMillivolts},
-                 {"battery_voltage_volts", "Voltage of the battery module's smart battery."})},
+                 WithDeadBand(0.05, {"battery_voltage_volts", "Voltage of the battery module's smart battery."}))},
        {[](int, int* v) { return ExBat_GetSmartBatteryVoltage(v); }, {"ExBat_GetSmartBatteryVoltage"}}, nullptr,
        Polled("battery", Route(battery::kGetSmartBatteryVoltage))},
       {"battery.temperature", "battery", Controller::kBatteryModule, "smart battery temperature", kNoIndex,
        {Measured({"temperature", "Temperature", &kCelsius},
-                 {"battery_temperature_celsius", "Temperature of the battery module's smart battery."})},
+                 WithDeadBand(1, {"battery_temperature_celsius",
+                                  "Temperature of the battery module's smart battery."}))},
        {[](int, int* v) { return ExBat_GetSmartBatteryTemperature(v); }, {"ExBat_GetSmartBatteryTemperature"}}, nullptr,
        Polled("battery", Route(battery::kGetSmartBatteryTemperature))},
       {"battery.capacity", "battery", Controller::kBatteryModule, "smart battery capacity", kNoIndex,
        {Measured({"capacity", "Capacity", &kPercent},
-                 {"battery_capacity_ratio", "Remaining capacity of the smart battery (1 = full).",
-                  MetricType::kGauge, nullptr, {}, &units::kRatio})},
+                 WithDeadBand(0.01, {"battery_capacity_ratio", "Remaining capacity of the smart battery (1 = full).",
+                                     MetricType::kGauge, nullptr, {}, &units::kRatio}))},
        {[](int, int* v) { return ExBat_GetSmartBatteryCapacity(v); }, {"ExBat_GetSmartBatteryCapacity"}}, nullptr,
        Polled("battery", Route(battery::kGetSmartBatteryCapacity))},
       {"battery.current", "battery", Controller::kBatteryModule, "smart battery current", kNoIndex,
        {Measured({"current", "Current", &kMilliamps},
-                 {"battery_current_amperes", "Current of the smart battery (negative: discharging).",
-                  MetricType::kGauge, nullptr, {}, &units::kAmperes})},
+                 WithDeadBand(0.05, {"battery_current_amperes",
+                                     "Current of the smart battery (negative: discharging).", MetricType::kGauge,
+                                     nullptr, {}, &units::kAmperes}))},
        {[](int, int* v) { return ExBat_GetSmartBatteryCurrent(v); }, {"ExBat_GetSmartBatteryCurrent"}}, nullptr,
        Polled("battery", Route(battery::kGetSmartBatteryCurrent))},
       {"battery.smart-status", "battery", Controller::kBatteryModule, "smart battery status word", kNoIndex,
@@ -425,7 +433,8 @@ std::vector<Item> BuildItems() {
       {"poe.output", "poe", Controller::kPse, "output power of a PoE port in watts",
        {1, 4, "port", "port%d-output", "Port %d Output (Watt)"},
        {Measured({"output", "Output (Watt)", &kNumber, &units::kWatts},
-                 {"poe_port_power_watts", "Output power of a PoE port.", MetricType::kGauge, "port"})},
+                 WithDeadBand(0.5, {"poe_port_power_watts", "Output power of a PoE port.", MetricType::kGauge,
+                                    "port"}))},
        {[](int port, int* v) { return GetPortPowerConsumption(port, v); },
         {"GetPortPowerConsumption", {"port", "output"}}},
        nullptr,
@@ -436,7 +445,7 @@ std::vector<Item> BuildItems() {
        Polled("poe", Route(rows::poe::kGetAllPortLinkStatus))},
       {"poe.total", "poe", Controller::kPse, "total output power in watts", kNoIndex,
        {Measured({"total", "Total Output (W)", &kNumber, &units::kWatts},
-                 {"poe_power_watts", "Total output power of the PoE ports."})},
+                 WithDeadBand(0.5, {"poe_power_watts", "Total output power of the PoE ports."}))},
        {[](int, int* v) { return GetTotalConsumption(v); }, {"GetTotalConsumption"}}, nullptr,
        Polled("poe", Route(rows::poe::kGetTotalConsumption))},
       FirmwareVersion({"poe.version", "poe", Controller::kPse, "PSE firmware version", kNoIndex,
@@ -445,7 +454,7 @@ std::vector<Item> BuildItems() {
                        Route(rows::poe::kGetPSEFWVersion)}),
       {"poe.temperature", "poe", Controller::kPse, "PSE temperature", kNoIndex,
        {Measured({"temperature", "PSE Temperature", &kNumber, &units::kCelsius},
-                 {"pse_temperature_celsius", "Temperature of the PoE power-sourcing controller."})},
+                 WithDeadBand(1, {"pse_temperature_celsius", "Temperature of the PoE power-sourcing controller."}))},
        {[](int, int* v) { return GetPSETemperature(v); }, {"GetPSETemperature"}}, nullptr,
        Polled("poe", Route(rows::poe::kGetPSETemperature))},
   };

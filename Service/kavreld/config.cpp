@@ -115,14 +115,16 @@ Binding Number(Get get, int lo, int hi, const char* what) {
           [get](const Config& config) { return std::to_string(std::invoke(get, config)); }, Range(lo, hi)};
 }
 
-Binding YesNo(bool Config::*member) {
-  return {[member](Config& config, const std::string& value, std::string* reason) {
-            if (value == "yes" || value == "true" || value == "1") return config.*member = true, true;
-            if (value == "no" || value == "false" || value == "0") return config.*member = false, true;
+template <typename Get>
+Binding YesNo(Get get) {
+  return {[get](Config& config, const std::string& value, std::string* reason) {
+            bool& member = std::invoke(get, config);
+            if (value == "yes" || value == "true" || value == "1") return member = true, true;
+            if (value == "no" || value == "false" || value == "0") return member = false, true;
             *reason = "needs yes or no";
             return false;
           },
-          [member](const Config& config) { return std::string(config.*member ? "yes" : "no"); }};
+          [get](const Config& config) { return std::string(std::invoke(get, config) ? "yes" : "no"); }};
 }
 
 std::string ActionText(const EventAction& action) {
@@ -349,6 +351,14 @@ void AddPublisherKeys(std::vector<Key>& keys) {
        "The longest pause between two attempts to reach the broker; the pause starts at 1 second and doubles, and "
        "each is drawn between half and all of it.",
        Number(Mqtt(&MqttOptions::reconnectMaxSeconds), 1, kMaxSeconds, kSeconds)},
+      {"mqtt-full-state-interval", "SECONDS", "300", Part::kMqtt, false,
+       "A group's state is published when a value moves by its dead band (kavrelctl catalogue --json lists them), "
+       "when a value comes or goes, when the group goes up or down, and at least this often.",
+       Number(Mqtt(&MqttOptions::fullStateSeconds), 1, kMaxSeconds, kSeconds)},
+      {"mqtt-texts", kYesNo, "no", Part::kMqtt, false,
+       "Add the utility's display texts (\"11.8 V\", \"Over voltage\") to states and events beside the values and "
+       "event names; they roughly double the traffic.",
+       YesNo(Mqtt(&MqttOptions::texts))},
   };
   keys.insert(keys.end(), publishers.begin(), publishers.end());
 }

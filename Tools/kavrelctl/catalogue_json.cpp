@@ -83,6 +83,7 @@ Json MetricJson(const kavrel::catalogue::Metric& metric, const Field& field, con
   }
   if (const Unit* unit = metric.unit != nullptr ? metric.unit : UnitOf(field)) json["unit"] = UnitJson(*unit);
   if (metric.bits != 0) json["bits"] = {{"shift", metric.shift}, {"count", metric.bits}};
+  if (metric.deadBand != 0) json["dead-band"] = metric.deadBand;
   return json;
 }
 

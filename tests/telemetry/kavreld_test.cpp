@@ -71,7 +71,12 @@ class TelemetryTest : public kavreld_test::ServiceTest {
   std::unique_ptr<Broker> broker_ = std::make_unique<Broker>(tmp_);
 };
 
-TEST_F(TelemetryTest, SupplyVoltageReachesMetricsMqttAndPrometheus) {
+class TextsTest : public TelemetryTest {
+ protected:
+  std::string ExtraConfig() const override { return "mqtt-texts = yes\n"; }
+};
+
+TEST_F(TextsTest, SupplyVoltageReachesMetricsMqttAndPrometheus) {
   auto subscriber = Subscribe();
   Prometheus prometheus(tmp_, MetricsPort());
   EXPECT_TRUE(MetricsShow("kavrel_input_voltage_volts", 12.3)) << Metrics();
@@ -97,7 +102,7 @@ TEST_F(TelemetryTest, SupplyVoltageReachesMetricsMqttAndPrometheus) {
                       std::chrono::seconds(60)));
 }
 
-TEST_F(TelemetryTest, NotificationsArePublishedAsEventsWithTheUtilitysTexts) {
+TEST_F(TextsTest, NotificationsArePublishedAsEventsWithTheUtilitysTexts) {
   auto subscriber = Subscribe();
   Sim("notify alarm 3");
   Sim("notify key");
@@ -126,6 +131,37 @@ TEST_F(TelemetryTest, NotificationsArePublishedAsEventsWithTheUtilitysTexts) {
       << Metrics();
   EXPECT_EQ(SampleValue(Metrics(), "kavrel_events_total{kind=\"alarm\",event=\"alarm-fan-error\"}"), 0)
       << Metrics();
+}
+
+// The supply voltage's dead band is 0.2 V: 12.3 V to 12.2 V is not worth a
+// message, 12.3 V to 11.8 V is.
+TEST_F(TelemetryTest, AStateIsPublishedWhenAValueMovesByItsDeadBand) {
+  auto subscriber = Subscribe();
+  const auto voltage = [](const MqttMessage& m) { return Payload(m)["values"]["input_voltage_volts"]; };
+  ASSERT_TRUE(subscriber->WaitOn(Topic("state/power"), [&](const MqttMessage& m) { return voltage(m) == 12.3; }));
+  Sim("set supply-voltage 122");
+  ASSERT_TRUE(MetricsShow("kavrel_input_voltage_volts", 12.2)) << Metrics();
+  Sim("set supply-voltage 118");
+  ASSERT_TRUE(subscriber->WaitOn(Topic("state/power"), [&](const MqttMessage& m) { return voltage(m) == 11.8; }));
+
+  std::vector<json> voltages;
+  for (const MqttMessage& message : subscriber->On(Topic("state/power"))) {
+    voltages.push_back(voltage(message));
+    EXPECT_FALSE(Payload(message).contains("texts")) << message.payload;
+  }
+  EXPECT_EQ(voltages, (std::vector<json>{12.3, 11.8}));
+}
+
+class FullStateTest : public TelemetryTest {
+ protected:
+  std::string ExtraConfig() const override { return "mqtt-full-state-interval = 1\n"; }
+};
+
+TEST_F(FullStateTest, AnUnchangedStateIsPublishedAgainAtTheFullStateInterval) {
+  auto subscriber = Subscribe();
+  ASSERT_TRUE(WaitFor([&] { return subscriber->On(Topic("state/poe")).size() >= 3; })) << Log();
+  const std::vector<MqttMessage> states = subscriber->On(Topic("state/poe"));
+  for (const MqttMessage& message : states) EXPECT_EQ(Payload(message)["values"], Payload(states.front())["values"]);
 }
 
 // A counter that appears only at its first event starts at 1, and rate() and

@@ -43,6 +43,7 @@ struct Reading {
   kavrel::Slice slice;
   double divisor;
   const kavrel::vocabulary::Format* format;
+  double deadBand;  // the catalogue's: a smaller move is not published on MQTT
 };
 
 // One transaction on the line.
