@@ -341,8 +341,8 @@ TEST_F(TelemetryTest, SilentControllerIsDownAndAskedOnlyNowAndThen) {
   EXPECT_EQ(SampleValue(Metrics(), "kavrel_pse_up"), 0) << Metrics();
   EXPECT_EQ(SampleValue(Metrics(), "kavrel_battery_module_up"), 0) << Metrics();
   EXPECT_FALSE(SampleValue(Metrics(), "kavrel_poe_power_watts").has_value()) << Metrics();
-  EXPECT_GE(SampleValue(Metrics(), "kavrel_timeouts_total").value_or(0), 1) << Metrics();
-  EXPECT_GE(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"timeout\"}").value_or(0), 1);
+  EXPECT_GE(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"timeout\",requester=\"kavreld\"}").value_or(0), 1)
+      << Metrics();
 
   // Polling as usual would send 16 requests every second; down, one probe
   // every kRetrySeconds.
@@ -373,10 +373,10 @@ TEST_F(TelemetryTest, OneMissedReplyLeavesEveryValueAndTheControllerUp) {
     return SampleValue(Metrics(), "kavrel_last_poll_success_timestamp_seconds{group=\"power\"}").value_or(0);
   };
   ASSERT_TRUE(WaitFor([&] { return lastSuccess() > 0; })) << Metrics();
-  const double timeouts = SampleValue(Metrics(), "kavrel_timeouts_total").value_or(0);
+  const std::string timeoutSeries = "kavrel_transactions_total{outcome=\"timeout\",requester=\"kavreld\"}";
+  const double timeouts = SampleValue(Metrics(), timeoutSeries).value_or(0);
   Sim("fault silent");
-  ASSERT_TRUE(WaitFor([&] { return SampleValue(Metrics(), "kavrel_timeouts_total").value_or(0) > timeouts; }))
-      << Metrics();
+  ASSERT_TRUE(WaitFor([&] { return SampleValue(Metrics(), timeoutSeries).value_or(0) > timeouts; })) << Metrics();
   const double afterMiss = lastSuccess();
   // Asked again at the next poll, the value never went away.
   ASSERT_TRUE(WaitFor([&] { return lastSuccess() > afterMiss; })) << Metrics();
@@ -430,7 +430,11 @@ TEST_F(TelemetryTest, ConnectedClientsAndServedRequestsAreCounted) {
   client.SendPacket(kavreld_test::ReadRequest(0x0B));
   ASSERT_TRUE(client.ReadPacket(10000).has_value());
   EXPECT_TRUE(MetricsShow("kavrel_clients", 1)) << Metrics();
-  EXPECT_GE(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"reply\"}").value_or(0), 1);
+  // One request of one client; the poller's are kavreld's own.
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"reply\",requester=\"client\"}"), 1)
+      << Metrics();
+  EXPECT_GE(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"reply\",requester=\"kavreld\"}").value_or(0),
+            1);
   client.Close();
   EXPECT_TRUE(MetricsShow("kavrel_clients", 0)) << Metrics();
 }
@@ -466,7 +470,7 @@ class EveryGroupTest : public TelemetryTest {
 TEST_F(EveryGroupTest, MetricsAreTheCataloguesAndTheServicesOwn) {
   const std::set<std::string> service = {
       "kavrel_build_info",       "kavrel_up",           "kavrel_pse_up",           "kavrel_battery_module_up",
-      "kavrel_notifications_total", "kavrel_events_total", "kavrel_transactions_total", "kavrel_timeouts_total",
+      "kavrel_notifications_total", "kavrel_events_total", "kavrel_transactions_total",
       "kavrel_clients",          "kavrel_mqtt_connected", "kavrel_mqtt_events_dropped_total",
       "kavrel_mqtt_events_queued", "kavrel_mqtt_messages_published_total",
       "kavrel_mqtt_connection_attempts_total", "kavrel_mqtt_session_takeovers_total",

@@ -54,10 +54,9 @@ void Metrics::OnEvent(const Event& event) {
   for (const std::string& name : names) events_[{kind, name}] += 1;
 }
 
-void Metrics::OnTransaction(const std::string& outcome, bool timedOut) {
+void Metrics::OnTransaction(const std::string& outcome, Requester requester) {
   std::lock_guard<std::mutex> lock(mutex_);
-  transactions_[outcome] += 1;
-  if (timedOut) timeouts_ += 1;
+  transactions_[{outcome, requester == Requester::kClient ? "client" : "kavreld"}] += 1;
 }
 
 void Metrics::OnClients(int count) {
@@ -115,16 +114,13 @@ std::vector<MetricFamily> Metrics::Collect() const {
   families.push_back(events);
 
   MetricFamily transactions =
-      Family("kavrel_transactions_total", "Requests served, by outcome.", MetricType::Counter);
-  for (const auto& [outcome, count] : transactions_) {
-    transactions.metric.push_back(CounterSample(count, {{"outcome", outcome}}));
+      Family("kavrel_transactions_total",
+             "Requests served, by outcome and by requester: a client, or kavreld itself (its polls and probes).",
+             MetricType::Counter);
+  for (const auto& [key, count] : transactions_) {
+    transactions.metric.push_back(CounterSample(count, {{"outcome", key.first}, {"requester", key.second}}));
   }
   families.push_back(transactions);
-
-  MetricFamily timeouts = Family("kavrel_timeouts_total", "Requests the controller did not answer in time.",
-                                 MetricType::Counter);
-  timeouts.metric.push_back(CounterSample(timeouts_));
-  families.push_back(timeouts);
 
   MetricFamily clients = Family("kavrel_clients", "Connected clients.", MetricType::Gauge);
   clients.metric.push_back(Sample(clients_));
