@@ -164,6 +164,29 @@ TEST_F(FullStateTest, AnUnchangedStateIsPublishedAgainAtTheFullStateInterval) {
   for (const MqttMessage& message : states) EXPECT_EQ(Payload(message)["values"], Payload(states.front())["values"]);
 }
 
+// A telemetry setting that cannot work is logged with its cause, not as an
+// unreachable broker or a port in use.
+TEST_F(TelemetryTest, SettingsThatCannotWorkAreLoggedWithTheirCause) {
+  const std::string plainBroker = "mqtt = mqtts://127.0.0.1:" + std::to_string(broker_->port()) + "\n";
+  const struct {
+    std::string config;
+    const char* logged;
+  } cases[] = {
+      {"metrics = [::1]:0\n", "cannot listen on IPv6"},
+      {plainBroker + "mqtt-ca-file = " + tmp_.File("missing-ca.pem") + "\n",
+       "cannot be read (No such file or directory); trying again"},
+      {plainBroker, "the TLS handshake failed"},
+  };
+  ASSERT_EQ(StopKavreld(), 0) << Log();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.config);
+    kavreld_test::WriteFile(Path("kavreld.conf"), "mqtt-reconnect-max = 1\n" + c.config);
+    StartKavreld();
+    EXPECT_TRUE(WaitForLog(c.logged)) << Log();
+    EXPECT_EQ(StopKavreld(), 0) << Log();
+  }
+}
+
 // A counter that appears only at its first event starts at 1, and rate() and
 // increase() never see that event.
 TEST_F(TelemetryTest, TheFirstAlarmIsAnIncreaseForPrometheus) {
