@@ -49,6 +49,10 @@ struct Metric {
   // In the metric's unit: kavreld publishes a state on MQTT when the value has
   // moved this far from the one it last published; 0: at any change.
   double deadBand = 0;
+  // A code's stable name by its number: the metric is then one series per
+  // name, labelled state, 1 for the current code and 0 for the others. A
+  // code without a name (null) has no series.
+  std::vector<const char*> states = {};
 };
 
 struct Field {

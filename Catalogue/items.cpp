@@ -121,6 +121,11 @@ Field Measured(Field field, Metric metric) {
   return field;
 }
 
+Metric WithStates(std::vector<const char*> states, Metric metric) {
+  metric.states = std::move(states);
+  return metric;
+}
+
 Metric WithDeadBand(double deadBand, Metric metric) {
   metric.deadBand = deadBand;
   return metric;
@@ -138,10 +143,13 @@ std::vector<Field> LinkFields() {
   for (int i = 0; i < kPortCount; ++i) {
     const std::string port = std::to_string(i + 1);
     fields[i].metrics = {
-        {"poe_port_detection", "Detection result of a PoE port (4 good, 6 open circuit, 1 short, ...).",
-         MetricType::kGauge, "port", port, nullptr, 0, 3},
-        {"poe_port_class", "Power class of the device on a PoE port (6 means class 0).", MetricType::kGauge, "port",
-         port, nullptr, 4, 3},
+        WithStates({"unknown", "short", "capacitance-too-high", "signature-too-low", "good", "signature-too-high",
+                    "open-circuit", nullptr},
+                   {"poe_port_detection", "Detection result of a PoE port, by state.", MetricType::kGauge, "port",
+                    port, nullptr, 0, 3}),
+        WithStates({"unknown", "class-1", "class-2", "class-3", "class-4", nullptr, "class-0", "over-current"},
+                   {"poe_port_class", "Power class of the device on a PoE port, by state.", MetricType::kGauge,
+                    "port", port, nullptr, 4, 3}),
     };
   }
   return fields;
@@ -375,8 +383,8 @@ std::vector<Item> BuildItems() {
        Route(battery::kGetMDOStatus), kProfile},
       {"battery.status", "battery", Controller::kBatteryModule, "backup battery status", kNoIndex,
        {Measured({"status", "Status", &kBatteryStatus},
-                 {"battery_status",
-                  "Backup battery status (0 n/a, 1 charged, 2 charging, 3 discharging, 4 stopped, 5 idle)."})},
+                 WithStates({"not-available", "charged", "charging", "discharging", "stopped", "idle"},
+                            {"battery_status", "Backup battery status, by state."}))},
        {[](int, int* v) { return ExBat_GetBackupBatteryStatus(v); }, {"ExBat_GetBackupBatteryStatus"}}, nullptr,
        Polled("battery", Route(battery::kGetBackupBatteryStatus))},
       {"battery.battery-voltage", "battery", Controller::kBatteryModule, "smart battery voltage", kNoIndex,

@@ -447,6 +447,20 @@ TEST_F(TelemetryTest, HalfRequestsNeitherBlockScrapesNorStay) {
   for (const auto& client : stalled) EXPECT_TRUE(WaitFor([&] { return client->Closed(); })) << "never timed out";
 }
 
+// Codes are states, as the simulator describes them: a backup battery
+// status of 3 is discharging; a powered, plugged port is detected good.
+TEST_F(TelemetryTest, CodesAreOneSeriesPerState) {
+  Sim("set bat-backup-status 3");
+  EXPECT_TRUE(MetricsShow("kavrel_battery_status{state=\"discharging\"}", 1)) << Metrics();
+  const std::string metrics = Metrics();
+  EXPECT_EQ(SampleValue(metrics, "kavrel_battery_status{state=\"charged\"}"), 0) << metrics;
+  EXPECT_FALSE(SampleValue(metrics, "kavrel_battery_status").has_value()) << metrics;
+  EXPECT_EQ(SampleValue(metrics, "kavrel_poe_port_detection{port=\"1\",state=\"good\"}"), 1) << metrics;
+  EXPECT_EQ(SampleValue(metrics, "kavrel_poe_port_detection{port=\"1\",state=\"open-circuit\"}"), 0) << metrics;
+  std::string promtool;
+  EXPECT_EQ(PromtoolCheck(metrics, &promtool), 0) << promtool;
+}
+
 TEST_F(TelemetryTest, ConnectedClientsAndServedRequestsAreCounted) {
   kavreld_test::RawClient client(ControlSocket());
   ASSERT_TRUE(client.connected());

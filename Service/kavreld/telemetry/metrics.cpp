@@ -24,6 +24,24 @@ constexpr ControllerMetric kControllerMetrics[kControllerCount] = {
     {"kavrel_battery_module_up", "Whether a battery module answers."},
 };
 
+
+// A value's series: its number, or for a code one series per named state.
+void AddSamples(MetricFamily& family, const Value& value) {
+  LabelPairs labels;
+  if (value.reading->label != nullptr) labels.emplace_back(value.reading->label, value.reading->labelValue);
+  const std::vector<const char*>& states = *value.reading->states;
+  if (states.empty()) {
+    family.metric.push_back(Sample(value.number, labels));
+    return;
+  }
+  for (size_t code = 0; code < states.size(); ++code) {
+    if (states[code] == nullptr) continue;
+    LabelPairs withState = labels;
+    withState.emplace_back("state", states[code]);
+    family.metric.push_back(Sample(static_cast<double>(code) == value.number ? 1 : 0, withState));
+  }
+}
+
 }  // namespace
 
 // Every kind and event counted from 0, so that the first one is an increase.
@@ -88,9 +106,7 @@ std::vector<MetricFamily> Metrics::Collect() const {
       const std::string name = kPrefix + std::string(value.reading->name);
       auto [slot, added] = index.emplace(name, families.size());
       if (added) families.push_back(Family(name, value.reading->help, MetricType::Gauge));
-      LabelPairs labels;
-      if (value.reading->label != nullptr) labels.emplace_back(value.reading->label, value.reading->labelValue);
-      families[slot->second].metric.push_back(Sample(value.number, labels));
+      AddSamples(families[slot->second], value);
     }
   }
 

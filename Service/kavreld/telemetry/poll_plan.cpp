@@ -76,7 +76,7 @@ std::vector<Reading> ReadingsOf(const Item& item, int index) {
                                                              : metric.labelValue;
       readings.push_back({metric.name, metric.help, metric.label, labelValue, SliceOf(item, i, index, metric),
                           unit != nullptr ? static_cast<double>(unit->divisor) : 1.0,
-                          metric.bits == 0 ? field.format : nullptr, metric.deadBand});
+                          metric.bits == 0 ? field.format : nullptr, metric.deadBand, &metric.states});
     }
   }
   return readings;

@@ -44,6 +44,7 @@ struct Reading {
   double divisor;
   const kavrel::vocabulary::Format* format;
   double deadBand;  // the catalogue's: a smaller move is not published on MQTT
+  const std::vector<const char*>* states;  // the catalogue's names of the codes; empty: a plain number
 };
 
 // One transaction on the line.
