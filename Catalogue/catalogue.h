@@ -47,6 +47,13 @@ struct Metric {
   uint8_t shift = 0;            // bits of the field's value the metric takes:
   uint8_t bits = 0;             // 0 bits, the whole value
   std::vector<double> byCode = {};  // a setting's code: the number each code stands for
+  // In the metric's unit: kavreld publishes a state on MQTT when the value has
+  // moved this far from the one it last published; 0: at any change.
+  double deadBand = 0;
+  // A code's stable name by its number: the metric is then one series per
+  // name, labelled state, 1 for the current code and 0 for the others. A
+  // code without a name (null) has no series.
+  std::vector<const char*> states = {};
 };
 
 struct Field {

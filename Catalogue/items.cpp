@@ -121,6 +121,16 @@ Field Measured(Field field, Metric metric) {
   return field;
 }
 
+Metric WithStates(std::vector<const char*> states, Metric metric) {
+  metric.states = std::move(states);
+  return metric;
+}
+
+Metric WithDeadBand(double deadBand, Metric metric) {
+  metric.deadBand = deadBand;
+  return metric;
+}
+
 std::vector<Field> NumberedFields(const char* keyPattern, const char* labelPattern, const Format* format, int count) {
   std::vector<Field> fields;
   for (int i = 1; i <= count; ++i) fields.push_back({Numbered(keyPattern, i), Numbered(labelPattern, i), format});
@@ -133,10 +143,13 @@ std::vector<Field> LinkFields() {
   for (int i = 0; i < kPortCount; ++i) {
     const std::string port = std::to_string(i + 1);
     fields[i].metrics = {
-        {"poe_port_detection", "Detection result of a PoE port (4 good, 6 open circuit, 1 short, ...).",
-         MetricType::kGauge, "port", port, nullptr, 0, 3},
-        {"poe_port_class", "Power class of the device on a PoE port (6 means class 0).", MetricType::kGauge, "port",
-         port, nullptr, 4, 3},
+        WithStates({"unknown", "short", "capacitance-too-high", "signature-too-low", "good", "signature-too-high",
+                    "open-circuit", nullptr},
+                   {"poe_port_detection", "Detection result of a PoE port, by state.", MetricType::kGauge, "port",
+                    port, nullptr, 0, 3}),
+        WithStates({"unknown", "class-1", "class-2", "class-3", "class-4", nullptr, "class-0", "over-current"},
+                   {"poe_port_class", "Power class of the device on a PoE port, by state.", MetricType::kGauge,
+                    "port", port, nullptr, 4, 3}),
     };
   }
   return fields;
@@ -213,11 +226,12 @@ std::vector<Item> BuildItems() {
        Polled("power", Route(board::kGetIgnitionStatus))},
       {"voltage", "identity", Controller::kMainBoard, "input voltage", kNoIndex,
        {Measured({"voltage", "Input Voltage", &kMillivolts},
-                 {"input_voltage_volts", "Supply voltage of the vehicle."})},
+                 WithDeadBand(0.2, {"input_voltage_volts", "Supply voltage of the vehicle."}))},
        {[](int, int* v) { return GetSupplyVoltage(v); }, {"GetSupplyVoltage"}}, nullptr,
        Polled("power", Route(board::kGetSupplyVoltage))},
       {"frequency", "identity", Controller::kMainBoard, "input frequency", kNoIndex,
-       {Measured({"frequency", "Frequency-In", &kHertz}, {"input_frequency_hertz", "Input frequency."})},
+       {Measured({"frequency", "Frequency-In", &kHertz},
+                 WithDeadBand(1, {"input_frequency_hertz", "Input frequency."}))},
        {[](int, int* v) { return GetInputFrequency(v); }, {"GetInputFrequency"}}, nullptr,
        Polled("power", Route(board::kGetInputFrequency))},
 
@@ -398,30 +412,32 @@ std::vector<Item> BuildItems() {
        Route(battery::kGetMDOStatus), kProfile},
       {"battery.status", "battery", Controller::kBatteryModule, "backup battery status", kNoIndex,
        {Measured({"status", "Status", &kBatteryStatus},
-                 {"battery_status",
-                  "Backup battery status (0 n/a, 1 charged, 2 charging, 3 discharging, 4 stopped, 5 idle)."})},
+                 WithStates({"not-available", "charged", "charging", "discharging", "stopped", "idle"},
+                            {"battery_status", "Backup battery status, by state."}))},
        {[](int, int* v) { return ExBat_GetBackupBatteryStatus(v); }, {"ExBat_GetBackupBatteryStatus"}}, nullptr,
        Polled("battery", Route(battery::kGetBackupBatteryStatus))},
       {"battery.battery-voltage", "battery", Controller::kBatteryModule, "smart battery voltage", kNoIndex,
        {Measured({"battery-voltage", "Voltage", &kMillivolts},
-                 {"battery_voltage_volts", "Voltage of the battery module's smart battery."})},
+                 WithDeadBand(0.05, {"battery_voltage_volts", "Voltage of the battery module's smart battery."}))},
        {[](int, int* v) { return ExBat_GetSmartBatteryVoltage(v); }, {"ExBat_GetSmartBatteryVoltage"}}, nullptr,
        Polled("battery", Route(battery::kGetSmartBatteryVoltage))},
       {"battery.temperature", "battery", Controller::kBatteryModule, "smart battery temperature", kNoIndex,
        {Measured({"temperature", "Temperature", &kCelsius},
-                 {"battery_temperature_celsius", "Temperature of the battery module's smart battery."})},
+                 WithDeadBand(1, {"battery_temperature_celsius",
+                                  "Temperature of the battery module's smart battery."}))},
        {[](int, int* v) { return ExBat_GetSmartBatteryTemperature(v); }, {"ExBat_GetSmartBatteryTemperature"}}, nullptr,
        Polled("battery", Route(battery::kGetSmartBatteryTemperature))},
       {"battery.capacity", "battery", Controller::kBatteryModule, "smart battery capacity", kNoIndex,
        {Measured({"capacity", "Capacity", &kPercent},
-                 {"battery_capacity_ratio", "Remaining capacity of the smart battery (1 = full).",
-                  MetricType::kGauge, nullptr, {}, &units::kRatio})},
+                 WithDeadBand(0.01, {"battery_capacity_ratio", "Remaining capacity of the smart battery (1 = full).",
+                                     MetricType::kGauge, nullptr, {}, &units::kRatio}))},
        {[](int, int* v) { return ExBat_GetSmartBatteryCapacity(v); }, {"ExBat_GetSmartBatteryCapacity"}}, nullptr,
        Polled("battery", Route(battery::kGetSmartBatteryCapacity))},
       {"battery.current", "battery", Controller::kBatteryModule, "smart battery current", kNoIndex,
        {Measured({"current", "Current", &kMilliamps},
-                 {"battery_current_amperes", "Current of the smart battery (negative: discharging).",
-                  MetricType::kGauge, nullptr, {}, &units::kAmperes})},
+                 WithDeadBand(0.05, {"battery_current_amperes",
+                                     "Current of the smart battery (negative: discharging).", MetricType::kGauge,
+                                     nullptr, {}, &units::kAmperes}))},
        {[](int, int* v) { return ExBat_GetSmartBatteryCurrent(v); }, {"ExBat_GetSmartBatteryCurrent"}}, nullptr,
        Polled("battery", Route(battery::kGetSmartBatteryCurrent))},
       {"battery.smart-status", "battery", Controller::kBatteryModule, "smart battery status word", kNoIndex,
@@ -454,7 +470,8 @@ std::vector<Item> BuildItems() {
       {"poe.output", "poe", Controller::kPse, "output power of a PoE port in watts",
        {1, 4, "port", "port%d-output", "Port %d Output (Watt)"},
        {Measured({"output", "Output (Watt)", &kNumber, &units::kWatts},
-                 {"poe_port_power_watts", "Output power of a PoE port.", MetricType::kGauge, "port"})},
+                 WithDeadBand(0.5, {"poe_port_power_watts", "Output power of a PoE port.", MetricType::kGauge,
+                                    "port"}))},
        {[](int port, int* v) { return GetPortPowerConsumption(port, v); },
         {"GetPortPowerConsumption", {"port", "output"}}},
        nullptr,
@@ -465,7 +482,7 @@ std::vector<Item> BuildItems() {
        Polled("poe", Route(rows::poe::kGetAllPortLinkStatus))},
       {"poe.total", "poe", Controller::kPse, "total output power in watts", kNoIndex,
        {Measured({"total", "Total Output (W)", &kNumber, &units::kWatts},
-                 {"poe_power_watts", "Total output power of the PoE ports."})},
+                 WithDeadBand(0.5, {"poe_power_watts", "Total output power of the PoE ports."}))},
        {[](int, int* v) { return GetTotalConsumption(v); }, {"GetTotalConsumption"}}, nullptr,
        Polled("poe", Route(rows::poe::kGetTotalConsumption))},
       FirmwareVersion({"poe.version", "poe", Controller::kPse, "PSE firmware version", kNoIndex,
@@ -474,7 +491,7 @@ std::vector<Item> BuildItems() {
                        Route(rows::poe::kGetPSEFWVersion)}),
       {"poe.temperature", "poe", Controller::kPse, "PSE temperature", kNoIndex,
        {Measured({"temperature", "PSE Temperature", &kNumber, &units::kCelsius},
-                 {"pse_temperature_celsius", "Temperature of the PoE power-sourcing controller."})},
+                 WithDeadBand(1, {"pse_temperature_celsius", "Temperature of the PoE power-sourcing controller."}))},
        {[](int, int* v) { return GetPSETemperature(v); }, {"GetPSETemperature"}}, nullptr,
        Polled("poe", Route(rows::poe::kGetPSETemperature))},
   };

@@ -31,12 +31,15 @@ TICKS = os.sysconf("SC_CLK_TCK")
 class BrokerWatch:
     """The broker's byte counter, and kavreld's messages by host id as they
     arrive (not those retained before), at QoS 0 so that this client adds no
-    acknowledgements to the count."""
+    acknowledgements to the count. The hosts whose state reached the broker,
+    retained included: a vehicle whose values do not change publishes its
+    state only at start and every full-state interval."""
 
     def __init__(self, port):
         self.lock = threading.Lock()
         self.wire = None
         self.messages = {}  # host id: [messages, topic and payload bytes]
+        self.stated = set()
         self.client = mqtt.Client()
         self.client.on_connect = lambda client, *_: client.subscribe([(WIRE_BYTES, 0), ("kavrel/#", 0)])
         self.client.on_message = self._message
@@ -47,18 +50,23 @@ class BrokerWatch:
         with self.lock:
             if message.topic == WIRE_BYTES:
                 self.wire = int(message.payload)
-            elif not message.retain:
-                counts = self.messages.setdefault(message.topic.split("/")[1], [0, 0])
+                return
+            host_id = message.topic.split("/")[1]
+            if "/state/" in message.topic:
+                self.stated.add(host_id)
+            if not message.retain:
+                counts = self.messages.setdefault(host_id, [0, 0])
                 counts[0] += 1
                 counts[1] += len(message.topic) + len(message.payload)
 
     def snapshot(self):
         """The broker's bytes received as it last published them (every
-        second while they change), the messages and their bytes so far."""
+        second while they change), the messages and their bytes so far, and
+        the hosts whose state reached the broker."""
         wait_for(lambda: self.wire is not None, 30, "no $SYS counters from the broker")
         with self.lock:
             counts = list(self.messages.values())
-            return self.wire, sum(c[0] for c in counts), sum(c[1] for c in counts), set(self.messages)
+            return self.wire, sum(c[0] for c in counts), sum(c[1] for c in counts), set(self.stated)
 
     def close(self):
         self.client.loop_stop()

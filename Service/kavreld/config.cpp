@@ -367,6 +367,14 @@ void AddPublisherKeys(std::vector<Key>& keys) {
        "Home Assistant's discovery prefix; its PREFIX/status topic saying online makes kavreld send the discovery "
        "again.",
        Text(HomeAssistant(&telemetry::HomeAssistantOptions::prefix), TopicLevel)},
+      {"mqtt-full-state-interval", "SECONDS", "300", Part::kMqtt, false,
+       "A group's state is published when a value moves by its dead band (kavrelctl catalogue --json lists them), "
+       "when a value comes or goes, when the group goes up or down, and at least this often.",
+       Number(Mqtt(&MqttOptions::fullStateSeconds), 1, kMaxSeconds, kSeconds)},
+      {"mqtt-texts", kYesNo, "no", Part::kMqtt, false,
+       "Add the utility's display texts (\"11.8 V\", \"Over voltage\") to states and events beside the values and "
+       "event names; they roughly double the traffic.",
+       YesNo(Mqtt(&MqttOptions::texts))},
   };
   keys.insert(keys.end(), publishers.begin(), publishers.end());
 }

@@ -62,7 +62,9 @@ void TelemetryBridge::OnNotification(const Notification& notification, const Rec
 }
 
 void TelemetryBridge::OnTransaction(const TransactionRecord& record) {
-  telemetry_->OnTransaction(OutcomeName(record.outcome), record.outcome == Outcome::kTimeout);
+  const bool own = record.client == kInProcess;
+  telemetry_->OnTransaction(OutcomeName(record.outcome),
+                            own ? telemetry::Requester::kKavreld : telemetry::Requester::kClient);
 }
 
 }  // namespace kavreld

@@ -84,6 +84,11 @@ Json MetricJson(const kavrel::catalogue::Metric& metric, const Field& field, con
   if (const Unit* unit = metric.unit != nullptr ? metric.unit : UnitOf(field)) json["unit"] = UnitJson(*unit);
   if (metric.bits != 0) json["bits"] = {{"shift", metric.shift}, {"count", metric.bits}};
   if (!metric.byCode.empty()) json["byCode"] = metric.byCode;
+  if (metric.deadBand != 0) json["dead-band"] = metric.deadBand;
+  if (!metric.states.empty()) {
+    json["states"] = Json::array();
+    for (const char* state : metric.states) json["states"].push_back(state != nullptr ? Json(state) : Json());
+  }
   return json;
 }
 

@@ -140,6 +140,9 @@ TEST_F(ConfigFileTest, EachMistakeNamesItsLineAndWhatItStops) {
       {"mqtt-queue = 0\n", ":1: mqtt-queue needs a number of events from 1 to 1000000", Part::kMqtt},
       {"mqtt-keepalive = 1\n", ":1: mqtt-keepalive needs a number of seconds from 5 to 86400", Part::kMqtt},
       {"mqtt-reconnect-max = 0\n", ":1: mqtt-reconnect-max needs a number of seconds from 1 to 86400", Part::kMqtt},
+      {"mqtt-full-state-interval = 0\n", ":1: mqtt-full-state-interval needs a number of seconds from 1 to 86400",
+       Part::kMqtt},
+      {"mqtt-texts = maybe\n", ":1: mqtt-texts needs yes or no", Part::kMqtt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,6 +176,8 @@ Subscriber::~Subscriber() {
   mosquitto_disconnect(client_);
   mosquitto_loop_stop(client_, true);
   mosquitto_destroy(client_);
+  std::string problems;
+  EXPECT_EQ(SchemaCheck(messages_, &problems), 0) << problems;
 }
 
 void Subscriber::OnConnect(mosquitto* client, void*, int rc) {
@@ -251,6 +254,20 @@ std::optional<std::string> HttpGet(int port, const std::string& path) {
       "curl -sf --max-time 10 'http://127.0.0.1:" + std::to_string(port) + path + "'", &code);
   if (code != 0) return std::nullopt;
   return body;
+}
+
+int SchemaCheck(const std::vector<MqttMessage>& messages, std::string* output) {
+  TempDir dir;
+  std::string lines;
+  for (const MqttMessage& message : messages) {
+    lines += nlohmann::json{{"topic", message.topic}, {"payload", message.payload}}.dump() + "\n";
+  }
+  dir.Write("messages.jsonl", lines);
+  int code = 0;
+  *output = RunCapture(std::string("python3 '") + KAVREL_MQTT_SCHEMA_CHECK + "' '" + KAVREL_MQTT_SCHEMA + "' '" +
+                           dir.File("messages.jsonl") + "' 2>&1",
+                       &code);
+  return code;
 }
 
 int PromtoolCheck(const std::string& metrics, std::string* output) {

@@ -119,6 +119,11 @@ class Subscriber {
 // The body of http://127.0.0.1:PORT/PATH, or nullopt when nothing answered.
 std::optional<std::string> HttpGet(int port, const std::string& path);
 
+// Validates every message against docs/kavrel-mqtt.schema.json (the topic
+// names the definition): 0, or not 0 with each message that failed in *output.
+// A subscriber checks what it received when it ends.
+int SchemaCheck(const std::vector<MqttMessage>& messages, std::string* output);
+
 // Runs `promtool check metrics` on the text: its exit code and output.
 int PromtoolCheck(const std::string& metrics, std::string* output);
 

@@ -71,7 +71,12 @@ class TelemetryTest : public kavreld_test::ServiceTest {
   std::unique_ptr<Broker> broker_ = std::make_unique<Broker>(tmp_);
 };
 
-TEST_F(TelemetryTest, SupplyVoltageReachesMetricsMqttAndPrometheus) {
+class TextsTest : public TelemetryTest {
+ protected:
+  std::string ExtraConfig() const override { return "mqtt-texts = yes\n"; }
+};
+
+TEST_F(TextsTest, SupplyVoltageReachesMetricsMqttAndPrometheus) {
   auto subscriber = Subscribe();
   Prometheus prometheus(tmp_, MetricsPort());
   EXPECT_TRUE(MetricsShow("kavrel_input_voltage_volts", 12.3)) << Metrics();
@@ -97,7 +102,7 @@ TEST_F(TelemetryTest, SupplyVoltageReachesMetricsMqttAndPrometheus) {
                       std::chrono::seconds(60)));
 }
 
-TEST_F(TelemetryTest, NotificationsArePublishedAsEventsWithTheUtilitysTexts) {
+TEST_F(TextsTest, NotificationsArePublishedAsEventsWithTheUtilitysTexts) {
   auto subscriber = Subscribe();
   Sim("notify alarm 3");
   Sim("notify key");
@@ -126,6 +131,60 @@ TEST_F(TelemetryTest, NotificationsArePublishedAsEventsWithTheUtilitysTexts) {
       << Metrics();
   EXPECT_EQ(SampleValue(Metrics(), "kavrel_events_total{kind=\"alarm\",event=\"alarm-fan-error\"}"), 0)
       << Metrics();
+}
+
+// The supply voltage's dead band is 0.2 V: 12.3 V to 12.2 V is not worth a
+// message, 12.3 V to 11.8 V is.
+TEST_F(TelemetryTest, AStateIsPublishedWhenAValueMovesByItsDeadBand) {
+  auto subscriber = Subscribe();
+  const auto voltage = [](const MqttMessage& m) { return Payload(m)["values"]["input_voltage_volts"]; };
+  ASSERT_TRUE(subscriber->WaitOn(Topic("state/power"), [&](const MqttMessage& m) { return voltage(m) == 12.3; }));
+  Sim("set supply-voltage 122");
+  ASSERT_TRUE(MetricsShow("kavrel_input_voltage_volts", 12.2)) << Metrics();
+  Sim("set supply-voltage 118");
+  ASSERT_TRUE(subscriber->WaitOn(Topic("state/power"), [&](const MqttMessage& m) { return voltage(m) == 11.8; }));
+
+  std::vector<json> voltages;
+  for (const MqttMessage& message : subscriber->On(Topic("state/power"))) {
+    voltages.push_back(voltage(message));
+    EXPECT_FALSE(Payload(message).contains("texts")) << message.payload;
+  }
+  EXPECT_EQ(voltages, (std::vector<json>{12.3, 11.8}));
+}
+
+class FullStateTest : public TelemetryTest {
+ protected:
+  std::string ExtraConfig() const override { return "mqtt-full-state-interval = 1\n"; }
+};
+
+TEST_F(FullStateTest, AnUnchangedStateIsPublishedAgainAtTheFullStateInterval) {
+  auto subscriber = Subscribe();
+  ASSERT_TRUE(WaitFor([&] { return subscriber->On(Topic("state/poe")).size() >= 3; })) << Log();
+  const std::vector<MqttMessage> states = subscriber->On(Topic("state/poe"));
+  for (const MqttMessage& message : states) EXPECT_EQ(Payload(message)["values"], Payload(states.front())["values"]);
+}
+
+// A telemetry setting that cannot work is logged with its cause, not as an
+// unreachable broker or a port in use.
+TEST_F(TelemetryTest, SettingsThatCannotWorkAreLoggedWithTheirCause) {
+  const std::string plainBroker = "mqtt = mqtts://127.0.0.1:" + std::to_string(broker_->port()) + "\n";
+  const struct {
+    std::string config;
+    const char* logged;
+  } cases[] = {
+      {"metrics = [::1]:0\n", "cannot listen on IPv6"},
+      {plainBroker + "mqtt-ca-file = " + tmp_.File("missing-ca.pem") + "\n",
+       "cannot be read (No such file or directory); trying again"},
+      {plainBroker, "the TLS handshake failed"},
+  };
+  ASSERT_EQ(StopKavreld(), 0) << Log();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.config);
+    kavreld_test::WriteFile(Path("kavreld.conf"), "mqtt-reconnect-max = 1\n" + c.config);
+    StartKavreld();
+    EXPECT_TRUE(WaitForLog(c.logged)) << Log();
+    EXPECT_EQ(StopKavreld(), 0) << Log();
+  }
 }
 
 // A counter that appears only at its first event starts at 1, and rate() and
@@ -305,8 +364,8 @@ TEST_F(TelemetryTest, SilentControllerIsDownAndAskedOnlyNowAndThen) {
   EXPECT_EQ(SampleValue(Metrics(), "kavrel_pse_up"), 0) << Metrics();
   EXPECT_EQ(SampleValue(Metrics(), "kavrel_battery_module_up"), 0) << Metrics();
   EXPECT_FALSE(SampleValue(Metrics(), "kavrel_poe_power_watts").has_value()) << Metrics();
-  EXPECT_GE(SampleValue(Metrics(), "kavrel_timeouts_total").value_or(0), 1) << Metrics();
-  EXPECT_GE(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"timeout\"}").value_or(0), 1);
+  EXPECT_GE(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"timeout\",requester=\"kavreld\"}").value_or(0), 1)
+      << Metrics();
 
   // Polling as usual would send 16 requests every second; down, one probe
   // every kRetrySeconds.
@@ -337,10 +396,10 @@ TEST_F(TelemetryTest, OneMissedReplyLeavesEveryValueAndTheControllerUp) {
     return SampleValue(Metrics(), "kavrel_last_poll_success_timestamp_seconds{group=\"power\"}").value_or(0);
   };
   ASSERT_TRUE(WaitFor([&] { return lastSuccess() > 0; })) << Metrics();
-  const double timeouts = SampleValue(Metrics(), "kavrel_timeouts_total").value_or(0);
+  const std::string timeoutSeries = "kavrel_transactions_total{outcome=\"timeout\",requester=\"kavreld\"}";
+  const double timeouts = SampleValue(Metrics(), timeoutSeries).value_or(0);
   Sim("fault silent");
-  ASSERT_TRUE(WaitFor([&] { return SampleValue(Metrics(), "kavrel_timeouts_total").value_or(0) > timeouts; }))
-      << Metrics();
+  ASSERT_TRUE(WaitFor([&] { return SampleValue(Metrics(), timeoutSeries).value_or(0) > timeouts; })) << Metrics();
   const double afterMiss = lastSuccess();
   // Asked again at the next poll, the value never went away.
   ASSERT_TRUE(WaitFor([&] { return lastSuccess() > afterMiss; })) << Metrics();
@@ -388,13 +447,31 @@ TEST_F(TelemetryTest, HalfRequestsNeitherBlockScrapesNorStay) {
   for (const auto& client : stalled) EXPECT_TRUE(WaitFor([&] { return client->Closed(); })) << "never timed out";
 }
 
+// Codes are states, as the simulator describes them: a backup battery
+// status of 3 is discharging; a powered, plugged port is detected good.
+TEST_F(TelemetryTest, CodesAreOneSeriesPerState) {
+  Sim("set bat-backup-status 3");
+  EXPECT_TRUE(MetricsShow("kavrel_battery_status{state=\"discharging\"}", 1)) << Metrics();
+  const std::string metrics = Metrics();
+  EXPECT_EQ(SampleValue(metrics, "kavrel_battery_status{state=\"charged\"}"), 0) << metrics;
+  EXPECT_FALSE(SampleValue(metrics, "kavrel_battery_status").has_value()) << metrics;
+  EXPECT_EQ(SampleValue(metrics, "kavrel_poe_port_detection{port=\"1\",state=\"good\"}"), 1) << metrics;
+  EXPECT_EQ(SampleValue(metrics, "kavrel_poe_port_detection{port=\"1\",state=\"open-circuit\"}"), 0) << metrics;
+  std::string promtool;
+  EXPECT_EQ(PromtoolCheck(metrics, &promtool), 0) << promtool;
+}
+
 TEST_F(TelemetryTest, ConnectedClientsAndServedRequestsAreCounted) {
   kavreld_test::RawClient client(ControlSocket());
   ASSERT_TRUE(client.connected());
   client.SendPacket(kavreld_test::ReadRequest(0x0B));
   ASSERT_TRUE(client.ReadPacket(10000).has_value());
   EXPECT_TRUE(MetricsShow("kavrel_clients", 1)) << Metrics();
-  EXPECT_GE(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"reply\"}").value_or(0), 1);
+  // One request of one client; the poller's are kavreld's own.
+  EXPECT_EQ(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"reply\",requester=\"client\"}"), 1)
+      << Metrics();
+  EXPECT_GE(SampleValue(Metrics(), "kavrel_transactions_total{outcome=\"reply\",requester=\"kavreld\"}").value_or(0),
+            1);
   client.Close();
   EXPECT_TRUE(MetricsShow("kavrel_clients", 0)) << Metrics();
 }
@@ -430,7 +507,7 @@ class EveryGroupTest : public TelemetryTest {
 TEST_F(EveryGroupTest, MetricsAreTheCataloguesAndTheServicesOwn) {
   const std::set<std::string> service = {
       "kavrel_build_info",       "kavrel_up",           "kavrel_pse_up",           "kavrel_battery_module_up",
-      "kavrel_notifications_total", "kavrel_events_total", "kavrel_transactions_total", "kavrel_timeouts_total",
+      "kavrel_notifications_total", "kavrel_events_total", "kavrel_transactions_total",
       "kavrel_clients",          "kavrel_mqtt_connected", "kavrel_mqtt_events_dropped_total",
       "kavrel_mqtt_events_queued", "kavrel_mqtt_messages_published_total",
       "kavrel_mqtt_connection_attempts_total", "kavrel_mqtt_session_takeovers_total",

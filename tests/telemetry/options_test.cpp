@@ -28,6 +28,8 @@ TEST(TelemetryOptions, BrokerUrls) {
       {"mqtt://broker:0", false, false, "", 0},
       {"mqtt://broker:65536", false, false, "", 0},
       {"mqtt://broker/topic", false, false, "", 0},
+      {"mqtt://[::1]", true, false, "::1", 1883},
+      {"mqtt://::1", false, false, "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -41,6 +43,29 @@ TEST(TelemetryOptions, BrokerUrls) {
     EXPECT_EQ(address->tls, c.tls);
     EXPECT_EQ(address->host, c.host);
     EXPECT_EQ(address->port, c.port);
+  }
+}
+
+// A URL that cannot be what was meant is refused with a reason that says why.
+TEST(TelemetryOptions, BrokerUrlRefusalsSayWhy) {
+  const struct {
+    const char* url;
+    const char* reason;
+  } cases[] = {
+      {"mqtt://::1", "IPv6 address in brackets"},
+      {"mqtt://fe80::1:1883", "IPv6 address in brackets"},
+      {"mqtt://[::1", "no ]"},
+      {"mqtt://[::1]1883", ":PORT or nothing after ]"},
+      {"mqtt://[]:1883", "names no broker host"},
+      {"mqtt://broker .example", "a space"},
+      {"mqtt://broker:1883 ", "a space"},
+      {"mqtt://bro\tker", "a space or a control character"},
+      {"mqtt://broker:x", "a port from 1 to 65535"},
+  };
+  for (const auto& c : cases) {
+    std::string reason;
+    EXPECT_FALSE(ParseBrokerUrl(c.url, &reason).has_value()) << c.url;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.url << ": " << reason;
   }
 }
 

@@ -157,11 +157,10 @@ std::vector<HomeAssistant::Entity> BuildEntities(const Options& options) {
     const std::string kind = EventKindName(event.kind);
     json config = Common(options, "event", "event_" + kind, event.name, "kavrel/" + options.mqtt.hostId + "/event/" + kind);
     config["event_types"] = KnownEvents(event.kind);
-    // The notification's first event is its type; all of them and their
-    // texts are the event's attributes.
+    // The notification's first event is its type; all of them are the
+    // event's attributes.
     config["value_template"] =
-        "{% set e = value_json['events'] %}{{ {'event_type': e[0], 'events': e, 'texts': value_json['texts']} | tojson "
-        "if e else '' }}";
+        "{% set e = value_json['events'] %}{{ {'event_type': e[0], 'events': e} | tojson if e else '' }}";
     if (event.deviceClass != nullptr) config["device_class"] = event.deviceClass;
     entities.push_back({event.controller, ConfigTopic(options, "event", "event_" + kind), config.dump()});
   }

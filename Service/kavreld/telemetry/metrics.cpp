@@ -24,6 +24,24 @@ constexpr ControllerMetric kControllerMetrics[kControllerCount] = {
     {"kavrel_battery_module_up", "Whether a battery module answers."},
 };
 
+
+// A value's series: its number, or for a code one series per named state.
+void AddSamples(MetricFamily& family, const Value& value) {
+  LabelPairs labels;
+  if (value.reading->label != nullptr) labels.emplace_back(value.reading->label, value.reading->labelValue);
+  const std::vector<const char*>& states = *value.reading->states;
+  if (states.empty()) {
+    family.metric.push_back(Sample(value.number, labels));
+    return;
+  }
+  for (size_t code = 0; code < states.size(); ++code) {
+    if (states[code] == nullptr) continue;
+    LabelPairs withState = labels;
+    withState.emplace_back("state", states[code]);
+    family.metric.push_back(Sample(static_cast<double>(code) == value.number ? 1 : 0, withState));
+  }
+}
+
 }  // namespace
 
 // Every kind and event counted from 0, so that the first one is an increase.
@@ -54,10 +72,9 @@ void Metrics::OnEvent(const Event& event) {
   for (const std::string& name : names) events_[{kind, name}] += 1;
 }
 
-void Metrics::OnTransaction(const std::string& outcome, bool timedOut) {
+void Metrics::OnTransaction(const std::string& outcome, Requester requester) {
   std::lock_guard<std::mutex> lock(mutex_);
-  transactions_[outcome] += 1;
-  if (timedOut) timeouts_ += 1;
+  transactions_[{outcome, requester == Requester::kClient ? "client" : "kavreld"}] += 1;
 }
 
 void Metrics::OnClients(int count) {
@@ -89,9 +106,7 @@ std::vector<MetricFamily> Metrics::Collect() const {
       const std::string name = kPrefix + std::string(value.reading->name);
       auto [slot, added] = index.emplace(name, families.size());
       if (added) families.push_back(Family(name, value.reading->help, MetricType::Gauge));
-      LabelPairs labels;
-      if (value.reading->label != nullptr) labels.emplace_back(value.reading->label, value.reading->labelValue);
-      families[slot->second].metric.push_back(Sample(value.number, labels));
+      AddSamples(families[slot->second], value);
     }
   }
 
@@ -115,16 +130,13 @@ std::vector<MetricFamily> Metrics::Collect() const {
   families.push_back(events);
 
   MetricFamily transactions =
-      Family("kavrel_transactions_total", "Requests served, by outcome.", MetricType::Counter);
-  for (const auto& [outcome, count] : transactions_) {
-    transactions.metric.push_back(CounterSample(count, {{"outcome", outcome}}));
+      Family("kavrel_transactions_total",
+             "Requests served, by outcome and by requester: a client, or kavreld itself (its polls and probes).",
+             MetricType::Counter);
+  for (const auto& [key, count] : transactions_) {
+    transactions.metric.push_back(CounterSample(count, {{"outcome", key.first}, {"requester", key.second}}));
   }
   families.push_back(transactions);
-
-  MetricFamily timeouts = Family("kavrel_timeouts_total", "Requests the controller did not answer in time.",
-                                 MetricType::Counter);
-  timeouts.metric.push_back(CounterSample(timeouts_));
-  families.push_back(timeouts);
 
   MetricFamily clients = Family("kavrel_clients", "Connected clients.", MetricType::Gauge);
   clients.metric.push_back(Sample(clients_));

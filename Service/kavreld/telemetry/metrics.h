@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Prometheus view of the service: the polled values as gauges, whether each
-// controller answers, counters of events, transactions and time-outs, the
+// controller answers, counters of events and transactions, the
 // number of clients and the build. The loop's thread writes, the HTTP server's
 // threads read while a scrape runs; one mutex keeps the two apart, and a scrape
 // copies out under it.
@@ -27,9 +27,9 @@ class Metrics : public Sink, public prometheus::Collectable {
   void OnController(Controller controller, bool up) override;
   void OnEvent(const Event& event) override;
 
-  // From the arbiter: one finished transaction (any client's or the poller's)
-  // by its outcome ("reply", "timeout", ...), and the number of connected clients.
-  void OnTransaction(const std::string& outcome, bool timedOut);
+  // From the arbiter: one finished transaction by its outcome ("reply",
+  // "timeout", ...) and who asked, and the number of connected clients.
+  void OnTransaction(const std::string& outcome, Requester requester);
   void OnClients(int count);
 
   std::vector<prometheus::MetricFamily> Collect() const override;
@@ -41,8 +41,7 @@ class Metrics : public Sink, public prometheus::Collectable {
   std::array<int, kControllerCount> controllers_;             // -1 unknown, 0 down, 1 up
   std::map<std::string, double> notifications_;       // by kind
   std::map<std::pair<std::string, std::string>, double> events_;  // by kind and text
-  std::map<std::string, double> transactions_;        // by outcome
-  double timeouts_ = 0;
+  std::map<std::pair<std::string, std::string>, double> transactions_;  // by outcome and requester
   int clients_ = 0;
 };
 

@@ -45,26 +45,28 @@ std::string Rfc3339(WallClock::time_point time) {
 
 std::string StatusTopic(const std::string& hostId) { return Prefix(hostId) + "status"; }
 
-Message StateMessage(const std::string& hostId, const GroupResult& result) {
+Message StateMessage(const std::string& hostId, const GroupResult& result, bool withTexts) {
   json values = json::object();
   json texts = json::object();
   for (const Value& value : result.values) {
     Put(values, *value.reading, Number(value.number));
     Put(texts, *value.reading, value.text);
   }
-  const json payload = {{"time", Rfc3339(result.time)}, {"up", result.up}, {"values", values}, {"texts", texts}};
+  json payload = {{"time", Rfc3339(result.time)}, {"up", result.up}, {"values", values}};
+  if (withTexts) payload["texts"] = texts;
   return {Prefix(hostId) + "state/" + result.group->name, payload.dump(), true};
 }
 
-Message EventMessage(const std::string& hostId, const Event& event, uint64_t seq, const std::string& runId) {
+Message EventMessage(const std::string& hostId, const Event& event, uint64_t seq, const std::string& runId,
+                     bool withTexts) {
   const char* kind = EventKindName(event.kind);
-  const json payload = {{"time", Rfc3339(event.time)},
-                        {"seq", seq},
-                        {"id", runId + "-" + std::to_string(seq)},
-                        {"kind", kind},
-                        {"value", event.value},
-                        {"events", EventNames(event.kind, event.value)},
-                        {"texts", EventTexts(event.kind, event.value)}};
+  json payload = {{"time", Rfc3339(event.time)},
+                  {"seq", seq},
+                  {"id", runId + "-" + std::to_string(seq)},
+                  {"kind", kind},
+                  {"value", event.value},
+                  {"events", EventNames(event.kind, event.value)}};
+  if (withTexts) payload["texts"] = EventTexts(event.kind, event.value);
   return {Prefix(hostId) + "event/" + kind, payload.dump(), false};
 }
 

@@ -78,7 +78,10 @@ struct LibraryUse {
 }  // namespace
 
 MqttPublisher::MqttPublisher(const MqttOptions& options)
-    : options_(options), runId_(RunId()), jitter_(std::random_device{}()) {}
+    : options_(options),
+      runId_(RunId()),
+      stateFilter_(std::chrono::seconds(options.fullStateSeconds)),
+      jitter_(std::random_device{}()) {}
 
 std::string MqttPublisher::Broker() const {
   const BrokerAddress& broker = options_.broker;
@@ -402,20 +405,15 @@ void MqttPublisher::Report(int priority, const std::string& problem) {
 }
 
 void MqttPublisher::OnGroup(const GroupResult& result) {
-  // A group without values is reported once, not at every poll.
-  bool& reportedDown = reportedDown_[result.group->name];
-  const bool down = !result.up && result.values.empty();
-  const bool repeat = down && reportedDown;
-  reportedDown = down;
-  if (repeat) return;
-  Message message = StateMessage(options_.hostId, result);
+  if (!stateFilter_.Admit(result, StateFilter::Clock::now())) return;
+  Message message = StateMessage(options_.hostId, result, options_.texts);
   std::lock_guard<std::mutex> lock(mutex_);
   Enqueue(std::move(message), false);
 }
 
 void MqttPublisher::OnEvent(const Event& event) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Enqueue(EventMessage(options_.hostId, event, ++eventSeq_, runId_), true);
+  Enqueue(EventMessage(options_.hostId, event, ++eventSeq_, runId_, options_.texts), true);
 }
 
 std::vector<prometheus::MetricFamily> MqttPublisher::Collect() const {

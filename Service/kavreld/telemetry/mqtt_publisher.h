@@ -35,6 +35,7 @@
 #include "mqtt_messages.h"
 #include "options.h"
 #include "sink.h"
+#include "state_filter.h"
 
 struct mosquitto;
 
@@ -116,7 +117,7 @@ class MqttPublisher : public Sink, public prometheus::Collectable {
   double takeovers_ = 0;
   double dropped_ = 0;
   double published_ = 0;
-  std::map<std::string, bool> reportedDown_;  // by group; the loop's thread only
+  StateFilter stateFilter_;                   // the loop's thread only
   int backoffSeconds_ = 1;                    // connection thread only
   std::mt19937 jitter_;                       // connection thread only
 };

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 
 #include "value_formats.h"
@@ -31,6 +33,10 @@ bool IsTopicLevel(const std::string& text) {
 }
 
 std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url, std::string* reason) {
+  const auto fail = [&](const std::string& why) {
+    *reason = why;
+    return std::nullopt;
+  };
   BrokerAddress address;
   std::string rest;
   if (url.rfind("mqtt://", 0) == 0) {
@@ -39,33 +45,40 @@ std::optional<BrokerAddress> ParseBrokerUrl(const std::string& url, std::string*
     address.tls = true;
     rest = url.substr(8);
   } else {
-    *reason = "needs mqtt://HOST[:PORT] or mqtts://HOST[:PORT], not " + url;
-    return std::nullopt;
+    return fail("needs mqtt://HOST[:PORT] or mqtts://HOST[:PORT], not " + url);
+  }
+  if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return std::isspace(c) || std::iscntrl(c); })) {
+    return fail("has a space or a control character in \"" + url + "\"");
   }
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
   if (rest.find('@') != std::string::npos) {
-    *reason = "takes no user name or password: put them in mqtt-username and mqtt-password-file";
-    return std::nullopt;
+    return fail("takes no user name or password: put them in mqtt-username and mqtt-password-file");
   }
   address.port = address.tls ? 8883 : 1883;
   // [v6 address]:port, host:port or host
-  const size_t close = rest.rfind(']');
-  const size_t colon = rest.rfind(':');
-  if (colon != std::string::npos && (close == std::string::npos || colon > close)) {
-    const auto port = kavrel::vocabulary::ParseInteger(rest.substr(colon + 1), 1, 65535);
-    if (!port) {
-      *reason = "needs a port from 1 to 65535 in " + url;
-      return std::nullopt;
+  std::string host = rest;
+  std::optional<std::string> port;
+  if (!rest.empty() && rest.front() == '[') {
+    const size_t close = rest.find(']');
+    if (close == std::string::npos) return fail("has no ] after the IPv6 address in " + url);
+    host = rest.substr(1, close - 1);
+    const std::string after = rest.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return fail("needs :PORT or nothing after ] in " + url);
+    if (!after.empty()) port = after.substr(1);
+  } else if (const size_t colon = rest.find(':'); colon != std::string::npos) {
+    if (rest.find(':', colon + 1) != std::string::npos) {
+      return fail("needs an IPv6 address in brackets, as in mqtt://[::1]:1883, not " + url);
     }
-    address.port = *port;
-    rest.erase(colon);
+    host = rest.substr(0, colon);
+    port = rest.substr(colon + 1);
   }
-  if (rest.size() >= 2 && rest.front() == '[' && rest.back() == ']') rest = rest.substr(1, rest.size() - 2);
-  if (rest.empty() || rest.find('/') != std::string::npos) {
-    *reason = "names no broker host in " + url;
-    return std::nullopt;
+  if (port) {
+    const auto number = kavrel::vocabulary::ParseInteger(*port, 1, 65535);
+    if (!number) return fail("needs a port from 1 to 65535 in " + url);
+    address.port = *number;
   }
-  address.host = rest;
+  if (host.empty() || host.find_first_of("/[]") != std::string::npos) return fail("names no broker host in " + url);
+  address.host = host;
   return address;
 }
 

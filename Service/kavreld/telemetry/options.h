@@ -29,6 +29,8 @@ struct MqttOptions {
   int keepaliveSeconds = 0;      // also the delay of the last will
   int connectTimeoutSeconds = 0;  // for the broker's answer to CONNECT
   int reconnectMaxSeconds = 0;    // back-off doubles from 1 s up to this, with jitter
+  int fullStateSeconds = 0;       // a group's state is published at least this often, changed or not
+  bool texts = false;             // the display texts beside the values
 };
 
 // Home Assistant's MQTT discovery, published beside the MQTT telemetry.

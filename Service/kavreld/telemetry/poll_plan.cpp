@@ -77,7 +77,7 @@ std::vector<Reading> ReadingsOf(const Item& item, int index) {
       readings.push_back({metric.name, metric.help, metric.label, labelValue, SliceOf(item, i, index, metric),
                           unit != nullptr ? static_cast<double>(unit->divisor) : 1.0,
                           metric.bits == 0 ? field.format : nullptr, metric.byCode.empty() ? nullptr : &metric.byCode,
-                          unit});
+                          unit, metric.deadBand, &metric.states});
     }
   }
   return readings;

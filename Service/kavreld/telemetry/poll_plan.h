@@ -46,6 +46,8 @@ struct Reading {
   const kavrel::vocabulary::Format* format;
   const std::vector<double>* byCode;  // null: not a code
   const kavrel::vocabulary::Unit* unit;  // the number's unit, or null
+  double deadBand;  // the catalogue's: a smaller move is not published on MQTT
+  const std::vector<const char*>* states;  // the catalogue's names of the codes; empty: a plain number
 };
 
 // One transaction on the line.

@@ -23,6 +23,10 @@ struct GroupResult {
   std::vector<Value> values;
 };
 
+// Who asked for a transaction: a client, or kavreld itself (its poller and
+// its probes of a controller that stopped answering).
+enum class Requester { kClient, kKavreld };
+
 struct Event {
   EventKind kind;
   int value;

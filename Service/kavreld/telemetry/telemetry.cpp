@@ -94,9 +94,9 @@ void Telemetry::OnNotification(EventKind kind, int value) {
   OnEvent({kind, value, WallClock::now()});
 }
 
-void Telemetry::OnTransaction(const std::string& outcome, bool timedOut) {
+void Telemetry::OnTransaction(const std::string& outcome, Requester requester) {
   if (!metrics_) return;
-  metrics_->OnTransaction(outcome, timedOut);
+  metrics_->OnTransaction(outcome, requester);
   metrics_->OnClients(static_cast<int>(clientCount_()));
 }
 

@@ -34,7 +34,7 @@ class Telemetry : private Sink {
 
   // From the arbiter's hooks.
   void OnNotification(EventKind kind, int value);
-  void OnTransaction(const std::string& outcome, bool timedOut);
+  void OnTransaction(const std::string& outcome, Requester requester);
 
   // The port /metrics listens on, 0 when off.
   int MetricsPort() const;
