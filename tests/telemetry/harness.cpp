@@ -139,18 +139,31 @@ int Process::Stop(int signal) {
   return -1;
 }
 
-Broker::Broker(const TempDir& dir) : dir_(dir), port_(FreePort()) {
+void MakeCertificates(const TempDir& dir) {
+  const std::string command = std::string(KAVREL_MAKE_CERTIFICATES) + " " + dir.path();
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("no test certificates: " + command);
+}
+
+std::string MakePasswordFile(const TempDir& dir, const std::string& user, const std::string& password) {
+  const std::string file = dir.File("passwords");
+  const std::string command = "mosquitto_passwd -b -c " + file + " " + user + " " + password;
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("no password file: " + command);
+  return file;
+}
+
+Broker::Broker(const TempDir& dir, const std::string& name, const std::string& listenerOptions)
+    : dir_(dir), name_(name), port_(FreePort()) {
   // Started as root, mosquitto would switch to its own user, which cannot
   // save sessions in this directory.
   const std::string user = geteuid() == 0 ? "user root\n" : "";
-  dir_.Write("mosquitto.conf", "listener " + std::to_string(port_) +
-                                   " 127.0.0.1\nallow_anonymous true\npersistence true\npersistence_location " +
-                                   dir_.path() + "/\n" + user);
+  dir_.Write(name_ + ".conf", "listener " + std::to_string(port_) + " 127.0.0.1\n" + listenerOptions +
+                                  "persistence true\npersistence_location " + dir_.path() + "/\npersistence_file " +
+                                  name_ + ".db\n" + user);
   Start();
 }
 
 void Broker::Start() {
-  process_ = Process({"mosquitto", "-c", dir_.File("mosquitto.conf")}, dir_.File("mosquitto.log"));
+  process_ = Process({"mosquitto", "-c", dir_.File(name_ + ".conf")}, dir_.File(name_ + ".log"));
   if (!WaitFor([this] { return PortOpen(port_); })) throw std::runtime_error("mosquitto did not start");
 }
 

@@ -67,9 +67,16 @@ class Process {
 // True once something accepts TCP connections on the loopback port.
 bool PortOpen(int port);
 
+// The certificates make_certificates.sh describes, in dir.
+void MakeCertificates(const TempDir& dir);
+// A mosquitto password file in dir with one user.
+std::string MakePasswordFile(const TempDir& dir, const std::string& user, const std::string& password);
+
 class Broker {
  public:
-  explicit Broker(const TempDir& dir);
+  // A broker named for its files in dir; the options follow its listener line.
+  explicit Broker(const TempDir& dir, const std::string& name = "mosquitto",
+                  const std::string& listenerOptions = "allow_anonymous true\n");
   int port() const { return port_; }
   void Start();
   void Stop();  // SIGTERM, as an orderly broker shutdown
@@ -80,6 +87,7 @@ class Broker {
 
  private:
   const TempDir& dir_;
+  const std::string name_;
   int port_;
   Process process_;
 };

@@ -165,17 +165,38 @@ TEST_F(FullStateTest, AnUnchangedStateIsPublishedAgainAtTheFullStateInterval) {
 }
 
 // A telemetry setting that cannot work is logged with its cause, not as an
-// unreachable broker or a port in use.
+// unreachable broker, a lost one or a port in use; the same TLS broker with
+// the right CA is the control that the certificates themselves are sound.
 TEST_F(TelemetryTest, SettingsThatCannotWorkAreLoggedWithTheirCause) {
-  const std::string plainBroker = "mqtt = mqtts://127.0.0.1:" + std::to_string(broker_->port()) + "\n";
+  TempDir brokers;
+  MakeCertificates(brokers);
+  const auto tlsWith = [&](const std::string& certificate) {
+    return "allow_anonymous true\ncafile " + brokers.File("ca.pem") + "\ncertfile " + brokers.File(certificate + ".pem") +
+           "\nkeyfile " + brokers.File(certificate + ".key") + "\n";
+  };
+  const Broker named(brokers, "named", tlsWith("named"));
+  const Broker otherName(brokers, "other-name", tlsWith("other-name"));
+  const Broker locked(brokers, "locked",
+                      "allow_anonymous false\npassword_file " + MakePasswordFile(brokers, "vehicle", "right") + "\n");
+  const auto mqtts = [](const Broker& broker, const std::string& ca) {
+    return "mqtt = mqtts://127.0.0.1:" + std::to_string(broker.port()) + "\nmqtt-ca-file = " + ca + "\n";
+  };
+  const std::string wrongPassword = tmp_.File("wrong-password");
+  kavreld_test::WriteFile(wrongPassword, "wrong\n");
+
   const struct {
     std::string config;
     const char* logged;
   } cases[] = {
       {"metrics = [::1]:0\n", "cannot listen on IPv6"},
-      {plainBroker + "mqtt-ca-file = " + tmp_.File("missing-ca.pem") + "\n",
-       "cannot be read (No such file or directory); trying again"},
-      {plainBroker, "the TLS handshake failed"},
+      {mqtts(*broker_, tmp_.File("missing-ca.pem")), "cannot be read (No such file or directory); trying again"},
+      {mqtts(*broker_, brokers.File("ca.pem")), "the TLS handshake failed: unexpected eof while reading; is this a TLS port"},
+      {mqtts(named, brokers.File("stranger-ca.pem")), "the broker's certificate is not signed by a CA of mqtt-ca-file"},
+      {mqtts(otherName, brokers.File("ca.pem")), "the broker's certificate does not name 127.0.0.1"},
+      {"mqtt = mqtt://127.0.0.1:" + std::to_string(locked.port()) +
+           "\nmqtt-username = vehicle\nmqtt-password-file = " + wrongPassword + "\n",
+       "refused the connection: Not authorized (check mqtt-username and mqtt-password-file)"},
+      {mqtts(named, brokers.File("ca.pem")), "connected to MQTT broker 127.0.0.1:"},
   };
   ASSERT_EQ(StopKavreld(), 0) << Log();
   for (const auto& c : cases) {
@@ -183,6 +204,8 @@ TEST_F(TelemetryTest, SettingsThatCannotWorkAreLoggedWithTheirCause) {
     kavreld_test::WriteFile(Path("kavreld.conf"), "mqtt-reconnect-max = 1\n" + c.config);
     StartKavreld();
     EXPECT_TRUE(WaitForLog(c.logged)) << Log();
+    EXPECT_EQ(Log().find("not reachable"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("lost the MQTT broker"), std::string::npos) << Log();
     EXPECT_EQ(StopKavreld(), 0) << Log();
   }
 }

@@ -14,6 +14,7 @@
 #include "exposition.h"
 #include "log.h"
 #include "signal_guard.h"
+#include "tls_failure.h"
 
 namespace kavreld::telemetry {
 
@@ -56,9 +57,6 @@ std::string RunId() {
 // What ended a connection attempt or a connection, in a log line's words.
 std::string Cause(int rc, int savedErrno) {
   switch (rc) {
-    case MOSQ_ERR_TLS:
-      return "the TLS handshake failed: the broker's certificate is not signed by mqtt-ca-file's CA, does not name "
-             "the host, or the port does not speak TLS";
     case MOSQ_ERR_ERRNO:
       return savedErrno == 0 ? "the connection was closed" : std::strerror(savedErrno);
     case MOSQ_ERR_KEEPALIVE:
@@ -117,6 +115,9 @@ mosquitto* MqttPublisher::NewClient(std::string* error) {
   });
   mosquitto_publish_v5_callback_set(client, [](mosquitto*, void* self, int mid, int, const mosquitto_property*) {
     static_cast<MqttPublisher*>(self)->OnPublished(mid);
+  });
+  mosquitto_log_callback_set(client, [](mosquitto* connection, void* self, int level, const char* line) {
+    if (level == MOSQ_LOG_ERR) static_cast<MqttPublisher*>(self)->tlsFailure_.NoteError(connection, line);
   });
   mosquitto_message_v5_callback_set(
       client, [](mosquitto*, void* self, const mosquitto_message* message, const mosquitto_property*) {
@@ -238,6 +239,7 @@ MqttPublisher::Attempt MqttPublisher::ConnectAndServe() {
 int MqttPublisher::Serve(mosquitto* client) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options_.connectTimeoutSeconds);
   errno = 0;
+  tlsFailure_.Clear();
   int rc = mosquitto_connect_async(client, options_.broker.host.c_str(), options_.broker.port,
                                    options_.keepaliveSeconds);
   for (;;) {
@@ -246,7 +248,11 @@ int MqttPublisher::Serve(mosquitto* client) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) return rc;
       if (accepted_ && rc == MOSQ_ERR_CONN_LOST && closedInRow_ > 0) return rc;  // a takeover, logged as one
-      if (accepted_) {
+      if (rc == MOSQ_ERR_TLS && !accepted_) {
+        Report(LOG_ERR, "telemetry: no TLS connection to MQTT broker " + Broker() + ": " +
+                            tlsFailure_.Cause(options_.broker.host) + "; trying again with back-off up to " +
+                            std::to_string(options_.reconnectMaxSeconds) + " s");
+      } else if (accepted_) {
         Report(LOG_WARNING, "telemetry: lost the MQTT broker " + Broker() + " (" + Cause(rc, savedErrno) +
                                 "); events are kept until it returns");
       } else if (!answered_) {

@@ -36,6 +36,7 @@
 #include "options.h"
 #include "sink.h"
 #include "state_filter.h"
+#include "tls_failure.h"
 
 struct mosquitto;
 
@@ -120,6 +121,7 @@ class MqttPublisher : public Sink, public prometheus::Collectable {
   StateFilter stateFilter_;                   // the loop's thread only
   int backoffSeconds_ = 1;                    // connection thread only
   std::mt19937 jitter_;                       // connection thread only
+  TlsFailure tlsFailure_;                     // connection thread only
 };
 
 }  // namespace kavreld::telemetry

@@ -185,8 +185,8 @@ ValueRequest FieldsRequest(const Item& item) {
   ValueRequest request = RequestOf(item, item.index.lo);
   for (size_t i = 0; i < item.fields.size(); ++i) {
     const kavrel::catalogue::Field& field = item.fields[i];
-    request.readings.push_back(
-        {field.key.c_str(), field.label.c_str(), nullptr, "", item.route.slices[i], 1.0, field.format, nullptr, nullptr});
+    request.readings.push_back({field.key.c_str(), field.label.c_str(), nullptr, "", item.route.slices[i], 1.0,
+                                field.format, nullptr, nullptr, 0.0, nullptr});
   }
   return request;
 }
