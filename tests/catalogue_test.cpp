@@ -35,8 +35,12 @@ TEST(CatalogueTest, KeysAreUniqueAndGroupsKnown) {
 TEST(CatalogueTest, ProfileAndDisruptiveItemsCanBeSet) {
   for (const Item& item : Items()) {
     SCOPED_TRACE(item.key);
-    if (item.profile) EXPECT_TRUE(item.get != nullptr && item.set != nullptr) << "a profile item is read and set";
-    if (item.disruptive) EXPECT_NE(item.set, nullptr);
+    if (item.profile) {
+      EXPECT_TRUE(item.get != nullptr && item.set != nullptr) << "a profile item is read and set";
+    }
+    if (item.disruptive) {
+      EXPECT_NE(item.set, nullptr);
+    }
   }
   for (const char* key : {"watchdog", "watchdog-timeout", "low-voltage", "delay", "battery.delay"}) {
     ASSERT_NE(kavrel::catalogue::Find(key), nullptr) << key;
@@ -119,7 +123,9 @@ TEST(CatalogueTest, RoutesCoverEveryFieldAndMetricsArePolled) {
         EXPECT_EQ(metric.label == nullptr, labelValue.empty()) << metric.name;
       }
     }
-    if (item.route.row != nullptr) EXPECT_EQ(item.route.slices.size(), item.fields.size());
+    if (item.route.row != nullptr) {
+      EXPECT_EQ(item.route.slices.size(), item.fields.size());
+    }
     if (measured) {
       EXPECT_NE(item.route.row, nullptr);
       EXPECT_NE(item.route.pollGroup, nullptr);
