@@ -54,14 +54,25 @@ std::string ItemTables() {
   return indexes + ")\n" + reads + ")\n" + writes + ")\n" + values + ")\n";
 }
 
-std::string OptionWords(const CLI::App& app) {
+std::string OptionWords(const CLI::App& app, const CLI::Option* left = nullptr) {
   std::vector<std::string> words;
   for (const CLI::Option* option : app.get_options()) {
-    if (option->get_group().empty()) continue;
+    if (option->get_group().empty() || option == left) continue;
     for (const std::string& name : option->get_snames()) words.push_back("-" + name);
     for (const std::string& name : option->get_lnames()) words.push_back("--" + name);
   }
   return Joined(words);
+}
+
+// The options of each command that has its own, such as apply's --check
+// (each command's --help is the program's).
+std::string CommandOptionTable(const CLI::App& app) {
+  std::string table = "declare -gA _kavrelctl_command_options=(\n";
+  for (const CLI::App* command : app.get_subcommands({})) {
+    const std::string words = OptionWords(*command, command->get_help_ptr());
+    if (!words.empty()) table += Entry(command->get_name(), words);
+  }
+  return table + ")\n";
 }
 
 std::string Names(bool settable, bool readable) {
@@ -104,20 +115,21 @@ _kavrelctl() {
   local cur prev words cword
   _init_completion -n = || return
   case $prev in
-    -p|--port) _filedir; return ;;
+    -p|--port|-o|--output) _filedir; return ;;
+    --set) return ;;
   esac
-  if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "$_kavrelctl_options" -- "$cur"))
-    return
-  fi
   local i command="" rest=()
   for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
-      -p|--port) ((i++)) ;;
+      -p|--port|-o|--output|--set) ((i++)) ;;
       -*) ;;
       *) if [[ -z $command ]]; then command=${words[i],,}; else rest+=("${words[i],,}"); fi ;;
     esac
   done
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "$_kavrelctl_options ${_kavrelctl_command_options[$command]-}" -- "$cur"))
+    return
+  fi
   if [[ -z $command ]]; then
     COMPREPLY=($(compgen -W "$_kavrelctl_commands" -- "${cur,,}"))
     return
@@ -125,6 +137,7 @@ _kavrelctl() {
   local verb=$command item
   case $command in
     status) COMPREPLY=($(compgen -W "$_kavrelctl_groups" -- "${cur,,}")); return ;;
+    diff|apply) ((${#rest[@]} == 0)) && _filedir json; return ;;
     help) ((${#rest[@]} == 0)) && COMPREPLY=($(compgen -W "$_kavrelctl_commands" -- "${cur,,}")); return ;;
     gsensor)
       if ((${#rest[@]} == 0)); then
@@ -172,6 +185,7 @@ std::string BashCompletion(const CLI::App& app) {
   std::string script = "# bash completion for kavrelctl, written by kavrelctl --bash-completion from its tables\n";
   script += "_kavrelctl_options=\"" + OptionWords(app) + "\"\n";
   script += "_kavrelctl_commands=\"" + Joined(CommandNames()) + "\"\n";
+  script += CommandOptionTable(app);
   script += "_kavrelctl_groups=\"" + GroupNames() + "\"\n";
   script += "_kavrelctl_readable=\"" + Names(false, true) + "\"\n";
   script += "_kavrelctl_settable=\"" + Names(true, false) + "\"\n";

@@ -82,7 +82,17 @@ completion_cases=(
   "kavrelctl battery md|mdo"
   "kavrelctl gsensor read POWER|POWER_CTL"
   "kavrelctl help mon|monitor"
+  "kavrelctl apply --ch|--check"
+  "kavrelctl apply --set wifi.wifi=Enable --s|--skip-absent --save --set"
+  "kavrelctl -j export --o|--output"
+  "kavrelctl get --ch|"
+  "kavrelctl diff fleet|fleet.json"
+  "kavrelctl export -o fleet|fleet.json fleet.txt"
 )
+# Profiles offered by name: a .json file, not other files.
+mkdir -p "$WORK/profiles"
+touch "$WORK/profiles/fleet.json" "$WORK/profiles/fleet.txt"
+cd "$WORK/profiles"
 for case in "${completion_cases[@]}"; do
   IFS='|' read -r typed expected <<<"$case"
   expect_eq "completion of '$typed'" "$expected" "$(completions "$typed")"
