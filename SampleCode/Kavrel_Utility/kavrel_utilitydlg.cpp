@@ -24,6 +24,7 @@
 #include "dialogconfigtab5.h"
 #include "dialogconfigtab6.h"
 #include "dialogconfigtab7.h"
+#include "main_window_logic.h"
 #include "port_problem.h"
 #include "port_rule.h"
 #include "program.h"
@@ -45,9 +46,6 @@ struct LinkReport {
 
 namespace {
 
-constexpr const char* kTabCaptions[CKavrel_UtilityDlg::kPageCount] = {
-    "Config 1", "Config 2", "Config 3", "G-Sensor", "Battery", "PoE", "System Event"};
-
 // The window's template, in dialog units of its 8-point font: the window, its
 // margin, the tab control's height and the row of the status line and the
 // two buttons below it.
@@ -57,35 +55,9 @@ constexpr QSize kMarginDlu(7, 7);
 constexpr QSize kBottomRowDlu(62, 24);
 constexpr QSize kSpacingDlu(6, 5);
 
-// Pages that "Load Default" re-arms: the ones showing settings it changes.
-constexpr int kRearmedPages[] = {0, 1, 2};
-
-// The controller's parts of the version line, each a catalogue item's field.
-struct VersionPart {
-  const char* label;
-  const char* item;
-  const char* field;
-};
-
-const VersionPart kVersionParts[] = {
-    {"PCB : ", "hw-version", "hw-version"},
-    {"MCU DTP : ", "dtp-version", "dtp-version"},
-    {"MCU BL : ", "bl-version", "bl-version"},
-};
-
-QString VersionPartText(const VersionPart& part, bool& missed) {
-  Values nVersion{};
-  const bool ok = AskItem(part.item)(nVersion) == RESULT_OK;
-  missed = missed || !ok;
-  return QString::fromLatin1(part.label) +
-         QString::fromStdString(ok ? FieldText(part.item, part.field)(nVersion[0]) : kReadFailed);
-}
-
 void ReadVersions(LinkReport& report) {
-  report.versions.clear();
   report.versionsMissed = false;
-  for (const VersionPart& part : kVersionParts)
-    report.versions += QStringLiteral(", ") + VersionPartText(part, report.versionsMissed);
+  report.versions = QString::fromStdString(ControllerVersionsText(report.versionsMissed));
 }
 
 // Connect, then the three firmware versions, in one go on the controller
@@ -230,10 +202,7 @@ void CKavrel_UtilityDlg::CreatePages() {
 // The library's version shows at once; the controller's once the link is
 // open. Page 0 starts its refresh in either case.
 void CKavrel_UtilityDlg::StartLink() {
-  int nMajorVersion = 0;
-  int nMinorVersion = 0;
-  Get_DLL_Version(&nMajorVersion, &nMinorVersion);
-  m_strDllVersion = QString::asprintf("DLL ver : %d.%d", nMajorVersion, nMinorVersion);
+  m_strDllVersion = QString::fromStdString(DllVersionText());
   SetStatus(m_strDllVersion);
   auto report = std::make_shared<LinkReport>();
   m_services.worker.Post(
@@ -475,38 +444,20 @@ void CKavrel_UtilityDlg::OnClick(int button, const std::function<void(std::funct
   });
 }
 
+ButtonTargets CKavrel_UtilityDlg::Targets() {
+  return {[this](const std::string& text, const std::string& reason) {
+            MessageBox(QString::fromStdString(text), QString::fromStdString(reason));
+          },
+          [this](const std::string& text, const std::string& reason) { SetStatusText(text, reason); },
+          [this](int index) { return ConfigPage(index); }, [this] { return m_TabCtrl->currentIndex(); }};
+}
+
 void CKavrel_UtilityDlg::OnLoadDefault(std::function<void()> done) {
-  m_services.worker.Post(
-      m_lifetime, [] { return SetLoadDefault(); },
-      [this, done = std::move(done)](int result) {
-        done();
-        if (result != RESULT_OK) {
-          MessageBox(QStringLiteral("Load default failed!!!"),
-                     QString::fromStdString(kavrel::vocabulary::DescribeResult(result)));
-          return;
-        }
-        MessageBox(QStringLiteral("Load default success."));
-        for (int index : kRearmedPages) ConfigPage(index)->Rearm();
-        const int selected = m_TabCtrl->currentIndex();
-        for (int index : kRearmedPages) {
-          if (index == selected) ConfigPage(index)->StartRefresh();
-        }
-      });
+  RunLoadDefault(m_services, m_lifetime, Targets(), std::move(done));
 }
 
 void CKavrel_UtilityDlg::OnSave(std::function<void()> done) {
-  m_services.console.Clear();
-  m_services.worker.Post(
-      m_lifetime, [] { return SetFlashUpdate(); },
-      [this, done = std::move(done)](int result) {
-        done();
-        if (result == RESULT_OK) {
-          SetStatus(QStringLiteral("Update Flash Success."));
-        } else {
-          SetStatus(QStringLiteral("Update Flash Failed!!!"),
-                        QString::fromStdString(kavrel::vocabulary::DescribeResult(result)));
-        }
-      });
+  RunSave(m_services, m_lifetime, Targets(), std::move(done));
 }
 
 void CKavrel_UtilityDlg::OnAbout() {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "controls.h"
+#include "main_window_logic.h"
 #include "services.h"
 #include "status_line.h"
 
@@ -98,6 +99,7 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   void OnTabChanged();
   void OnLoadDefault(std::function<void()> done);
   void OnSave(std::function<void()> done);
+  kavrel::ui::ButtonTargets Targets();
   void MessageBox(const QString& text, const QString& reason = QString());
   // Runs work unless the button's previous work is still under way.
   void OnClick(int button, const std::function<void(std::function<void()> done)>& work);

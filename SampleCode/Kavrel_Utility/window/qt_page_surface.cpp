@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "qt_page_surface.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -130,6 +131,13 @@ void QtPageSurface::AddRow(int id, const std::vector<std::string>& texts) {
   QStringList row;
   for (const std::string& text : texts) row << Qt(text);
   new QTreeWidgetItem(table, row);
+}
+
+// A list's rows paint in its viewport, which the page's own repaint may
+// leave for later.
+void QtPageSurface::Repaint() {
+  repaint();
+  for (QAbstractScrollArea* area : findChildren<QAbstractScrollArea*>()) area->viewport()->repaint();
 }
 
 QtPageSurface& QtSurfaceOf(const Page& page) { return dynamic_cast<QtPageSurface&>(page.Surface()); }

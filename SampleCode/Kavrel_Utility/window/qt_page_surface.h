@@ -44,7 +44,7 @@ class QtPageSurface : public QWidget, public PageSurface {
   void SetColumns(int id, const std::vector<ListColumn>& columns) override;
   void ClearRows(int id) override;
   void AddRow(int id, const std::vector<std::string>& texts) override;
-  void Repaint() override { repaint(); }
+  void Repaint() override;
 
  private:
   ControlMap controls_;

@@ -34,6 +34,7 @@ constexpr int kButtonPadding = 12;
 constexpr int kMinimumButtonWidth = 40;
 constexpr int kListWidth = 120;
 constexpr int kListMinimumHeight = 40;
+constexpr int kMostNarrowing = 30;
 
 bool IsList(const Cell& cell) { return cell.kind == Cell::Kind::ListBox || cell.kind == Cell::Kind::ListView; }
 
@@ -68,13 +69,15 @@ class Units {
   LONG baseX_;
 };
 
-int NaturalWidth(const Cell& cell, const Units& units) {
+// narrowing: how much narrower than usual fields and selectors are, so that
+// a page with many columns fits its width.
+int NaturalWidth(const Cell& cell, const Units& units, int narrowing) {
   switch (cell.kind) {
     case Cell::Kind::Empty: return 0;
     case Cell::Kind::Label: return units.TextWidth(cell.text) + 2;
     case Cell::Kind::Field:
-    case Cell::Kind::Input: return kFieldWidth;
-    case Cell::Kind::Selector: return kSelectorWidth;
+    case Cell::Kind::Input: return kFieldWidth - narrowing;
+    case Cell::Kind::Selector: return kSelectorWidth - narrowing;
     case Cell::Kind::Button: return std::max(kMinimumButtonWidth, units.TextWidth(cell.text) + kButtonPadding);
     case Cell::Kind::ListBox:
     case Cell::Kind::ListView: return kListWidth;
@@ -104,7 +107,7 @@ struct GroupGrid {
   int Height() const { return Top() + Bottom() + Span(rowHeights, 0, static_cast<int>(rowHeights.size()), kRowGap); }
 };
 
-GroupGrid Measure(const Group& group, const Units& units) {
+GroupGrid Measure(const Group& group, const Units& units, int narrowing) {
   GroupGrid grid{&group, PlaceCells(group), {}, {}};
   grid.rowHeights.assign(group.rows.size(), kRowHeight);
   for (const PlacedCell& placed : grid.cells) {
@@ -113,7 +116,7 @@ GroupGrid Measure(const Group& group, const Units& units) {
     if (grid.columnWidths.size() < end) grid.columnWidths.resize(end, 0);
     if (cell.columns == 1) {
       int& width = grid.columnWidths[static_cast<size_t>(placed.column)];
-      width = std::max(width, NaturalWidth(cell, units));
+      width = std::max(width, NaturalWidth(cell, units, narrowing));
     }
     if (IsList(cell)) {
       grid.listRow = placed.row;
@@ -123,7 +126,7 @@ GroupGrid Measure(const Group& group, const Units& units) {
   // A cell spanning columns widens the last of them when they are too narrow.
   for (const PlacedCell& placed : grid.cells) {
     const Cell& cell = *placed.cell;
-    const int missing = NaturalWidth(cell, units) - GroupGrid::Span(grid.columnWidths, placed.column, cell.columns, kCellGap);
+    const int missing = NaturalWidth(cell, units, narrowing) - GroupGrid::Span(grid.columnWidths, placed.column, cell.columns, kCellGap);
     if (cell.columns > 1 && missing > 0) grid.columnWidths[static_cast<size_t>(placed.column + cell.columns - 1)] += missing;
   }
   return grid;
@@ -160,11 +163,11 @@ class Builder {
     RECT base{0, 0, 4, 8};
     MapDialogRect(page, &base);
     pageHeight_ = static_cast<int>(client.bottom * 8 / std::max<LONG>(base.bottom, 1));
+    pageWidth_ = static_cast<int>(client.right * 4 / std::max<LONG>(base.right, 1));
   }
 
   void Build(const Layout& layout) {
-    std::map<int, std::vector<GroupGrid>> columns;
-    for (const Group& group : layout) columns[group.column].push_back(Measure(group, units_));
+    std::map<int, std::vector<GroupGrid>> columns = Fitted(layout);
     int x = kPageMargin;
     for (auto& [number, grids] : columns) {
       GrowList(grids);
@@ -180,6 +183,27 @@ class Builder {
   }
 
  private:
+  static int Width(const std::map<int, std::vector<GroupGrid>>& columns) {
+    int total = kPageMargin * 2 - kColumnGap;
+    for (const auto& [number, grids] : columns) {
+      int width = 0;
+      for (const GroupGrid& grid : grids) width = std::max(width, grid.Width());
+      total += width + kColumnGap;
+    }
+    return total;
+  }
+
+  // The groups measured with fields and selectors as wide as the page allows.
+  std::map<int, std::vector<GroupGrid>> Fitted(const Layout& layout) const {
+    std::map<int, std::vector<GroupGrid>> columns;
+    for (int narrowing = 0; narrowing <= kMostNarrowing; narrowing += 2) {
+      columns.clear();
+      for (const Group& group : layout) columns[group.column].push_back(Measure(group, units_, narrowing));
+      if (Width(columns) <= pageWidth_) break;
+    }
+    return columns;
+  }
+
   // Lists take the height the page has left below the column's other groups.
   void GrowList(std::vector<GroupGrid>& grids) const {
     int height = kPageMargin;
@@ -208,7 +232,8 @@ class Builder {
       int cellHeight = GroupGrid::Span(grid.rowHeights, placed.row, cell.rows, kRowGap);
       // A drop-down list's height includes its open list.
       if (cell.kind == Cell::Kind::Selector) cellHeight = kSelectorDropHeight;
-      HWND control = Create(kind.name, kind.style, kind.extendedStyle, cell.text, cell.id,
+      const DWORD centred = cell.kind == Cell::Kind::Label ? SS_CENTER : ES_CENTER;
+      HWND control = Create(kind.name, kind.style | (cell.centred ? centred : 0), kind.extendedStyle, cell.text, cell.id,
                             units_.Pixels(cellX, cellY, cellWidth, cellHeight));
       if (cell.id != 0) controls_.Add(cell.id, control);
     }
@@ -227,6 +252,7 @@ class Builder {
   Units units_;
   Win32Controls& controls_;
   int pageHeight_ = 0;
+  int pageWidth_ = 0;
 };
 
 }  // namespace
