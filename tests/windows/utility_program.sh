@@ -50,11 +50,11 @@ wait_requests 15 "Config 1 did not read its values"
 settle() { sleep 0.5; }
 screenshot() { xwd -silent -id "$window" | xwdtopnm 2>/dev/null | pnmtopng >"$1"; }
 
-settle
+# A page reads its values in steps of 100 ms once it is first shown.
 for page in 1 2 3 4 5 6 7; do
+  sleep 2
   screenshot "$shots/page$page.png"
   xdotool key ctrl+Tab
-  settle
 done
 pages=$(md5sum "$shots"/page*.png | cut -d' ' -f1 | sort -u | wc -l)
 [ "$pages" -eq 7 ] || fail "Ctrl+Tab showed $pages different pages of 7"

@@ -26,6 +26,7 @@ constexpr int kGroupTop = 11;
 constexpr int kGroupBottom = 5;
 constexpr int kCellGap = 4;
 constexpr int kRowHeight = 14;
+constexpr int kWrappedRowHeight = 2 * kRowHeight;
 constexpr int kRowGap = 2;
 constexpr int kFieldWidth = 60;
 constexpr int kSelectorWidth = 70;
@@ -74,7 +75,8 @@ class Units {
 int NaturalWidth(const Cell& cell, const Units& units, int narrowing) {
   switch (cell.kind) {
     case Cell::Kind::Empty: return 0;
-    case Cell::Kind::Label: return units.TextWidth(cell.text) + 2;
+    // A text that wraps takes the width its columns have.
+    case Cell::Kind::Label: return cell.wraps ? 0 : units.TextWidth(cell.text) + 2;
     case Cell::Kind::Field:
     case Cell::Kind::Input: return kFieldWidth - narrowing;
     case Cell::Kind::Selector: return kSelectorWidth - narrowing;
@@ -118,6 +120,7 @@ GroupGrid Measure(const Group& group, const Units& units, int narrowing) {
       int& width = grid.columnWidths[static_cast<size_t>(placed.column)];
       width = std::max(width, NaturalWidth(cell, units, narrowing));
     }
+    if (cell.wraps) grid.rowHeights[static_cast<size_t>(placed.row)] = kWrappedRowHeight;
     if (IsList(cell)) {
       grid.listRow = placed.row;
       grid.rowHeights[static_cast<size_t>(placed.row)] = kListMinimumHeight;
@@ -228,12 +231,17 @@ class Builder {
                         (placed.column > 0 ? kCellGap : 0);
       const int cellY = y + grid.Top() + GroupGrid::Span(grid.rowHeights, 0, placed.row, kRowGap) +
                         (placed.row > 0 ? kRowGap : 0);
-      const int cellWidth = GroupGrid::Span(grid.columnWidths, placed.column, cell.columns, kCellGap);
+      // A text that wraps reaches to the group's right edge.
+      const int cellWidth = cell.wraps ? x + width - grid.Side() - cellX
+                                       : GroupGrid::Span(grid.columnWidths, placed.column, cell.columns, kCellGap);
       int cellHeight = GroupGrid::Span(grid.rowHeights, placed.row, cell.rows, kRowGap);
       // A drop-down list's height includes its open list.
       if (cell.kind == Cell::Kind::Selector) cellHeight = kSelectorDropHeight;
       const DWORD centred = cell.kind == Cell::Kind::Label ? SS_CENTER : ES_CENTER;
-      HWND control = Create(kind.name, kind.style | (cell.centred ? centred : 0), kind.extendedStyle, cell.text, cell.id,
+      // A static control centred vertically keeps to one line.
+      const DWORD style = (cell.wraps ? kind.style & ~static_cast<DWORD>(SS_CENTERIMAGE) : kind.style) |
+                          (cell.centred ? centred : 0);
+      HWND control = Create(kind.name, style, kind.extendedStyle, cell.text, cell.id,
                             units_.Pixels(cellX, cellY, cellWidth, cellHeight));
       if (cell.id != 0) controls_.Add(cell.id, control);
     }
