@@ -14,6 +14,7 @@
 
 #include "config_page.h"
 #include "dialogconfigtab2.h"
+#include "dialogconfigtab7.h"
 #include "main_window.h"
 #include "main_window_logic.h"
 #include "page_window.h"
@@ -25,6 +26,7 @@ namespace {
 
 using C2 = CDialogConfigTab2;
 constexpr int kConfig2 = 1;
+constexpr int kEvents = 6;
 
 std::string Simulator(const std::string& line) {
   std::string error;
@@ -122,6 +124,24 @@ TEST_F(UtilityPagesTest, ASettingChosenWithTheKeyboardReachesTheController) {
 
   EXPECT_EQ(Simulator("get wake-on-lan"), "1");
   EXPECT_EQ(Text(kConfig2, C2::kWakeOnLan), "Enable");
+}
+
+// The library's callbacks run on threads of its own; the entries reach the
+// list on the window's thread, in the order of the alarm's bits.
+TEST_F(UtilityPagesTest, AnAlarmFromTheControllerAddsItsEntriesToTheEventList) {
+  const HWND list = Control(kEvents, CDialogConfigTab7::kEventList);
+  ASSERT_EQ(Simulator("notify alarm 0x11"), "ok");
+  ASSERT_TRUE(PumpUntil([list] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 2; }))
+      << SendMessageW(list, LB_GETCOUNT, 0, 0) << " entries";
+
+  const char* const texts[] = {"Over voltage", "Fan error"};
+  for (int entry = 0; entry < 2; ++entry) {
+    wchar_t text[128] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(entry), reinterpret_cast<LPARAM>(text));
+    const std::wstring shown(text);
+    const std::wstring expected(texts[entry], texts[entry] + std::char_traits<char>::length(texts[entry]));
+    EXPECT_EQ(shown.substr(shown.size() - expected.size()), expected) << entry;
+  }
 }
 
 }  // namespace
