@@ -35,9 +35,9 @@
 // - Layout: each Group is a group box (no frame with an empty title) in a
 //   column of the page; each row is a list of cells placed left to right. A
 //   button shared by several rows spans them with .Rows(n). Numbered controls
-//   get the objectName "control<number>" and are reached with Control(id),
-//   SetText(id, text), SelectedIndex(id) and ShowControl(id, shown), all
-//   through the page's surface (page_surface.h) and in UTF-8.
+//   are reached by number through the page's surface (page_surface.h), with
+//   SetText(id, text), SelectedIndex(id) and ShowControl(id, shown), texts in
+//   UTF-8; the Qt backend names them "control<number>".
 // - A Read is a query and the fields it owns. Ask(fn) calls a query whose
 //   parameters are all int*, Ask(fn, first) one with a leading int (such as a
 //   module index); other queries are a lambda over Values (run on the
