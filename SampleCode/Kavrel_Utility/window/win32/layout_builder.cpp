@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "text.h"
@@ -35,7 +36,9 @@ constexpr int kButtonPadding = 12;
 constexpr int kMinimumButtonWidth = 40;
 constexpr int kListWidth = 120;
 constexpr int kListMinimumHeight = 40;
-constexpr int kMostNarrowing = 30;
+// Selectors give up width first: their items are short words.
+constexpr int kSelectorNarrowing = 20;
+constexpr int kMostNarrowing = 50;
 
 bool IsList(const Cell& cell) { return cell.kind == Cell::Kind::ListBox || cell.kind == Cell::Kind::ListView; }
 
@@ -70,16 +73,16 @@ class Units {
   LONG baseX_;
 };
 
-// narrowing: how much narrower than usual fields and selectors are, so that
-// a page with many columns fits its width.
+// narrowing: how much narrower than usual selectors, and then fields, are, so
+// that a page with many columns fits its width.
 int NaturalWidth(const Cell& cell, const Units& units, int narrowing) {
   switch (cell.kind) {
     case Cell::Kind::Empty: return 0;
     // A text that wraps takes the width its columns have.
     case Cell::Kind::Label: return cell.wraps ? 0 : units.TextWidth(cell.text) + 2;
     case Cell::Kind::Field:
-    case Cell::Kind::Input: return kFieldWidth - narrowing;
-    case Cell::Kind::Selector: return kSelectorWidth - narrowing;
+    case Cell::Kind::Input: return kFieldWidth - std::max(0, narrowing - kSelectorNarrowing);
+    case Cell::Kind::Selector: return kSelectorWidth - std::min(narrowing, kSelectorNarrowing);
     case Cell::Kind::Button: return std::max(kMinimumButtonWidth, units.TextWidth(cell.text) + kButtonPadding);
     case Cell::Kind::ListBox:
     case Cell::Kind::ListView: return kListWidth;
@@ -171,6 +174,7 @@ class Builder {
 
   void Build(const Layout& layout) {
     std::map<int, std::vector<GroupGrid>> columns = Fitted(layout);
+    WidenFields(columns);
     int x = kPageMargin;
     for (auto& [number, grids] : columns) {
       GrowList(grids);
@@ -205,6 +209,26 @@ class Builder {
       if (Width(columns) <= pageWidth_) break;
     }
     return columns;
+  }
+
+  // The width the page has left goes to the fields, shared among the
+  // page's columns, so that long values show whole.
+  void WidenFields(std::map<int, std::vector<GroupGrid>>& columns) const {
+    const int spare = pageWidth_ - Width(columns);
+    if (spare <= 0 || columns.empty()) return;
+    const int share = spare / static_cast<int>(columns.size());
+    for (auto& [number, grids] : columns) {
+      for (GroupGrid& grid : grids) {
+        std::set<int> fieldColumns;
+        for (const PlacedCell& placed : grid.cells) {
+          const Cell& cell = *placed.cell;
+          if ((cell.kind == Cell::Kind::Field || cell.kind == Cell::Kind::Input) && cell.columns == 1)
+            fieldColumns.insert(placed.column);
+        }
+        for (int column : fieldColumns)
+          grid.columnWidths[static_cast<size_t>(column)] += share / static_cast<int>(fieldColumns.size());
+      }
+    }
   }
 
   // Lists take the height the page has left below the column's other groups.
