@@ -68,7 +68,11 @@ const Action* FlashWriter(Controller controller) {
 int SetControllerClockToLocalTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   return SetRTCTimer(local.tm_hour, local.tm_min, local.tm_sec);
 }
 

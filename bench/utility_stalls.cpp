@@ -27,6 +27,7 @@
 
 #include "config_page.h"
 #include "kavrel_utilitydlg.h"
+#include "qt_page_surface.h"
 #include "simulator.h"
 #include "system_services.h"
 
@@ -88,7 +89,7 @@ Figures Measure(int page, bool silent, int seconds) {
   if (silent) simulator.Command("fault silent always");
   qobject_cast<QTabWidget*>(dlg->Control(CKavrel_UtilityDlg::kTabControl))->setCurrentIndex(page);
   LongestStallMs(500);  // the page's first showing: Qt lays it out once
-  QTimer::singleShot(1000, dlg.get(), [&] { ClickEveryButton(*dlg->ConfigPage(page)); });
+  QTimer::singleShot(1000, dlg.get(), [&] { ClickEveryButton(kavrel::ui::QtSurfaceOf(*dlg->ConfigPage(page))); });
   figures.stallMs = LongestStallMs(seconds * 1000);
 
   QElapsedTimer clock;

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # The Windows distribution: cpack -G ZIP in the build tree makes
-# Kavrel-<version>-win64.zip with bin/Kavrel.dll, lib/Kavrel.lib (the import
+# Kavrel-<version>-win64.zip with bin/Kavrel.dll, bin/Kavrel_Utility.exe, lib/Kavrel.lib (the import
 # library), lib/Kavrel.def, include/Kavrel.h, the CMake package, README.txt and
 # LICENSE.txt.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/windows/README.txt DESTINATION . COMPONENT runtime)

@@ -4,9 +4,13 @@
 
 #include <QDialog>
 
-class CAboutDlg : public QDialog {
+#include "services.h"
+
+class CAboutDlg : public QDialog, public kavrel::ui::ModalDialog {
   Q_OBJECT
 
  public:
   explicit CAboutDlg(QWidget* parent = nullptr);
+
+  void Exec() override { exec(); }
 };

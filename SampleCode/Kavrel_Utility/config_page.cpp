@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "config_page.h"
 
-#include <QComboBox>
-#include <QPushButton>
-
 #include "Kavrel.h"
 #include "controller_worker.h"
 
@@ -21,7 +18,7 @@ constexpr const char* kMayHaveApplied =
 
 }  // namespace
 
-CConfigPage::CConfigPage(const PageContext& context, QWidget* parent) : Page(context, parent) {}
+CConfigPage::CConfigPage(const PageContext& context) : Page(context) {}
 
 void CConfigPage::Declare(PageTables tables) {
   tables_ = std::move(tables);
@@ -36,12 +33,10 @@ void CConfigPage::Declare(PageTables tables) {
   for (const SelectorItems& selector : tables_.selectors) {
     const bool read = readSelectors.count(selector.selector) != 0;
     FillSelector(selector.selector, selector.items, read ? -1 : selector.selected);
-    if (auto* combo = ControlAs<QComboBox>(selector.selector)) {
-      connect(combo, &QComboBox::activated, this, [this, id = selector.selector] {
-        m_settledSelectors.insert(id);
-        UpdateSettingButtons();
-      });
-    }
+    Surface().OnChoose(selector.selector, [this, id = selector.selector] {
+      m_settledSelectors.insert(id);
+      UpdateSettingButtons();
+    });
   }
   for (const Setting& setting : tables_.settings) {
     OnClick(setting.button, [this, &setting](Finished done) { RunSetting(setting, std::move(done)); });
@@ -65,9 +60,7 @@ void CConfigPage::UpdateSettingButtons() {
 // A second click while the first one's work is under way would queue the same
 // calls again behind a silent controller.
 void CConfigPage::OnClick(int button, Step work) {
-  auto* control = ControlAs<QPushButton>(button);
-  if (!control) return;
-  connect(control, &QPushButton::clicked, this, [this, button, work = std::move(work)] {
+  Surface().OnClick(button, [this, button, work = std::move(work)] {
     if (!m_busyButtons.insert(button).second) return;
     work([this, button](int) { m_busyButtons.erase(button); });
   });
@@ -113,7 +106,7 @@ void CConfigPage::MarkValuesStale() {
     if (m_readStates[index] != ReadState::kCurrent) continue;
     m_readStates[index] = ReadState::kStale;
     for (const Output& output : tables_.reads[index].outputs) {
-      if (output.failure == kKeep || Text(output.field) != QString::fromUtf8(output.failure))
+      if (output.failure == kKeep || Text(output.field) != output.failure)
         MarkStale(output.field, true);
     }
   }
@@ -175,7 +168,7 @@ void CConfigPage::PollEvent() {
 void CConfigPage::PollDone(int result) { m_bPollPaused = result != RESULT_OK; }
 
 void CConfigPage::Post(std::function<int()> call, std::function<void(int)> done) {
-  services().worker.Post(this, std::move(call), std::move(done));
+  services().worker.Post(Lifetime(), std::move(call), std::move(done));
 }
 
 void CConfigPage::RunRead(int index, Finished then) {
@@ -208,9 +201,9 @@ void CConfigPage::ShowRead(int index, int result, const Values& values) {
     if (ok) {
       SetText(output.field, output.text(values[static_cast<size_t>(output.value)]));
     } else if (output.failure != kKeep) {
-      SetText(output.field, QString::fromUtf8(output.failure));
+      SetText(output.field, output.failure);
     }
-    MarkStale(output.field, !ok && output.failure == kKeep && !Text(output.field).isEmpty());
+    MarkStale(output.field, !ok && output.failure == kKeep && !Text(output.field).empty());
   }
   if (!ok) return;
   SetSelectorsFrom(read, values);
@@ -223,10 +216,9 @@ void CConfigPage::ShowRead(int index, int result, const Values& values) {
 void CConfigPage::SetSelectorsFrom(const Read& read, const Values& values) {
   for (const Output& output : read.outputs) {
     if (output.selector == 0 || m_settledSelectors.count(output.selector) != 0) continue;
-    auto* combo = ControlAs<QComboBox>(output.selector);
     const int item = values[static_cast<size_t>(output.value)] - output.selectorOffset;
-    if (!combo || item < 0 || item >= combo->count()) continue;
-    combo->setCurrentIndex(item);
+    if (item < 0 || item >= Surface().ItemCount(output.selector)) continue;
+    Surface().SelectItem(output.selector, item);
     m_settledSelectors.insert(output.selector);
   }
 }
@@ -261,7 +253,7 @@ void CConfigPage::RunSetting(const Setting& setting, Finished done) {
   Post([command = setting.send.command, args] { return command(args); },
        [this, &setting, done = std::move(done)](int result) {
          if (result == RESULT_OK) {
-           SetStatusText(QString::fromUtf8(setting.success));
+           SetStatusText(setting.success);
            RunRead(setting.readAfter, done);
            return;
          }
@@ -280,5 +272,5 @@ void CConfigPage::RunSetting(const Setting& setting, Finished done) {
 void CConfigPage::ReportFailure(const char* text, int result) {
   std::string reason = Explain(result);
   if (result == RESULT_TIMEOUT) reason += std::string(": ") + kMayHaveApplied;
-  SetStatusText(QString::fromUtf8(text), QString::fromStdString(reason));
+  SetStatusText(text, reason);
 }

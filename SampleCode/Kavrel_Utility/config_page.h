@@ -35,8 +35,9 @@
 // - Layout: each Group is a group box (no frame with an empty title) in a
 //   column of the page; each row is a list of cells placed left to right. A
 //   button shared by several rows spans them with .Rows(n). Numbered controls
-//   get the objectName "control<number>" and are reached with Control(id),
-//   SetText(id, text), SelectedIndex(id) and ShowControl(id, shown).
+//   are reached by number through the page's surface (page_surface.h), with
+//   SetText(id, text), SelectedIndex(id) and ShowControl(id, shown), texts in
+//   UTF-8; the Qt backend names them "control<number>".
 // - A Read is a query and the fields it owns. Ask(fn) calls a query whose
 //   parameters are all int*, Ask(fn, first) one with a leading int (such as a
 //   module index); other queries are a lambda over Values (run on the
@@ -80,6 +81,7 @@
 //   and the page's UiHandoff, as the System Event page does.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -224,7 +226,7 @@ struct ActionButton {
 
 struct SelectorItems {
   int selector = 0;
-  QStringList items;
+  TextList items;
   int selected = 0;
 };
 
@@ -254,8 +256,6 @@ struct PageTables {
 }  // namespace kavrel::ui
 
 class CConfigPage : public kavrel::ui::Page {
-  Q_OBJECT
-
  public:
   static constexpr int kRefreshTimer = 1;
   static constexpr int kPollTimer = 2;
@@ -286,7 +286,7 @@ class CConfigPage : public kavrel::ui::Page {
   bool PollingPaused() const { return m_bPollPaused; }
 
  protected:
-  CConfigPage(const kavrel::ui::PageContext& context, QWidget* parent);
+  explicit CConfigPage(const kavrel::ui::PageContext& context);
 
   // Builds the controls, fills the selectors and wires the buttons; once,
   // from the page's constructor.

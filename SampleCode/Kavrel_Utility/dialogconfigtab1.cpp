@@ -100,7 +100,7 @@ Layout PageLayout() {
 }
 
 std::vector<SelectorItems> Selectors() {
-  const QStringList enable = Items(formats::kEnable);
+  const TextList enable = Items(formats::kEnable);
   std::vector<SelectorItems> selectors = {
       {C::kWwan1Selector, enable, kEnable},     {C::kWwanWakeup1Selector, enable, 0},
       {C::kWwan2Selector, enable, kEnable},     {C::kWwan3Selector, enable, kEnable},
@@ -137,7 +137,7 @@ std::vector<Setting> Settings() {
 
 }  // namespace
 
-CDialogConfigTab1::CDialogConfigTab1(const PageContext& context, QWidget* parent) : CConfigPage(context, parent) {
+CDialogConfigTab1::CDialogConfigTab1(const PageContext& context) : CConfigPage(context) {
   PageTables tables;
   tables.layout = PageLayout();
   tables.selectors = Selectors();
@@ -174,9 +174,7 @@ CDialogConfigTab1::CDialogConfigTab1(const PageContext& context, QWidget* parent
 void CDialogConfigTab1::ShowBiosVersion() {
   char szBIOS_Ver[32] = {};
   const bool found = Get_BIOS_Version(szBIOS_Ver, sizeof szBIOS_Ver);
-  SetText(kBiosVersion, found
-                            ? QString::fromLatin1(szBIOS_Ver, static_cast<int>(strnlen(szBIOS_Ver, sizeof szBIOS_Ver)))
-                            : QStringLiteral("unknown"));
+  SetText(kBiosVersion, found ? std::string(szBIOS_Ver, strnlen(szBIOS_Ver, sizeof szBIOS_Ver)) : "unknown");
 }
 
 // A mode outside SATA and PCIE leaves the slot's rows as they are.

@@ -10,8 +10,6 @@
 #include "config_page.h"
 
 class CDialogConfigTab1 : public CConfigPage {
-  Q_OBJECT
-
  public:
   enum ControlId : int {
     kBiosVersion = 1001,
@@ -60,7 +58,7 @@ class CDialogConfigTab1 : public CConfigPage {
   };
   static constexpr int kPollMs = 200;
 
-  CDialogConfigTab1(const kavrel::ui::PageContext& context, QWidget* parent);
+  explicit CDialogConfigTab1(const kavrel::ui::PageContext& context);
 
  protected:
   void OnSequenceEnd() override;

@@ -56,10 +56,10 @@ Layout PageLayout() {
 
 }  // namespace
 
-CDialogConfigTab2::CDialogConfigTab2(const PageContext& context, QWidget* parent) : CConfigPage(context, parent) {
-  const QStringList levels = Items(formats::kLevel);
-  const QStringList leds = Items(formats::kLed);
-  const QStringList enables = Items(formats::kEnable);
+CDialogConfigTab2::CDialogConfigTab2(const PageContext& context) : CConfigPage(context) {
+  const TextList levels = Items(formats::kLevel);
+  const TextList leds = Items(formats::kLed);
+  const TextList enables = Items(formats::kEnable);
   PageTables tables;
   tables.layout = PageLayout();
   tables.selectors = {

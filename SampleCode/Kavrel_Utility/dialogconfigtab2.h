@@ -6,8 +6,6 @@
 #include "config_page.h"
 
 class CDialogConfigTab2 : public CConfigPage {
-  Q_OBJECT
-
  public:
   enum ControlId : int {
     kGpo1 = 1001,
@@ -53,5 +51,5 @@ class CDialogConfigTab2 : public CConfigPage {
   static constexpr int kFirstTimeout = 3;
   static constexpr int kLastTimeout = 255;
 
-  CDialogConfigTab2(const kavrel::ui::PageContext& context, QWidget* parent);
+  explicit CDialogConfigTab2(const kavrel::ui::PageContext& context);
 };

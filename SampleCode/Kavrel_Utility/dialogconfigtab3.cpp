@@ -57,8 +57,8 @@ Layout PageLayout() {
 
 }  // namespace
 
-CDialogConfigTab3::CDialogConfigTab3(const PageContext& context, QWidget* parent) : CConfigPage(context, parent) {
-  const QStringList enables = Items(formats::kEnable);
+CDialogConfigTab3::CDialogConfigTab3(const PageContext& context) : CConfigPage(context) {
+  const TextList enables = Items(formats::kEnable);
   PageTables tables;
   tables.layout = PageLayout();
   tables.selectors = {
@@ -120,7 +120,7 @@ void CDialogConfigTab3::SetWakeUpTime(Finished done) {
         } else if (result != RESULT_OK) {
           ReportFailure("Set Alarm Timer Failed!!!", result);
         } else {
-          SetStatusText(QStringLiteral("Set Alarm Timer Success."));
+          SetStatusText("Set Alarm Timer Success.");
           RunRead(kReadAlarmTimer, done);
           return;
         }

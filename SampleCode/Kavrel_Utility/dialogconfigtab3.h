@@ -7,8 +7,6 @@
 #include "config_page.h"
 
 class CDialogConfigTab3 : public CConfigPage {
-  Q_OBJECT
-
  public:
   enum ControlId : int {
     kVoltageLevel = 1001,
@@ -37,7 +35,7 @@ class CDialogConfigTab3 : public CConfigPage {
     kWakeUpSet = 1038,
   };
 
-  CDialogConfigTab3(const kavrel::ui::PageContext& context, QWidget* parent);
+  explicit CDialogConfigTab3(const kavrel::ui::PageContext& context);
 
  private:
   // Sets the controller's clock to the computer's, then the wake-up time.

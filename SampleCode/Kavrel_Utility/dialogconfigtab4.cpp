@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "dialogconfigtab4.h"
 
-#include <QHeaderView>
-#include <QTreeWidget>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 
 #include "Kavrel.h"
 #include "catalogue_read.h"
@@ -26,15 +26,15 @@ constexpr int kStepMs = 100;
 constexpr int kAxisPollMs = 200;
 constexpr int kFirstAxisPollMs = 400;
 
-struct TableColumn {
-  const char* heading;
-  int width;
-};
-constexpr TableColumn kTableColumns[] = {
+const std::vector<ListColumn> kTableColumns = {
     {"Num", 40}, {"Name", 110}, {"Type", 40}, {"Value", 40}, {"Description", 300}};
 
 // A register byte: two upper-case digits and a blank.
-QString RegisterText(int value) { return QString::asprintf("%02X ", value); }
+std::string RegisterText(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X ", value & 0xFF);
+  return text;
+}
 
 // What the two reads of the register table brought, filled on the controller thread.
 struct TableRead {
@@ -45,7 +45,7 @@ struct TableRead {
 
 }  // namespace
 
-CDialogConfigTab4::CDialogConfigTab4(const PageContext& context, QWidget* parent) : CConfigPage(context, parent) {
+CDialogConfigTab4::CDialogConfigTab4(const PageContext& context) : CConfigPage(context) {
   PageTables tables;
   tables.layout = {
       {"",
@@ -76,7 +76,7 @@ CDialogConfigTab4::CDialogConfigTab4(const PageContext& context, QWidget* parent
   tables.timing = {kStepMs};
   tables.polling = {kAxisPollMs, {{kReadAxes}}};
   Declare(std::move(tables));
-  SetText(kValueInput, QString::fromLatin1(kStartValue));
+  SetText(kValueInput, kStartValue);
   SetUpRegisterTable();
 }
 
@@ -91,14 +91,8 @@ void CDialogConfigTab4::Reload(bool visible) {
 }
 
 void CDialogConfigTab4::SetUpRegisterTable() {
-  auto* table = ControlAs<QTreeWidget>(kRegisterTable);
-  table->clear();
-  QStringList headings;
-  for (const TableColumn& column : kTableColumns) headings << QString::fromLatin1(column.heading);
-  table->setHeaderLabels(headings);
-  table->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  for (int column = 0; column < headings.size(); ++column) table->setColumnWidth(column, kTableColumns[column].width);
-  table->setUniformRowHeights(true);
+  Surface().ClearRows(kRegisterTable);
+  Surface().SetColumns(kRegisterTable, kTableColumns);
 }
 
 int CDialogConfigTab4::SelectedRegister() const { return GsensorRegisterOfItem(SelectedIndex(kRegisterSelector)); }
@@ -113,13 +107,13 @@ void CDialogConfigTab4::ReadSelectedRegister(Finished done) {
         return result;
       },
       [this, value, done = std::move(done)](int result) {
-        SetText(kRegisterValue, result == RESULT_OK ? RegisterText(*value) : QString::fromLatin1(kReadFailed));
+        SetText(kRegisterValue, result == RESULT_OK ? RegisterText(*value) : kReadFailed);
         done(result);
       });
 }
 
 void CDialogConfigTab4::WriteSelectedRegister(Finished done) {
-  const auto byData = static_cast<uint8_t>(HexValue(Text(kValueInput).left(kValueChars)));
+  const auto byData = static_cast<uint8_t>(HexValue(Text(kValueInput).substr(0, kValueChars)));
   Post(
       [reg = SelectedRegister(), byData] {
         uint8_t byValue = byData;
@@ -127,7 +121,7 @@ void CDialogConfigTab4::WriteSelectedRegister(Finished done) {
       },
       [this, done = std::move(done)](int result) {
         if (result == RESULT_OK) {
-          SetStatusText(QStringLiteral("Set Gsensor Data Success."));
+          SetStatusText("Set Gsensor Data Success.");
         } else {
           ReportFailure("Set Gsensor Data Failed!!!", result);
         }
@@ -139,9 +133,8 @@ void CDialogConfigTab4::WriteSelectedRegister(Finished done) {
 // registers 29 to 57 in one transaction; a reply with fewer bytes leaves the
 // missing values at 00.
 void CDialogConfigTab4::ReadRegisterTable(Finished done) {
-  auto* table = ControlAs<QTreeWidget>(kRegisterTable);
-  table->clear();
-  table->viewport()->repaint();
+  Surface().ClearRows(kRegisterTable);
+  Surface().Repaint();
   auto read = std::make_shared<TableRead>();
   Post(
       [read] {
@@ -152,8 +145,8 @@ void CDialogConfigTab4::ReadRegisterTable(Finished done) {
       },
       [this, read, done = std::move(done)](int result) {
         if (read->firstOk) {
-          AddTableRow(QStringLiteral("0"), 0, RegisterText(read->first[0]));
-          AddTableRow(QStringLiteral("1~28"), 1, QString());
+          AddTableRow("0", 0, RegisterText(read->first[0]));
+          AddTableRow("1~28", 1, "");
         }
         if (result != RESULT_OK) {
           ReportFailure("Get all Gsensor Data Failed!!!", result);
@@ -161,15 +154,14 @@ void CDialogConfigTab4::ReadRegisterTable(Finished done) {
           return;
         }
         for (int i = 0; i < kGsensorBlockRegisters; ++i) {
-          AddTableRow(QString::asprintf("%d", kFirstGsensorBlockRegister + i), i + 2, RegisterText(read->block[i]));
+          AddTableRow(std::to_string(kFirstGsensorBlockRegister + i), i + 2, RegisterText(read->block[i]));
         }
-        SetStatusText(QStringLiteral("Get all Gsensor Data Success."));
+        SetStatusText("Get all Gsensor Data Success.");
         done(result);
       });
 }
 
-void CDialogConfigTab4::AddTableRow(const QString& number, int row, const QString& value) {
+void CDialogConfigTab4::AddTableRow(const std::string& number, int row, const std::string& value) {
   const GsensorRegisterRow texts = GsensorTableRow(row);
-  new QTreeWidgetItem(ControlAs<QTreeWidget>(kRegisterTable),
-                      {number, texts.name, texts.type, value, texts.description});
+  Surface().AddRow(kRegisterTable, {number, texts.name, texts.type, value, texts.description});
 }

@@ -7,8 +7,6 @@
 #include "config_page.h"
 
 class CDialogConfigTab4 : public CConfigPage {
-  Q_OBJECT
-
  public:
   enum ControlId : int {
     kRegisterValue = 1001,
@@ -23,7 +21,7 @@ class CDialogConfigTab4 : public CConfigPage {
     kRegisterTable = 1044,
   };
 
-  CDialogConfigTab4(const kavrel::ui::PageContext& context, QWidget* parent);
+  explicit CDialogConfigTab4(const kavrel::ui::PageContext& context);
 
   // Runs the refresh sequence the first time only; every call restarts the
   // axis polling with its longer first period.
@@ -37,6 +35,6 @@ class CDialogConfigTab4 : public CConfigPage {
   void ReadSelectedRegister(kavrel::ui::Finished done);
   void WriteSelectedRegister(kavrel::ui::Finished done);
   void ReadRegisterTable(kavrel::ui::Finished done);
-  void AddTableRow(const QString& number, int row, const QString& value);
+  void AddTableRow(const std::string& number, int row, const std::string& value);
   void SetUpRegisterTable();
 };

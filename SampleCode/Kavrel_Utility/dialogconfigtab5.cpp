@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "dialogconfigtab5.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPalette>
 #include <iterator>
 
 #include "Kavrel.h"
@@ -73,7 +70,7 @@ CallbackTarget<CDialogConfigTab5>& BatteryPage() {
 
 }  // namespace
 
-CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent) : CConfigPage(context, parent) {
+CDialogConfigTab5::CDialogConfigTab5(const PageContext& context) : CConfigPage(context) {
   PageTables tables;
   tables.layout = {
       {"System",
@@ -82,9 +79,9 @@ CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent
         {Label("Ignition :"), Field(kIgnition)},
         {Label("HW Version :"), Field(kHwVersion)},
         {Label("Input Voltage :"), Field(kInputVoltage)},
-        {Empty(), Label(kThresholdHeadings[0])},
-        {Empty(), Label(kThresholdHeadings[1])},
-        {Label("Threshold Setting :"), Field(kThreshold)},
+        {Empty(), Label(kThresholdHeadings[0]).Centred()},
+        {Empty(), Label(kThresholdHeadings[1]).Centred()},
+        {Label("Threshold Setting :"), Field(kThreshold).Centred()},
         {Label("Battery Power Mode :"), Field(kPowerMode)}}},
       {"MDO",
        0,
@@ -100,9 +97,10 @@ CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent
         {Label("Delay Time Counting :"), Field(kDelayCounting)}}},
       {"Event",
        1,
-       {{Field(kLowBackupBattery).Named("Low Backup Battery event"),
-         Field(kUnderTemperature).Named("Under Temperature event"), Button(kClearButton, "Clear").Rows(2)},
-        {Field(kOverTemperature).Named("Over Temperature event"), Field(kVinLost).Named("Vin Lost event")}}},
+       {{Field(kLowBackupBattery).Named("Low Backup Battery event").Warning(),
+         Field(kUnderTemperature).Named("Under Temperature event").Warning(), Button(kClearButton, "Clear").Rows(2)},
+        {Field(kOverTemperature).Named("Over Temperature event").Warning(),
+         Field(kVinLost).Named("Vin Lost event").Warning()}}},
       {"",
        1,
        {{Label("Remark : The ExBat APIs are used for Pelmark which connect to 2x4 Double Row 8 Pin Connector "
@@ -111,7 +109,7 @@ CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent
              .Columns(2)},
         {Empty(), Button(kSaveButton, "Save").Named("Save to the battery module")}}},
   };
-  const QStringList levels = Items(formats::kLevel);
+  const TextList levels = Items(formats::kLevel);
   tables.selectors = {
       {kMdo1Selector, levels, 0}, {kMdo2Selector, levels, 0}, {kDelaySelector, Items(formats::kBatteryDelay), 0}};
   tables.reads = {
@@ -155,7 +153,6 @@ CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent
                      {kReadCapacity},
                      {kReadDelayCounting}}};
   Declare(std::move(tables));
-  CentreThresholdTexts();
   SetUpEventFields();
   BatteryPage().Attach(*this, m_handoff);
   ExBat_RegisterBatteryCallBackFunction(&CDialogConfigTab5::OnBatteryEvent);
@@ -163,22 +160,9 @@ CDialogConfigTab5::CDialogConfigTab5(const PageContext& context, QWidget* parent
 
 CDialogConfigTab5::~CDialogConfigTab5() { BatteryPage().Detach(*this, m_handoff); }
 
-void CDialogConfigTab5::CentreThresholdTexts() {
-  ControlAs<QLineEdit>(kThreshold)->setAlignment(Qt::AlignCenter);
-  for (QLabel* label : findChildren<QLabel*>()) {
-    for (const char* heading : kThresholdHeadings) {
-      if (label->text() == QLatin1String(heading)) label->setAlignment(Qt::AlignCenter);
-    }
-  }
-}
-
 void CDialogConfigTab5::SetUpEventFields() {
   for (size_t i = 0; i < std::size(vocab::kBatteryAlarmBits); ++i) {
-    SetText(kEventFields[i], QString::fromLatin1(vocab::kBatteryAlarmBits[i].text));
-    QWidget* field = Control(kEventFields[i]);
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Text, QColor(255, 0, 0));
-    field->setPalette(palette);
+    SetText(kEventFields[i], vocab::kBatteryAlarmBits[i].text);
   }
   ClearEvents();
 }
@@ -199,7 +183,7 @@ void CDialogConfigTab5::ProbeModule() {
         if (result == RESULT_OK) {
           StartSequence();
         } else {
-          SetText(kBatteryStatus, QString::fromLatin1(kNoBattery));
+          SetText(kBatteryStatus, kNoBattery);
         }
       });
 }
@@ -208,9 +192,9 @@ void CDialogConfigTab5::OnSequenceEnd() { StartPolling(kPollMs); }
 
 void CDialogConfigTab5::UpdateGroup(size_t group, Finished done) {
   const GroupUpdate& update = kGroupUpdates[group];
-  if (update.emptiesStatus) SetStatusText(QString());
-  for (int field : update.fields) SetText(field, QString());
-  repaint();
+  if (update.emptiesStatus) SetStatusText("");
+  for (int field : update.fields) SetText(field, "");
+  Surface().Repaint();
   RunReads(update.reads, kUpdatePauseMs, std::move(done));
 }
 

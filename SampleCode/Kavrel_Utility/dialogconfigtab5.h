@@ -7,8 +7,6 @@
 #include "ui_handoff.h"
 
 class CDialogConfigTab5 : public CConfigPage {
-  Q_OBJECT
-
  public:
   enum ControlId : int {
     kMcuVersion = 1001,
@@ -41,7 +39,7 @@ class CDialogConfigTab5 : public CConfigPage {
   };
 
   // Becomes the page the library's battery callback reports to.
-  CDialogConfigTab5(const kavrel::ui::PageContext& context, QWidget* parent);
+  explicit CDialogConfigTab5(const kavrel::ui::PageContext& context);
   ~CDialogConfigTab5() override;
 
   // The first time, reads the module only if it answers.
@@ -58,10 +56,9 @@ class CDialogConfigTab5 : public CConfigPage {
   static void OnBatteryEvent(int nEvent);
 
   void ProbeModule();
-  void CentreThresholdTexts();
   void SetUpEventFields();
   void UpdateGroup(size_t group, kavrel::ui::Finished done);
   void ClearEvents();
 
-  kavrel::ui::UiHandoff m_handoff{this};
+  kavrel::ui::UiHandoff m_handoff{services().thread};
 };

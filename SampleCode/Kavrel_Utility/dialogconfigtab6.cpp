@@ -104,7 +104,7 @@ std::vector<Read> PageReads() {
 
 }  // namespace
 
-CDialogConfigTab6::CDialogConfigTab6(const PageContext& context, QWidget* parent) : CConfigPage(context, parent) {
+CDialogConfigTab6::CDialogConfigTab6(const PageContext& context) : CConfigPage(context) {
   PageTables tables;
   tables.layout = PageLayout();
   tables.reads = PageReads();
@@ -132,7 +132,7 @@ void CDialogConfigTab6::SwitchPort(int nPort, int nPower, int powerField, Finish
   Post([nPort, nPower] { return SetPortPowerControl(nPort, nPower); },
        [this, powerField, done = std::move(done)](int result) {
          if (result != RESULT_OK) {
-           SetText(powerField, QString::fromLatin1(kReadFailed));
+           SetText(powerField, kReadFailed);
            done(result);
            return;
          }

@@ -7,8 +7,6 @@
 #include "config_page.h"
 
 class CDialogConfigTab6 : public CConfigPage {
-  Q_OBJECT
-
  public:
   enum ControlId : int {
     kOutput1 = 1001,
@@ -37,7 +35,7 @@ class CDialogConfigTab6 : public CConfigPage {
     kPowerOff4 = 1045,
   };
 
-  CDialogConfigTab6(const kavrel::ui::PageContext& context, QWidget* parent);
+  explicit CDialogConfigTab6(const kavrel::ui::PageContext& context);
 
  protected:
   void OnSequenceEnd() override;

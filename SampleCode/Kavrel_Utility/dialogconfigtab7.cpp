@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dialogconfigtab7.h"
 
-#include <QListWidget>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -25,7 +25,7 @@ CallbackTarget<CDialogConfigTab7>& EventPage() {
 
 }  // namespace
 
-CDialogConfigTab7::CDialogConfigTab7(const PageContext& context, QWidget* parent) : Page(context, parent) {
+CDialogConfigTab7::CDialogConfigTab7(const PageContext& context) : Page(context) {
   Build({{"", 0, {{ListBox(kEventList).Named("System events")}}}});
   EventPage().Attach(*this, m_handoff);
   RegisterSystemAlarmCallBackFunction(&CDialogConfigTab7::OnSystemAlarm);
@@ -34,21 +34,19 @@ CDialogConfigTab7::CDialogConfigTab7(const PageContext& context, QWidget* parent
 
 CDialogConfigTab7::~CDialogConfigTab7() { EventPage().Detach(*this, m_handoff); }
 
-void CDialogConfigTab7::AddEventEntry(const QString& strData) {
-  auto* list = ControlAs<QListWidget>(kEventList);
+void CDialogConfigTab7::AddEventEntry(const std::string& strData) {
+  PageSurface& list = Surface();
   const LocalTime systemTime = services().clock.Now();
-  const QString entry = QString::asprintf("%d/%d/%d %d:%d:%d ", systemTime.year, systemTime.month, systemTime.day,
-                                          systemTime.hour, systemTime.minute, systemTime.second) +
-                        strData;
-  while (list->count() >= kMaxEntries) delete list->takeItem(0);
-  list->insertItem(list->count(), entry);
-  QListWidgetItem* newest = list->item(list->count() - 1);
-  list->setCurrentItem(newest, QItemSelectionModel::NoUpdate);
-  list->scrollToItem(newest);
+  char time[64];
+  std::snprintf(time, sizeof time, "%d/%d/%d %d:%d:%d ", systemTime.year, systemTime.month, systemTime.day,
+                systemTime.hour, systemTime.minute, systemTime.second);
+  while (list.EntryCount(kEventList) >= kMaxEntries) list.DeleteEntry(kEventList, 0);
+  list.InsertEntry(kEventList, list.EntryCount(kEventList), time + strData);
+  list.ShowEntry(kEventList, list.EntryCount(kEventList) - 1);
 }
 
 bool CDialogConfigTab7::AddFromCallback(const Session& session, const char* strData) {
-  return session.RunNow([text = QString::fromUtf8(strData)](CDialogConfigTab7& page) { page.AddEventEntry(text); });
+  return session.RunNow([text = std::string(strData)](CDialogConfigTab7& page) { page.AddEventEntry(text); });
 }
 
 void CDialogConfigTab7::OnSystemAlarm(int nAlarm) {
@@ -86,7 +84,7 @@ void CDialogConfigTab7::OnKey() {
     AddFromCallback(session, "The system is suspended.");
   } else {
     session.RunNow([refusal](CDialogConfigTab7& page) {
-      page.MessageBox(QStringLiteral("Suspend Failed!!!"), QString::fromStdString(*refusal));
+      page.MessageBox("Suspend Failed!!!", *refusal);
     });
   }
 }

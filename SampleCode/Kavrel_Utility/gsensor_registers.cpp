@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "gsensor_registers.h"
 
+#include <cstdio>
+
 namespace kavrel::ui {
 
 namespace vocab = kavrel::vocabulary;
 
 GsensorRegisterRow GsensorTableRow(int row) {
-  if (row == 1) return {QStringLiteral("Reserved"), QString(), QStringLiteral("Reserved; do not access")};
+  if (row == 1) return {"Reserved", "", "Reserved; do not access"};
   const vocab::GsensorRegister& reg = vocab::kGsensorRegisters[row == 0 ? 0 : row - 1];
-  return {QString::fromLatin1(reg.name), QString::fromLatin1(reg.type), QString::fromLatin1(reg.description)};
+  return {reg.name, reg.type, reg.description};
 }
 
-QStringList GsensorSelectorItems() {
-  QStringList items;
+std::vector<std::string> GsensorSelectorItems() {
+  std::vector<std::string> items;
   for (const vocab::GsensorRegister& reg : vocab::kGsensorRegisters) {
-    items << QString::asprintf("%02d : %s", reg.number, reg.otherName ? reg.otherName : reg.name);
+    char item[64];
+    std::snprintf(item, sizeof item, "%02d : %s", reg.number, reg.otherName ? reg.otherName : reg.name);
+    items.emplace_back(item);
   }
   return items;
 }

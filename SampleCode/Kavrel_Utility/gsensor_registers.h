@@ -4,7 +4,8 @@
 // shared register map.
 #pragma once
 
-#include <QStringList>
+#include <string>
+#include <vector>
 
 #include "gsensor_register_map.h"
 
@@ -12,9 +13,9 @@ namespace kavrel::ui {
 
 // One row of the register table without its number and value.
 struct GsensorRegisterRow {
-  QString name;
-  QString type;
-  QString description;
+  std::string name;
+  std::string type;
+  std::string description;
 };
 
 // Row 0 is register 0, row 1 stands for the reserved registers 1 to 28, and
@@ -27,7 +28,7 @@ constexpr int kFirstGsensorBlockRegister = vocabulary::kFirstGsensorBlockRegiste
 constexpr int kGsensorBlockRegisters = vocabulary::kLastGsensorRegister - kFirstGsensorBlockRegister + 1;
 
 // "00 : DEVID", "29 : THRESH_TAP" ... "57 : FIFO_STATUS".
-QStringList GsensorSelectorItems();
+std::vector<std::string> GsensorSelectorItems();
 
 // The register that selector item index stands for: 0 for item 0, index + 28
 // for the others.

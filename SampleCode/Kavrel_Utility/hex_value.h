@@ -3,7 +3,7 @@
 // reads its value field.
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace kavrel::ui {
 
@@ -11,6 +11,6 @@ namespace kavrel::ui {
 // character that is not a hexadecimal digit (either case) adds nothing but
 // keeps its place, so "0xFF" is 255, "G1" is 1 and "1G" is 16. No range
 // check: the result wraps modulo 2^32, which leaves its low byte intact.
-unsigned HexValue(const QString& text);
+unsigned HexValue(const std::string& text);
 
 }  // namespace kavrel::ui

@@ -24,9 +24,11 @@
 #include "dialogconfigtab5.h"
 #include "dialogconfigtab6.h"
 #include "dialogconfigtab7.h"
+#include "main_window_logic.h"
 #include "port_problem.h"
 #include "port_rule.h"
 #include "program.h"
+#include "qt_page_surface.h"
 #include "result_texts.h"
 #include "value_text.h"
 
@@ -44,9 +46,6 @@ struct LinkReport {
 
 namespace {
 
-constexpr const char* kTabCaptions[CKavrel_UtilityDlg::kPageCount] = {
-    "Config 1", "Config 2", "Config 3", "G-Sensor", "Battery", "PoE", "System Event"};
-
 // The window's template, in dialog units of its 8-point font: the window, its
 // margin, the tab control's height and the row of the status line and the
 // two buttons below it.
@@ -56,35 +55,9 @@ constexpr QSize kMarginDlu(7, 7);
 constexpr QSize kBottomRowDlu(62, 24);
 constexpr QSize kSpacingDlu(6, 5);
 
-// Pages that "Load Default" re-arms: the ones showing settings it changes.
-constexpr int kRearmedPages[] = {0, 1, 2};
-
-// The controller's parts of the version line, each a catalogue item's field.
-struct VersionPart {
-  const char* label;
-  const char* item;
-  const char* field;
-};
-
-const VersionPart kVersionParts[] = {
-    {"PCB : ", "hw-version", "hw-version"},
-    {"MCU DTP : ", "dtp-version", "dtp-version"},
-    {"MCU BL : ", "bl-version", "bl-version"},
-};
-
-QString VersionPartText(const VersionPart& part, bool& missed) {
-  Values nVersion{};
-  const bool ok = AskItem(part.item)(nVersion) == RESULT_OK;
-  missed = missed || !ok;
-  return QString::fromLatin1(part.label) +
-         (ok ? FieldText(part.item, part.field)(nVersion[0]) : QString::fromLatin1(kReadFailed));
-}
-
 void ReadVersions(LinkReport& report) {
-  report.versions.clear();
   report.versionsMissed = false;
-  for (const VersionPart& part : kVersionParts)
-    report.versions += QStringLiteral(", ") + VersionPartText(part, report.versionsMissed);
+  report.versions = QString::fromStdString(ControllerVersionsText(report.versionsMissed));
 }
 
 // Connect, then the three firmware versions, in one go on the controller
@@ -109,8 +82,8 @@ int OpenLink(LinkReport& report, bool diagnose) {
 bool LinkGone(int result) { return result == RESULT_WRITE_FAILED || result == RESULT_NOT_CONNECTED; }
 
 template <typename PageClass>
-std::unique_ptr<CConfigPage> MakePage(const PageContext& context, QWidget* parent) {
-  return std::make_unique<PageClass>(context, parent);
+std::unique_ptr<CConfigPage> MakePage(const PageContext& context) {
+  return std::make_unique<PageClass>(context);
 }
 
 }  // namespace
@@ -128,7 +101,7 @@ CKavrel_UtilityDlg::CKavrel_UtilityDlg(const Services& services, QWidget* parent
   CreateControls();
   CreatePages();
   StartLink();
-  connect(&m_services.worker, &ControllerWorker::Completed, this, &CKavrel_UtilityDlg::OnCallCompleted);
+  m_services.worker.WatchCompletions([this](int result) { OnCallCompleted(result); });
   connect(m_TabCtrl, &QTabWidget::currentChanged, this, &CKavrel_UtilityDlg::OnTabChanged);
   m_TabCtrl->setFocus();
   setFixedSize(WindowSize());
@@ -139,6 +112,7 @@ CKavrel_UtilityDlg::CKavrel_UtilityDlg(const Services& services, QWidget* parent
 // the pages must not look like a change of tab.
 CKavrel_UtilityDlg::~CKavrel_UtilityDlg() {
   m_TabCtrl->disconnect(this);
+  m_services.worker.WatchCompletions({});
   m_services.worker.Finish([] {
     Disconnect();
     return RESULT_OK;
@@ -215,27 +189,24 @@ QSize CKavrel_UtilityDlg::WindowSize() const {
 // Event page registers the callbacks so no event of the link is missed.
 void CKavrel_UtilityDlg::CreatePages() {
   const PageContext context{m_services, this};
-  using Factory = std::unique_ptr<CConfigPage> (*)(const PageContext&, QWidget*);
+  using Factory = std::unique_ptr<CConfigPage> (*)(const PageContext&);
   const Factory factories[] = {MakePage<CDialogConfigTab1>, MakePage<CDialogConfigTab2>,
                                MakePage<CDialogConfigTab3>, MakePage<CDialogConfigTab4>,
                                MakePage<CDialogConfigTab5>, MakePage<CDialogConfigTab6>};
-  for (size_t i = 0; i < m_configPages.size(); ++i) m_configPages[i] = factories[i](context, m_TabCtrl);
-  m_pTab7 = std::make_unique<CDialogConfigTab7>(context, m_TabCtrl);
-  for (int i = 0; i < kPageCount; ++i) m_TabCtrl->addTab(Page(i), tr(kTabCaptions[i]));
+  for (size_t i = 0; i < m_configPages.size(); ++i) m_configPages[i] = factories[i](context);
+  m_pTab7 = std::make_unique<CDialogConfigTab7>(context);
+  for (int i = 0; i < kPageCount; ++i) m_TabCtrl->addTab(&QtSurfaceOf(*Page(i)), tr(kTabCaptions[i]));
   m_TabCtrl->setCurrentIndex(0);
 }
 
 // The library's version shows at once; the controller's once the link is
 // open. Page 0 starts its refresh in either case.
 void CKavrel_UtilityDlg::StartLink() {
-  int nMajorVersion = 0;
-  int nMinorVersion = 0;
-  Get_DLL_Version(&nMajorVersion, &nMinorVersion);
-  m_strDllVersion = QString::asprintf("DLL ver : %d.%d", nMajorVersion, nMinorVersion);
-  SetStatusText(m_strDllVersion);
+  m_strDllVersion = QString::fromStdString(DllVersionText());
+  SetStatus(m_strDllVersion);
   auto report = std::make_shared<LinkReport>();
   m_services.worker.Post(
-      this, [report] { return OpenLink(*report, true); },
+      m_lifetime, [report] { return OpenLink(*report, true); },
       [this, report](int) {
         LinkOpened(*report, true);
         ConfigPage(0)->StartRefresh();
@@ -259,7 +230,7 @@ void CKavrel_UtilityDlg::LinkOpened(const LinkReport& report, bool first) {
 void CKavrel_UtilityDlg::ShowVersionLine(const LinkReport& report) {
   m_strVersionLine = m_strDllVersion + report.versions;
   m_bVersionsMissed = report.versionsMissed;
-  SetStatusText(m_strVersionLine, m_strLinkReason);
+  SetStatus(m_strVersionLine, m_strLinkReason);
 }
 
 void CKavrel_UtilityDlg::OnTimer(int id) {
@@ -290,7 +261,7 @@ void CKavrel_UtilityDlg::Probe() {
   m_bProbing = true;
   auto nMCUVersion = std::make_shared<Values>();
   m_services.worker.Post(
-      this, [nMCUVersion] { return AskItem("mcu-version")(*nMCUVersion); },
+      m_lifetime, [nMCUVersion] { return AskItem("mcu-version")(*nMCUVersion); },
       [this](int result) {
         m_bProbing = false;
         CConfigPage* page = ConfigPage(m_TabCtrl->currentIndex());
@@ -305,16 +276,16 @@ void CKavrel_UtilityDlg::Probe() {
 void CKavrel_UtilityDlg::EnterSilence() {
   m_linkState = LinkState::kSilent;
   for (const auto& page : m_configPages) page->MarkValuesStale();
-  if (StatusText().isEmpty() || StatusText() == m_strVersionLine) ShowNotice();
+  if (Status().isEmpty() || Status() == m_strVersionLine) ShowNotice();
 }
 
 // The visible page reads again what it missed or showed before the silence;
 // the other pages do when they are next selected.
 void CKavrel_UtilityDlg::LeaveSilence() {
-  const bool noticeShown = StatusText() == Notice();
+  const bool noticeShown = Status() == Notice();
   m_linkState = LinkState::kAnswering;
   m_timers->Stop(kProbeTimer);
-  if (noticeShown) SetStatusText(QString());
+  if (noticeShown) SetStatus(QString());
   if (m_bVersionsMissed) ReadVersionsAgain();
   if (CConfigPage* page = ConfigPage(m_TabCtrl->currentIndex())) page->ReadAgain();
 }
@@ -324,13 +295,13 @@ void CKavrel_UtilityDlg::LeaveSilence() {
 void CKavrel_UtilityDlg::ReadVersionsAgain() {
   auto report = std::make_shared<LinkReport>();
   m_services.worker.Post(
-      this,
+      m_lifetime,
       [report] {
         ReadVersions(*report);
         return RESULT_OK;
       },
       [this, report, shown = m_strVersionLine](int) {
-        if (StatusText().isEmpty() || StatusText() == shown) {
+        if (Status().isEmpty() || Status() == shown) {
           ShowVersionLine(*report);
         } else {
           m_strVersionLine = m_strDllVersion + report->versions;
@@ -351,14 +322,14 @@ void CKavrel_UtilityDlg::LinkLost(int result) {
   m_timers->Start(kReconnectTimer, kReconnectMs);
   auto reason = std::make_shared<std::string>();
   m_services.worker.Post(
-      this,
+      m_lifetime,
       [reason, port = m_strPort] {
         *reason = kavrel::vocabulary::DiagnosePort(port).reason;
         return RESULT_OK;
       },
       [this, reason](int) {
         if (m_linkState != LinkState::kGone) return;
-        const bool noticeShown = StatusText() == Notice();
+        const bool noticeShown = Status() == Notice();
         m_goneReason = *reason;
         if (noticeShown) ShowNotice();
       });
@@ -391,7 +362,7 @@ void CKavrel_UtilityDlg::Reconnect() {
   m_bReconnecting = true;
   auto report = std::make_shared<LinkReport>();
   m_services.worker.Post(
-      this,
+      m_lifetime,
       [report] {
         Disconnect();
         return OpenLink(*report, false);
@@ -404,7 +375,7 @@ void CKavrel_UtilityDlg::Reconnect() {
       });
 }
 
-QWidget* CKavrel_UtilityDlg::Page(int index) const {
+kavrel::ui::Page* CKavrel_UtilityDlg::Page(int index) const {
   if (index == kEventPage) return m_pTab7.get();
   return ConfigPage(index);
 }
@@ -415,7 +386,13 @@ CConfigPage* CKavrel_UtilityDlg::ConfigPage(int index) const {
 }
 
 // While the controller is silent or gone, an emptied status line says so.
-void CKavrel_UtilityDlg::SetStatusText(const QString& text, const QString& reason) {
+void CKavrel_UtilityDlg::SetStatusText(const std::string& text, const std::string& reason) {
+  SetStatus(QString::fromStdString(text), QString::fromStdString(reason));
+}
+
+std::string CKavrel_UtilityDlg::StatusText() const { return Status().toStdString(); }
+
+void CKavrel_UtilityDlg::SetStatus(const QString& text, const QString& reason) {
   if (text.isEmpty() && m_linkState != LinkState::kAnswering) {
     ShowNotice();
     return;
@@ -430,7 +407,7 @@ void CKavrel_UtilityDlg::ShowStatus(const QString& text, const QString& reason) 
   m_ReasonLine->setCursorPosition(0);
 }
 
-QString CKavrel_UtilityDlg::StatusText() const { return m_StatusLine->text(); }
+QString CKavrel_UtilityDlg::Status() const { return m_StatusLine->text(); }
 
 // Settings refused on kavreld's read-only socket are kavreld's refusals; a
 // lost link is named after the port's diagnosis.
@@ -447,13 +424,13 @@ void CKavrel_UtilityDlg::OnRefresh() {
 // The tab control has already shown the selected page; every page but the
 // selected one is hidden, and a configuration page starts its refresh.
 void CKavrel_UtilityDlg::OnTabChanged() {
-  SetStatusText(QString());
+  SetStatus(QString());
   int selected = m_TabCtrl->currentIndex();
   if (selected < 0 || selected >= kPageCount) {
     selected = 0;
     m_TabCtrl->setCurrentIndex(selected);
   }
-  for (int i = 0; i < kPageCount; ++i) Page(i)->setVisible(i == selected);
+  for (int i = 0; i < kPageCount; ++i) QtSurfaceOf(*Page(i)).setVisible(i == selected);
   CConfigPage* page = ConfigPage(selected);
   if (!page) return;
   page->StartRefresh();
@@ -467,38 +444,20 @@ void CKavrel_UtilityDlg::OnClick(int button, const std::function<void(std::funct
   });
 }
 
+ButtonTargets CKavrel_UtilityDlg::Targets() {
+  return {[this](const std::string& text, const std::string& reason) {
+            MessageBox(QString::fromStdString(text), QString::fromStdString(reason));
+          },
+          [this](const std::string& text, const std::string& reason) { SetStatusText(text, reason); },
+          [this](int index) { return ConfigPage(index); }, [this] { return m_TabCtrl->currentIndex(); }};
+}
+
 void CKavrel_UtilityDlg::OnLoadDefault(std::function<void()> done) {
-  m_services.worker.Post(
-      this, [] { return SetLoadDefault(); },
-      [this, done = std::move(done)](int result) {
-        done();
-        if (result != RESULT_OK) {
-          MessageBox(QStringLiteral("Load default failed!!!"),
-                     QString::fromStdString(kavrel::vocabulary::DescribeResult(result)));
-          return;
-        }
-        MessageBox(QStringLiteral("Load default success."));
-        for (int index : kRearmedPages) ConfigPage(index)->Rearm();
-        const int selected = m_TabCtrl->currentIndex();
-        for (int index : kRearmedPages) {
-          if (index == selected) ConfigPage(index)->StartRefresh();
-        }
-      });
+  RunLoadDefault(m_services, m_lifetime, Targets(), std::move(done));
 }
 
 void CKavrel_UtilityDlg::OnSave(std::function<void()> done) {
-  m_services.console.Clear();
-  m_services.worker.Post(
-      this, [] { return SetFlashUpdate(); },
-      [this, done = std::move(done)](int result) {
-        done();
-        if (result == RESULT_OK) {
-          SetStatusText(QStringLiteral("Update Flash Success."));
-        } else {
-          SetStatusText(QStringLiteral("Update Flash Failed!!!"),
-                        QString::fromStdString(kavrel::vocabulary::DescribeResult(result)));
-        }
-      });
+  RunSave(m_services, m_lifetime, Targets(), std::move(done));
 }
 
 void CKavrel_UtilityDlg::OnAbout() {
@@ -529,5 +488,5 @@ bool CKavrel_UtilityDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CKavrel_UtilityDlg::MessageBox(const QString& text, const QString& reason) {
-  m_services.modals.MessageBox(this, text, reason);
+  m_services.modals.MessageBox(this, text.toStdString(), reason.toStdString());
 }

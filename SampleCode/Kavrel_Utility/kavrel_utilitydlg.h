@@ -14,6 +14,7 @@
 #include <string>
 
 #include "controls.h"
+#include "main_window_logic.h"
 #include "services.h"
 #include "status_line.h"
 
@@ -22,6 +23,9 @@ class QTabWidget;
 class CConfigPage;
 struct LinkReport;
 class CDialogConfigTab7;
+namespace kavrel::ui {
+class Page;
+}
 
 class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   Q_OBJECT
@@ -46,8 +50,8 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   // Closes the controller link.
   ~CKavrel_UtilityDlg() override;
 
-  void SetStatusText(const QString& text, const QString& reason = QString()) override;
-  QString StatusText() const override;
+  void SetStatusText(const std::string& text, const std::string& reason = std::string()) override;
+  std::string StatusText() const override;
   std::string Explain(int result) const override;
   bool LinkUp() const { return m_bLinkUp; }
   LinkState Link() const { return m_linkState; }
@@ -56,7 +60,7 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   void OnRefresh();
 
   QWidget* Control(int id) const { return m_controls.Find(id); }
-  QWidget* Page(int index) const;
+  kavrel::ui::Page* Page(int index) const;
   CConfigPage* ConfigPage(int index) const;
   CDialogConfigTab7* EventPage() const { return m_pTab7.get(); }
 
@@ -76,6 +80,8 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   void StartLink();
   void LinkOpened(const LinkReport& report, bool first);
   void ShowVersionLine(const LinkReport& report);
+  void SetStatus(const QString& text, const QString& reason = QString());
+  QString Status() const;
   void ShowStatus(const QString& text, const QString& reason);
   void OnTimer(int id);
   void OnCallCompleted(int result);
@@ -93,11 +99,13 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   void OnTabChanged();
   void OnLoadDefault(std::function<void()> done);
   void OnSave(std::function<void()> done);
+  kavrel::ui::ButtonTargets Targets();
   void MessageBox(const QString& text, const QString& reason = QString());
   // Runs work unless the button's previous work is still under way.
   void OnClick(int button, const std::function<void(std::function<void()> done)>& work);
 
   const kavrel::ui::Services& m_services;
+  std::shared_ptr<void> m_lifetime = std::make_shared<char>();
   std::unique_ptr<kavrel::ui::Timers> m_timers;
   QString m_strDllVersion;
   QString m_strVersionLine;

@@ -5,6 +5,6 @@
 
 namespace kavrel::ui {
 
-QString PoeLinkStatusText(int status) { return From(vocabulary::formats::kPoeLink)(status); }
+std::string PoeLinkStatusText(int status) { return From(vocabulary::formats::kPoeLink)(status); }
 
 }  // namespace kavrel::ui

@@ -3,11 +3,11 @@
 // then the classification result.
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace kavrel::ui {
 
 // Bits 0-2 detection, bits 4-6 classification; bits 3 and 7 are ignored.
-QString PoeLinkStatusText(int status);
+std::string PoeLinkStatusText(int status);
 
 }  // namespace kavrel::ui

@@ -9,31 +9,27 @@ const char* const kUndefined = "Undefined";
 const char* const kReadFailed = "?";
 
 ValueText From(const vocab::Format& format) {
-  return [&format](int value) { return QString::fromStdString(vocab::Render(format, value)); };
+  return [&format](int value) { return vocab::Render(format, value); };
 }
 
-QStringList Items(const vocab::Format& format) {
-  QStringList items;
-  for (const char* text : format.texts) items << QString::fromUtf8(text);
+TextList Items(const vocab::Format& format) { return TextList(format.texts.begin(), format.texts.end()); }
+
+TextList NumberItems(int first, int last) {
+  TextList items;
+  for (int n = first; n <= last; ++n) items.push_back(std::to_string(n));
   return items;
 }
 
-QStringList NumberItems(int first, int last) {
-  QStringList items;
-  for (int n = first; n <= last; ++n) items << QString::number(n);
-  return items;
-}
-
-ValueText Table(QStringList texts) {
+ValueText Table(TextList texts) {
   return [texts = std::move(texts)](int value) {
-    if (value < 0 || value >= texts.size()) return QString::fromLatin1(kUndefined);
-    return texts[value];
+    if (value < 0 || value >= static_cast<int>(texts.size())) return std::string(kUndefined);
+    return texts[static_cast<size_t>(value)];
   };
 }
 
 ValueText Format(const char* format) {
   return [format](int value) {
-    return QString::fromStdString(vocab::Render(vocab::Format{vocab::Format::kNumber, {}, {}, format}, value));
+    return vocab::Render(vocab::Format{vocab::Format::kNumber, {}, {}, format}, value);
   };
 }
 

@@ -3,15 +3,17 @@
 // the texts themselves are the shared vocabulary's (value_formats.h).
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "value_formats.h"
 
 namespace kavrel::ui {
 
-using ValueText = std::function<QString(int value)>;
+// Texts are UTF-8.
+using ValueText = std::function<std::string(int value)>;
+using TextList = std::vector<std::string>;
 
 // Shown for a value outside a field's table, negative values included.
 extern const char* const kUndefined;
@@ -21,12 +23,12 @@ extern const char* const kReadFailed;
 // The value's text in one of the vocabulary's formats.
 ValueText From(const vocabulary::Format& format);
 // A table format's texts, as a selector's items.
-QStringList Items(const vocabulary::Format& format);
+TextList Items(const vocabulary::Format& format);
 // The numbers first..last as a selector's items.
-QStringList NumberItems(int first, int last);
+TextList NumberItems(int first, int last);
 
 // The text at the value's position; "Undefined" for any other value.
-ValueText Table(QStringList texts);
+ValueText Table(TextList texts);
 // A printf format with one int, such as "%d Sec" or "KRL4N%02d".
 ValueText Format(const char* format);
 

@@ -73,7 +73,7 @@ class BatteryPageTest : public PageTest<CDialogConfigTab5> {
   std::set<int> ShownEventControls() const {
     std::set<int> shown;
     for (int id : std::initializer_list<int>{C::kLowBackupBattery, C::kUnderTemperature, C::kOverTemperature, C::kVinLost, kClear}) {
-      if (!page->Control(id)->isHidden()) shown.insert(id);
+      if (!Control(*page, id)->isHidden()) shown.insert(id);
     }
     return shown;
   }
@@ -85,7 +85,7 @@ TEST_F(BatteryPageTest, StartsWithSelectorsWithoutAChoiceAndTheRedEventTextsHidd
       {C::kMdo2Selector, {"Low", "High"}},
       {C::kDelaySelector, {"5 Mins", "10 Mins", "15 Mins", "20 Mins", "30 Mins", "45 Mins"}}};
   for (const auto& [id, items] : selectors) {
-    auto* selector = page->ControlAs<QComboBox>(id);
+    auto* selector = ControlAs<QComboBox>(*page, id);
     QStringList texts;
     for (int i = 0; i < selector->count(); ++i) texts << selector->itemText(i);
     EXPECT_EQ(texts, items) << id;
@@ -96,14 +96,14 @@ TEST_F(BatteryPageTest, StartsWithSelectorsWithoutAChoiceAndTheRedEventTextsHidd
                                                 {C::kUnderTemperature, "Under Temperature"},
                                                 {C::kVinLost, "Vin Lost"}};
   for (const auto& [field, text] : events) {
-    EXPECT_EQ(page->Text(field), QString::fromLatin1(text));
-    EXPECT_EQ(page->Control(field)->palette().color(QPalette::Text), QColor(255, 0, 0)) << field;
+    EXPECT_EQ(TextOf(*page, field), QString::fromLatin1(text));
+    EXPECT_EQ(Control(*page, field)->palette().color(QPalette::Text), QColor(255, 0, 0)) << field;
   }
-  EXPECT_NE(page->Control(C::kMcuVersion)->palette().color(QPalette::Text), QColor(255, 0, 0));
-  EXPECT_EQ(page->Text(kClear), QStringLiteral("Clear"));
+  EXPECT_NE(Control(*page, C::kMcuVersion)->palette().color(QPalette::Text), QColor(255, 0, 0));
+  EXPECT_EQ(TextOf(*page, kClear), QStringLiteral("Clear"));
   EXPECT_TRUE(ShownEventControls().empty());
-  EXPECT_EQ(page->ControlAs<QLineEdit>(C::kThreshold)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-  for (int field : kFields) EXPECT_EQ(page->Text(field), QString()) << field;
+  EXPECT_EQ(ControlAs<QLineEdit>(*page, C::kThreshold)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  for (int field : kFields) EXPECT_EQ(TextOf(*page, field), QString()) << field;
 }
 
 TEST_F(BatteryPageTest, FirstSelectionProbesThenReadsThirteenValuesOnceAndStartsPolling) {
@@ -140,7 +140,7 @@ TEST_F(BatteryPageTest, AbsentModuleShowsNotAvailableAndIsNotAskedAgain) {
   EXPECT_EQ(page->FirstShow(), 1u);
   EXPECT_TRUE(Timers().Starts().empty());
   for (int field : kFields)
-    EXPECT_EQ(page->Text(field), field == C::kBatteryStatus ? QStringLiteral("N/A") : QString()) << field;
+    EXPECT_EQ(TextOf(*page, field), field == C::kBatteryStatus ? QStringLiteral("N/A") : QString()) << field;
 
   line.Command("battery attach");
   StartRefresh();
@@ -148,7 +148,7 @@ TEST_F(BatteryPageTest, AbsentModuleShowsNotAvailableAndIsNotAskedAgain) {
   EXPECT_TRUE(Timers().Starts().empty());
 
   Click(C::kBatteryUpdate);
-  EXPECT_EQ(page->Text(C::kBatteryStatus), QStringLiteral("Charge Finish."));
+  EXPECT_EQ(TextOf(*page, C::kBatteryStatus), QStringLiteral("Charge Finish."));
 }
 
 class ValueTextTest : public BatteryPageTest, public ::testing::WithParamInterface<RefreshCase> {};
@@ -184,7 +184,7 @@ class PaintProbe : public QObject {
  public:
   PaintProbe(const ui::Page& page, int watched, std::vector<int> fields)
       : page_(page), fields_(std::move(fields)) {
-    page.Control(watched)->installEventFilter(this);
+    Control(page, watched)->installEventFilter(this);
   }
   std::optional<std::map<int, QString>> atFirstPaint;
 
@@ -192,7 +192,7 @@ class PaintProbe : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && !atFirstPaint) {
       atFirstPaint.emplace();
-      for (int field : fields_) (*atFirstPaint)[field] = page_.Text(field);
+      for (int field : fields_) (*atFirstPaint)[field] = TextOf(page_, field);
     }
     return QObject::eventFilter(watched, event);
   }
@@ -216,7 +216,7 @@ class GroupUpdateTest : public BatteryPageTest, public ::testing::WithParamInter
 TEST_P(GroupUpdateTest, EmptiesPaintsThenRereadsTheGroupWithPauses) {
   const UpdateCase& c = GetParam();
   line.Command("set bat-delay 2");
-  page->show();
+  Widget(*page).show();
   MarkUnwritten(kFields);
   status.text = QStringLiteral("before");
   QApplication::processEvents();
@@ -230,7 +230,7 @@ TEST_P(GroupUpdateTest, EmptiesPaintsThenRereadsTheGroupWithPauses) {
     const bool emptied = std::find(c.emptied.begin(), c.emptied.end(), field) != c.emptied.end();
     EXPECT_EQ(probe.atFirstPaint->at(field), emptied ? QString() : kUnwritten) << field;
     auto refilled = c.refilled.find(field);
-    EXPECT_EQ(page->Text(field), refilled == c.refilled.end() ? kUnwritten : refilled->second) << field;
+    EXPECT_EQ(TextOf(*page, field), refilled == c.refilled.end() ? kUnwritten : refilled->second) << field;
   }
   EXPECT_EQ(line.Requests(), requests + 6);
   EXPECT_EQ(fakes.clock.Sleeps(), (std::vector<int>{50, 50, 50, 50, 50}));
@@ -312,7 +312,7 @@ class ThreadProbe : public QObject {
  public:
   explicit ThreadProbe(const ui::Page& page) {
     for (int id : std::initializer_list<int>{C::kLowBackupBattery, C::kUnderTemperature, C::kOverTemperature, C::kVinLost, kClear})
-      page.Control(id)->installEventFilter(this);
+      Control(page, id)->installEventFilter(this);
   }
   std::vector<QThread*> threads;
 
@@ -340,13 +340,13 @@ TEST_P(BatteryEventTest, EventsOnAHiddenPageShowWhenItIsSelectedUntilCleared) {
 
   for (int event : GetParam().events) {
     line.Command("notify battery " + std::to_string(event));
-    ASSERT_TRUE(WaitUntil([&] { return !page->Control(kClear)->isHidden(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Control(*page, kClear)->isHidden(); }));
   }
   ASSERT_TRUE(WaitUntil([&] { return ShownEventControls() == GetParam().shown; }));
-  EXPECT_FALSE(page->isVisible());
+  EXPECT_FALSE(Widget(*page).isVisible());
 
-  page->show();
-  for (int id : GetParam().shown) EXPECT_TRUE(page->Control(id)->isVisible()) << id;
+  Widget(*page).show();
+  for (int id : GetParam().shown) EXPECT_TRUE(Control(*page, id)->isVisible()) << id;
 
   Click(kClear);
   EXPECT_TRUE(ShownEventControls().empty());
@@ -382,20 +382,20 @@ TEST_F(BatteryPageTest, EventsAfterThePageIsGoneTouchNothingAndReachTheNextPage)
   page.reset();
   QApplication::processEvents();
 
-  page = std::make_unique<CDialogConfigTab5>(ui::PageContext{fakes.services, &status}, nullptr);
+  page = std::make_unique<CDialogConfigTab5>(ui::PageContext{fakes.services, &status});
   line.Command("notify battery 2");
   EXPECT_TRUE(
-      WaitUntil([&] { return !page->Control(C::kOverTemperature)->isHidden() && !page->Control(kClear)->isHidden(); }));
+      WaitUntil([&] { return !Control(*page, C::kOverTemperature)->isHidden() && !Control(*page, kClear)->isHidden(); }));
 }
 
 TEST_F(BatteryPageTest, PollingRotatesTheSixValuesWhileVisibleAndResumesInPhase) {
   RunSequence();
-  page->show();
+  Widget(*page).show();
   // Hidden after the second tick, shown again for the others.
   const bool visible[] = {true, true, false, false, true, true, true, true, true};
   size_t next = 0;
   for (bool shown : visible) {
-    page->setVisible(shown);
+    Widget(*page).setVisible(shown);
     MarkUnwritten(kFields);
     const size_t requests = line.Requests();
 
@@ -405,7 +405,7 @@ TEST_F(BatteryPageTest, PollingRotatesTheSixValuesWhileVisibleAndResumesInPhase)
     EXPECT_EQ(line.Requests(), requests + (shown ? 1 : 0));
     for (int field : kFields) {
       const bool read = shown && field == kPolledFields[next % std::size(kPolledFields)];
-      EXPECT_EQ(page->Text(field) != kUnwritten, read) << field;
+      EXPECT_EQ(TextOf(*page, field) != kUnwritten, read) << field;
     }
     if (shown) ++next;
   }
@@ -413,8 +413,8 @@ TEST_F(BatteryPageTest, PollingRotatesTheSixValuesWhileVisibleAndResumesInPhase)
 
 TEST_F(BatteryPageTest, CountDownAndChargeMoveOnScreen) {
   RunSequence();
-  page->show();
-  const QString before = page->Text(C::kDelayCounting);
+  Widget(*page).show();
+  const QString before = TextOf(*page, C::kDelayCounting);
   line.Command("set bat-ignition 0");
   line.Command("set bat-capacity 90");
   line.Command("advance 100");
@@ -423,23 +423,23 @@ TEST_F(BatteryPageTest, CountDownAndChargeMoveOnScreen) {
   for (int tick = 0; tick < 6; ++tick) ASSERT_TRUE(Timers().Fire(2));
 
   const std::string latest = line.Command("get bat-delay-remaining");
-  EXPECT_NE(page->Text(C::kDelayCounting), before);
-  EXPECT_TRUE(page->Text(C::kDelayCounting) == QString::fromStdString(earliest) + " Sec" ||
-              page->Text(C::kDelayCounting) == QString::fromStdString(latest) + " Sec")
-      << page->Text(C::kDelayCounting).toStdString();
-  EXPECT_EQ(page->Text(C::kCapacity), QStringLiteral("90 %"));
+  EXPECT_NE(TextOf(*page, C::kDelayCounting), before);
+  EXPECT_TRUE(TextOf(*page, C::kDelayCounting) == QString::fromStdString(earliest) + " Sec" ||
+              TextOf(*page, C::kDelayCounting) == QString::fromStdString(latest) + " Sec")
+      << TextOf(*page, C::kDelayCounting).toStdString();
+  EXPECT_EQ(TextOf(*page, C::kCapacity), QStringLiteral("90 %"));
 }
 
 // While paused, each probe is one read of the rotation; the page need not be
 // shown again for the polling to come back.
 TEST_F(BatteryPageTest, AFailedPollPausesPollingUntilAProbeFindsTheModuleAgain) {
   RunSequence();
-  page->show();
+  Widget(*page).show();
   line.Command("battery detach");
   const size_t requests = line.Requests();
 
   ASSERT_TRUE(Timers().Fire(2));
-  EXPECT_EQ(page->Text(C::kInputVoltage), QStringLiteral("?"));
+  EXPECT_EQ(TextOf(*page, C::kInputVoltage), QStringLiteral("?"));
   EXPECT_TRUE(page->PollingPaused());
   EXPECT_EQ(Timers().Period(2), CConfigPage::kProbeMs);
   ASSERT_TRUE(Timers().Fire(2));
@@ -451,7 +451,7 @@ TEST_F(BatteryPageTest, AFailedPollPausesPollingUntilAProbeFindsTheModuleAgain) 
   EXPECT_EQ(line.Requests(), requests + 3);
   EXPECT_FALSE(page->PollingPaused());
   EXPECT_EQ(Timers().Period(2), 500);
-  EXPECT_EQ(page->Text(C::kBatteryVoltage), QStringLiteral("8.3 V"));
+  EXPECT_EQ(TextOf(*page, C::kBatteryVoltage), QStringLiteral("8.3 V"));
 }
 
 }  // namespace

@@ -33,11 +33,11 @@ inline const QString kUnwritten = QStringLiteral("-");
 
 // The status line of a page that has no main window.
 struct RecordingStatus : ui::StatusLine {
-  void SetStatusText(const QString& message, const QString& why) override {
-    text = message;
-    reason = why;
+  void SetStatusText(const std::string& message, const std::string& why) override {
+    text = QString::fromStdString(message);
+    reason = QString::fromStdString(why);
   }
-  QString StatusText() const override { return text; }
+  std::string StatusText() const override { return text.toStdString(); }
   QString text = QStringLiteral("unchanged");
   QString reason;
 };
@@ -88,7 +88,7 @@ class PageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(Connect(), RESULT_OK);
-    page = std::make_unique<PageClass>(ui::PageContext{fakes.services, &status}, nullptr);
+    page = std::make_unique<PageClass>(ui::PageContext{fakes.services, &status});
   }
   void TearDown() override {
     fakes.Settle();
@@ -102,26 +102,26 @@ class PageTest : public ::testing::Test {
     page->StartRefresh();
     fakes.Settle();
   }
-  QString Text(int id) const { return page->Text(id); }
+  QString Text(int id) const { return TextOf(*page, id); }
   // As the person chooses: the selector keeps the item from then on.
   void Select(int selector, int index) {
-    auto* combo = page->template ControlAs<QComboBox>(selector);
+    auto* combo = ControlAs<QComboBox>(*page, selector);
     combo->setCurrentIndex(index);
     emit combo->activated(index);
   }
   QStringList Items(int selector) const {
-    auto* combo = page->template ControlAs<QComboBox>(selector);
+    auto* combo = ControlAs<QComboBox>(*page, selector);
     QStringList items;
     for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
     return items;
   }
   // Clicks and waits until the button's library calls have come back.
   void Click(int button) {
-    page->template ControlAs<QPushButton>(button)->click();
+    ControlAs<QPushButton>(*page, button)->click();
     fakes.Settle();
   }
   void MarkUnwritten(const std::vector<int>& fields) {
-    for (int field : fields) page->SetText(field, kUnwritten);
+    for (int field : fields) page->SetText(field, kUnwritten.toStdString());
   }
   void Commands(const std::vector<std::string>& commands) {
     for (const std::string& command : commands) line.Command(command);
@@ -229,9 +229,9 @@ inline void RunLoadDefaultCase(const LoadDefaultCase& c, const std::function<voi
   for (const std::string& command : c.commands) line.Command(command);
   WindowOnTab window(fakes, c.tab);
   CConfigPage& page = window.page();
-  for (const auto& [field, text] : c.before) EXPECT_EQ(page.Text(field), QString::fromUtf8(text)) << field;
+  for (const auto& [field, text] : c.before) EXPECT_EQ(TextOf(page, field), QString::fromUtf8(text)) << field;
   for (const auto& [selector, index] : c.selections) {
-    auto* combo = page.ControlAs<QComboBox>(selector);
+    auto* combo = ControlAs<QComboBox>(page, selector);
     combo->setCurrentIndex(index);
     emit combo->activated(index);
   }
@@ -239,7 +239,7 @@ inline void RunLoadDefaultCase(const LoadDefaultCase& c, const std::function<voi
   window.LoadDefault();
 
   EXPECT_EQ(fakes.modals.messages, std::vector<QString>{QStringLiteral("Load default success.")});
-  for (const auto& [field, text] : c.after) EXPECT_EQ(page.Text(field), QString::fromUtf8(text)) << field;
+  for (const auto& [field, text] : c.after) EXPECT_EQ(TextOf(page, field), QString::fromUtf8(text)) << field;
   for (const auto& [selector, index] : c.selections) EXPECT_EQ(page.SelectedIndex(selector), index) << selector;
   if (more) more(page);
 }

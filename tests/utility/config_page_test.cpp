@@ -25,13 +25,11 @@ using namespace ui;
 enum : int { kReadWakeOnLan, kReadSim2, kReadFrequency, kReadVoltage, kReadWatchdog };
 
 class PatternPage : public CConfigPage {
-  Q_OBJECT
-
  public:
-  PatternPage(const PageContext& context, int* actions) : CConfigPage(context, nullptr), actions_(actions) {
+  PatternPage(const PageContext& context, int* actions) : CConfigPage(context), actions_(actions) {
     const ValueText enable = Table({"Disable", "Enable"});
-    QStringList timeouts;
-    for (int n = 3; n <= 255; ++n) timeouts << QString::number(n);
+    TextList timeouts;
+    for (int n = 3; n <= 255; ++n) timeouts.push_back(std::to_string(n));
 
     PageTables tables;
     tables.layout = {
@@ -95,16 +93,16 @@ class ConfigPageTest : public ::testing::Test {
 
   FakeTimers& Timers() { return fakes.timers.Of(&page); }
   void ClearFields() {
-    for (int field : kFields) page.SetText(field, QStringLiteral("-"));
+    for (int field : kFields) page.SetText(field, "-");
   }
   // As the person chooses.
   void Select(int selector, int index) {
-    auto* combo = page.ControlAs<QComboBox>(selector);
+    auto* combo = ControlAs<QComboBox>(page, selector);
     combo->setCurrentIndex(index);
     emit combo->activated(index);
   }
   void Click(int button) {
-    page.ControlAs<QPushButton>(button)->click();
+    ControlAs<QPushButton>(page, button)->click();
     fakes.Settle();
   }
   void Read(int read) {
@@ -115,11 +113,11 @@ class ConfigPageTest : public ::testing::Test {
   ControllerLine line;
   FakeServices fakes;
   struct Status : StatusLine {
-    void SetStatusText(const QString& message, const QString& why) override {
-      text = message;
-      reason = why;
+    void SetStatusText(const std::string& message, const std::string& why) override {
+      text = QString::fromStdString(message);
+      reason = QString::fromStdString(why);
     }
-    QString StatusText() const override { return text; }
+    std::string StatusText() const override { return text.toStdString(); }
     QString text = QStringLiteral("unchanged");
     QString reason;
   } status;
@@ -141,7 +139,7 @@ TEST_F(ConfigPageTest, RefreshRunsOneReadPerTimerEventOnceUntilRearmed) {
   }
   const std::map<int, QString> expected = {{2001, "Disable"}, {2002, "SIM Card 1"}, {2003, "50 Hz"},
                                            {2004, "12.3 V"},  {2005, "Disable"},    {2006, "60 Sec"}};
-  for (const auto& [field, text] : expected) EXPECT_EQ(page.Text(field), text) << field;
+  for (const auto& [field, text] : expected) EXPECT_EQ(TextOf(page, field), text) << field;
   EXPECT_EQ(Timers().Starts().size(), 5u);
 
   page.Rearm();
@@ -170,7 +168,7 @@ TEST_P(ReadTextTest, WritesOnlyItsOwnFields) {
 
   for (int field : kFields) {
     auto found = GetParam().fields.find(field);
-    EXPECT_EQ(page.Text(field), found == GetParam().fields.end() ? QStringLiteral("-") : QString(found->second))
+    EXPECT_EQ(TextOf(page, field), found == GetParam().fields.end() ? QStringLiteral("-") : QString(found->second))
         << field;
   }
 }
@@ -217,7 +215,7 @@ TEST_P(SettingTest, ReportsAndRereadsAfterSuccessOnly) {
   EXPECT_EQ(line.Requests(), requests + c.requests);
   for (int field : kFields) {
     auto found = c.fields.find(field);
-    EXPECT_EQ(page.Text(field), found == c.fields.end() ? QStringLiteral("-") : QString(found->second)) << field;
+    EXPECT_EQ(TextOf(page, field), found == c.fields.end() ? QStringLiteral("-") : QString(found->second)) << field;
   }
   if (c.simulatorItem.first) {
     EXPECT_EQ(line.Command(std::string("get ") + c.simulatorItem.first), c.simulatorItem.second);
@@ -248,7 +246,7 @@ TEST_F(ConfigPageTest, ReadAndActionButtonsWriteNoStatus) {
   Click(4005);
   Click(4006);
 
-  EXPECT_EQ(page.Text(2003), QStringLiteral("61 Hz"));
+  EXPECT_EQ(TextOf(page, 2003), QStringLiteral("61 Hz"));
   EXPECT_EQ(actions, 1);
   EXPECT_EQ(status.text, QStringLiteral("unchanged"));
 }
@@ -258,20 +256,20 @@ TEST_F(ConfigPageTest, PollingReadsOnlyWhileVisibleAndKeepsRunning) {
   EXPECT_EQ(Timers().Period(2), 400);
 
   for (bool visible : {false, true, false}) {
-    page.setVisible(visible);
+    Widget(page).setVisible(visible);
     const size_t requests = line.Requests();
     ASSERT_TRUE(Timers().Fire(2));
     EXPECT_EQ(line.Requests(), requests + (visible ? 1 : 0));
     EXPECT_EQ(Timers().Period(2), 200);
   }
-  EXPECT_EQ(page.Text(2004), QStringLiteral("12.3 V"));
+  EXPECT_EQ(TextOf(page, 2004), QStringLiteral("12.3 V"));
 }
 
 // A silent controller pauses the polling (the main window says why); a probe
 // every few seconds goes on with the phases, and the first that succeeds
 // resumes.
 TEST_F(ConfigPageTest, FailedPollPausesAndAProbeResumesIt) {
-  page.show();
+  Widget(page).show();
   page.StartPolling(400);
   ClearFields();
   line.Command("fault silent always");
@@ -279,7 +277,7 @@ TEST_F(ConfigPageTest, FailedPollPausesAndAProbeResumesIt) {
   ASSERT_TRUE(Timers().Fire(2));  // phase 0: voltage
   EXPECT_TRUE(page.PollingPaused());
   EXPECT_EQ(Timers().Period(2), CConfigPage::kProbeMs);
-  EXPECT_EQ(page.Text(2004), QStringLiteral("?"));
+  EXPECT_EQ(TextOf(page, 2004), QStringLiteral("?"));
 
   const size_t requests = line.Requests();
   ASSERT_TRUE(Timers().Fire(2));  // phase 1: the first read fails, the second still runs
@@ -291,12 +289,12 @@ TEST_F(ConfigPageTest, FailedPollPausesAndAProbeResumesIt) {
   EXPECT_FALSE(page.PollingPaused());
   EXPECT_EQ(status.text, QStringLiteral("unchanged"));
   EXPECT_EQ(Timers().Period(2), 200);
-  EXPECT_EQ(page.Text(2004), QStringLiteral("12.3 V"));
+  EXPECT_EQ(TextOf(page, 2004), QStringLiteral("12.3 V"));
 }
 
 TEST_F(ConfigPageTest, ResumingLeavesTheMessageOfASettingInPlace) {
   Select(3001, 1);
-  page.show();
+  Widget(page).show();
   page.StartPolling(400);
   line.Command("fault silent count 1");
   ASSERT_TRUE(Timers().Fire(2));
@@ -315,7 +313,7 @@ TEST_F(ConfigPageTest, ReadSeriesPausesBetweenCallsOnTheControllerThread) {
 
   EXPECT_EQ(line.Requests(), requests + 3);
   EXPECT_EQ(fakes.clock.Sleeps(), (std::vector<int>{50, 50}));
-  EXPECT_EQ(page.Text(2003), QStringLiteral("50 Hz"));
+  EXPECT_EQ(TextOf(page, 2003), QStringLiteral("50 Hz"));
 }
 
 // Each selector takes the item of the first good read of its value, then keeps
@@ -332,7 +330,7 @@ TEST_F(ConfigPageTest, SelectorsStartFromTheFirstGoodReadThenKeepTheirItem) {
 
   line.Command("set wake-on-lan 0");
   Read(kReadWakeOnLan);
-  EXPECT_EQ(page.Text(2001), QStringLiteral("Disable"));
+  EXPECT_EQ(TextOf(page, 2001), QStringLiteral("Disable"));
   EXPECT_EQ(page.SelectedIndex(3001), 1);
 
   Select(3002, 1);
@@ -361,7 +359,7 @@ TEST_F(ConfigPageTest, FailedSettingSaysWhyBesideItsMessage) {
     EXPECT_EQ(status.text, QStringLiteral("Set Wake On Lan Failed!!!")) << c.fault;
     EXPECT_EQ(status.reason, QString::fromLatin1(c.reason)) << c.fault;
   }
-  EXPECT_FALSE(page.Control(4004)->isEnabled());  // no item selected
+  EXPECT_FALSE(Control(page, 4004)->isEnabled());  // no item selected
 }
 
 // The second click comes while the first one's call waits for a slow reply.
@@ -370,8 +368,8 @@ TEST_F(ConfigPageTest, AButtonWithWorkUnderWayDoesNotQueueItAgain) {
   Select(3001, 0);
   const size_t requests = line.Requests();
 
-  page.ControlAs<QPushButton>(4001)->click();
-  page.ControlAs<QPushButton>(4001)->click();
+  ControlAs<QPushButton>(page, 4001)->click();
+  ControlAs<QPushButton>(page, 4001)->click();
   fakes.Settle();
 
   EXPECT_EQ(line.Requests(), requests + 2);  // one setting, one read back
@@ -380,24 +378,24 @@ TEST_F(ConfigPageTest, AButtonWithWorkUnderWayDoesNotQueueItAgain) {
 }
 
 TEST_F(ConfigPageTest, ControlsAreNamedByNumberAndKeepTheirPlaceWhenHidden) {
-  auto* field = page.findChild<QLineEdit*>(QStringLiteral("control2001"));
-  ASSERT_EQ(field, page.Control(2001));
+  auto* field = Widget(page).findChild<QLineEdit*>(QStringLiteral("control2001"));
+  ASSERT_EQ(field, Control(page, 2001));
   EXPECT_TRUE(field->isReadOnly());
-  auto* timeouts = page.ControlAs<QComboBox>(3003);
+  auto* timeouts = ControlAs<QComboBox>(page, 3003);
   EXPECT_EQ(timeouts->count(), 253);
   EXPECT_EQ(timeouts->itemText(252), QStringLiteral("255"));
   EXPECT_EQ(page.SelectedIndex(3001), -1);  // set by a read
   EXPECT_EQ(page.SelectedIndex(3004), -1);
   EXPECT_EQ(page.SelectedIndex(2001), -1);
 
-  page.show();
+  Widget(page).show();
   QApplication::processEvents();
-  const QRect below = page.Control(2002)->geometry();
+  const QRect below = Control(page, 2002)->geometry();
   for (int id : {2001, 3001, 4001}) page.ShowControl(id, false);
   QApplication::processEvents();
 
-  EXPECT_FALSE(page.Control(2001)->isVisible());
-  EXPECT_EQ(page.Control(2002)->geometry(), below);
+  EXPECT_FALSE(Control(page, 2001)->isVisible());
+  EXPECT_EQ(Control(page, 2002)->geometry(), below);
 }
 
 struct TextCase {
@@ -416,7 +414,7 @@ TEST(ValueTextTest, TablesFormatsAndUnits) {
       {From(millivolts), 12345, "12.3 V"},     {From(letter), 0, "A"},
       {From(letter), 2, "C"},
   };
-  for (const TextCase& c : cases) EXPECT_EQ(c.text(c.value), QString::fromLatin1(c.expected)) << c.expected;
+  for (const TextCase& c : cases) EXPECT_EQ(c.text(c.value), c.expected) << c.expected;
 }
 
 // A page that names what the catalogue does not hold is not built at all,
@@ -438,5 +436,3 @@ TEST(CatalogueReadTest, AMistakenNameStopsThePageBeingBuilt) {
 
 }  // namespace
 }  // namespace kavrel::test
-
-#include "config_page_test.moc"

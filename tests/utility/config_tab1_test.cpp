@@ -79,7 +79,7 @@ class Config1Test : public PageTest<CDialogConfigTab1> {
   }
 
   void ExpectRowsShown(const std::vector<int>& controls, bool shown) {
-    for (int id : controls) EXPECT_EQ(!page->Control(id)->isHidden(), shown) << id;
+    for (int id : controls) EXPECT_EQ(!Control(*page, id)->isHidden(), shown) << id;
   }
   void RefreshAgain() {
     page->Rearm();
@@ -103,7 +103,7 @@ TEST_F(Config1Test, BuildsItsControlsAndReadsTheBiosVersionOnce) {
                                             {C::kSlotCn4Selector, {"SATA", "PCIE"}}};
   for (const auto& [selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
   for (int id : {C::kBiosVersion, C::kMcuVersion, C::kSlotCn3})
-    EXPECT_TRUE(page->ControlAs<QLineEdit>(id)->isReadOnly()) << id;
+    EXPECT_TRUE(ControlAs<QLineEdit>(*page, id)->isReadOnly()) << id;
 
   setenv("KAVREL_SMBIOS_TABLE", "/nonexistent/kavrel-table", 1);
   RefreshSteps(kFields);
@@ -112,8 +112,8 @@ TEST_F(Config1Test, BuildsItsControlsAndReadsTheBiosVersionOnce) {
 
 TEST_F(Config1Test, WithoutFirmwareTableTheBiosVersionIsUnknown) {
   setenv("KAVREL_SMBIOS_TABLE", "/nonexistent/kavrel-table", 1);
-  CDialogConfigTab1 other(ui::PageContext{fakes.services, &status}, nullptr);
-  EXPECT_EQ(other.Text(C::kBiosVersion), QStringLiteral("unknown"));
+  CDialogConfigTab1 other(ui::PageContext{fakes.services, &status});
+  EXPECT_EQ(TextOf(other, C::kBiosVersion), QStringLiteral("unknown"));
 }
 
 class Config1RefreshTest : public Config1Test, public ::testing::WithParamInterface<RefreshCase> {};
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Config1Test, HiddenWwan4SelectorIsStillSentByTheWwanButton) {
   line.Command("set pcie-mode 1");
   RefreshSteps(kFields);
-  ASSERT_TRUE(page->Control(C::kWwan4Selector)->isHidden());
+  ASSERT_TRUE(Control(*page, C::kWwan4Selector)->isHidden());
   Select(C::kWwan4Selector, 0);
 
   Click(C::kWwanSet);
@@ -411,7 +411,7 @@ TEST_F(Config1Test, PollsIgnitionVoltageAndFrequencyInTurnWhileVisible) {
   RefreshSteps(kFields);
   ASSERT_EQ(Timers().Period(CConfigPage::kPollTimer), CDialogConfigTab1::kPollMs);
   Commands({"set ignition 0", "set supply-voltage 245", "set input-frequency 60"});
-  page->show();
+  Widget(*page).show();
 
   const std::vector<std::map<int, const char*>> rotation = {{{C::kIgnition, "OFF"}},
                                                             {{C::kInputVoltage, "24.5 V"}},
@@ -426,7 +426,7 @@ TEST_F(Config1Test, PollsIgnitionVoltageAndFrequencyInTurnWhileVisible) {
     EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), CDialogConfigTab1::kPollMs);
   }
 
-  page->hide();
+  Widget(*page).hide();
   const size_t requests = line.Requests();
   ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
   EXPECT_EQ(line.Requests(), requests);
@@ -434,7 +434,7 @@ TEST_F(Config1Test, PollsIgnitionVoltageAndFrequencyInTurnWhileVisible) {
 }
 
 TEST_F(Config1Test, PollsOnlyAfterTheRefreshSequence) {
-  page->show();
+  Widget(*page).show();
   StartRefresh();
   for (int step = 0; step < 11; ++step) {
     ASSERT_TRUE(Timers().Fire(CConfigPage::kRefreshTimer));
@@ -446,7 +446,7 @@ TEST_F(Config1Test, PollsOnlyAfterTheRefreshSequence) {
 
 TEST_F(Config1Test, FailedPollPausesPollingAndAProbeResumesIt) {
   RefreshSteps(kFields);
-  page->show();
+  Widget(*page).show();
   line.Command("fault silent always");
 
   size_t requests = line.Requests();
@@ -502,7 +502,7 @@ TEST(Config1LoadDefaultTest, RereadsEveryValueAndKeepsTheSelections) {
                        {C::kSlotCn3, "PCIE"}}},
                      [](CConfigPage& page) {
                        for (int id : {C::kWiFi, C::kBluetoothSet, C::kWwan4, C::kSim4Set})
-                         EXPECT_FALSE(page.Control(id)->isHidden()) << id;
+                         EXPECT_FALSE(Control(page, id)->isHidden()) << id;
                      });
 }
 

@@ -48,7 +48,7 @@ class Config2Test : public PageTest<CDialogConfigTab2> {
 TEST_F(Config2Test, BuildsItsSelectorsAndButtons) {
   // Every selector shows a read value: no choice before the first read.
   for (const auto& [selector, item] : kStartItems) EXPECT_EQ(page->SelectedIndex(selector), -1) << selector;
-  auto* timeouts = page->ControlAs<QComboBox>(C::kTimeoutSelector);
+  auto* timeouts = ControlAs<QComboBox>(*page, C::kTimeoutSelector);
   ASSERT_EQ(timeouts->count(), 253);
   for (int index : {0, 57, 252}) EXPECT_EQ(timeouts->itemText(index), QString::number(index + 3)) << index;
   const std::map<int, QStringList> items = {{C::kGpo1Selector, {"Low", "High"}},

@@ -89,7 +89,7 @@ TEST_F(Config3Test, BuildsItsSelectorsWithNoChoiceBeforeARead) {
   for (int selector : kSelectors) EXPECT_EQ(page->SelectedIndex(selector), -1) << selector;
   for (const char* heading : {"      12V       /     24V", "Startup/Shutdown Startup/Shutdown"}) {
     int count = 0;
-    for (QLabel* label : page->findChildren<QLabel*>()) count += label->text() == QLatin1String(heading);
+    for (QLabel* label : Widget(*page).findChildren<QLabel*>()) count += label->text() == QLatin1String(heading);
     EXPECT_EQ(count, 2) << heading;
   }
 }
@@ -120,17 +120,17 @@ std::vector<std::pair<int, int>> InkRuns(QWidget& control, const QWidget& page) 
 // "12V" stands over the first pair of voltages and "24V" over the second,
 // whatever the width of the page.
 TEST_F(Config3Test, VoltageHeadingsStandOverTheirPairs) {
-  page->resize(900, 500);
-  page->show();
-  page->SetText(C::kVoltageLevel, QString::fromLatin1(kVoltagePairs[3]));
+  Widget(*page).resize(900, 500);
+  Widget(*page).show();
+  page->SetText(C::kVoltageLevel, kVoltagePairs[3]);
   QLabel* heading = nullptr;
-  for (QLabel* label : page->findChildren<QLabel*>()) {
+  for (QLabel* label : Widget(*page).findChildren<QLabel*>()) {
     if (!heading && label->text() == QLatin1String("      12V       /     24V")) heading = label;
   }
   ASSERT_NE(heading, nullptr);
 
-  const auto voltages = InkRuns(*page->Control(C::kVoltageLevel), *page);  // 11.5V, 10.5V, 25.0V, 23.0V
-  const auto headings = InkRuns(*heading, *page);                         // 12V, /, 24V
+  const auto voltages = InkRuns(*Control(*page, C::kVoltageLevel), Widget(*page));  // 11.5V, 10.5V, 25.0V, 23.0V
+  const auto headings = InkRuns(*heading, Widget(*page));                         // 12V, /, 24V
   ASSERT_EQ(voltages.size(), 4u);
   ASSERT_EQ(headings.size(), 3u);
   auto middle = [](const std::pair<int, int>& run) { return (run.first + run.second) / 2; };

@@ -22,14 +22,14 @@ class EventPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(Connect(), RESULT_OK);
-    page = std::make_unique<CDialogConfigTab7>(ui::PageContext{fakes.services, nullptr}, nullptr);
+    page = std::make_unique<CDialogConfigTab7>(ui::PageContext{fakes.services, nullptr});
   }
   void TearDown() override {
     Disconnect();
     page.reset();
   }
 
-  QListWidget& List() const { return *page->ControlAs<QListWidget>(CDialogConfigTab7::kEventList); }
+  QListWidget& List() const { return *ControlAs<QListWidget>(*page, CDialogConfigTab7::kEventList); }
   QStringList Entries() const {
     QStringList entries;
     for (int row = 0; row < List().count(); ++row) entries << List().item(row)->text();
@@ -93,7 +93,7 @@ TEST_F(EventPageTest, EntryTimesHaveNoLeadingZeros) {
                         {{2024, 10, 10, 0, 0, 0}, "2024/10/10 0:0:0 Sleep Key"}};
   for (const Case& c : cases) {
     fakes.clock.time = c.time;
-    page->AddEventEntry(QStringLiteral("Sleep Key"));
+    page->AddEventEntry("Sleep Key");
     EXPECT_EQ(Entries().back(), QString::fromLatin1(c.entry));
   }
 }
@@ -142,7 +142,7 @@ TEST_P(SleepKeyTest, ListsTheKeyBeforeSuspendingAndReportsTheOutcome) {
   EXPECT_EQ(Entries(), Stamped(GetParam().texts));
   EXPECT_EQ(fakes.modals.messages, GetParam().messages);
   EXPECT_EQ(fakes.modals.reasons, GetParam().reasons);
-  for (QWidget* owner : fakes.modals.owners) EXPECT_EQ(owner, page.get());
+  for (const void* owner : fakes.modals.owners) EXPECT_EQ(owner, page.get());
   EXPECT_EQ(fakes.suspender.calls, 1);
 }
 
@@ -168,7 +168,7 @@ TEST_F(EventPageTest, ClosingWhileTheKeyCallbackWaitsReleasesItAndTouchesNoPage)
   pending(true, {});
 
   ASSERT_EQ(Connect(), RESULT_OK);
-  page = std::make_unique<CDialogConfigTab7>(ui::PageContext{fakes.services, nullptr}, nullptr);
+  page = std::make_unique<CDialogConfigTab7>(ui::PageContext{fakes.services, nullptr});
   line.Command("notify alarm 16");
   ASSERT_TRUE(WaitForEntries(1));
   EXPECT_EQ(Entries(), Stamped({"Fan error"}));

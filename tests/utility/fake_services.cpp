@@ -9,7 +9,7 @@
 
 namespace kavrel::test {
 
-FakeTimers::FakeTimers(FakeTimerFactory& factory, QObject* owner, std::function<void(int)> onTimer)
+FakeTimers::FakeTimers(FakeTimerFactory& factory, const void* owner, std::function<void(int)> onTimer)
     : factory_(factory), owner_(owner), onTimer_(std::move(onTimer)) {
   factory_.timers_[owner_] = this;
 }
@@ -41,20 +41,20 @@ int FakeTimers::FireUntilStopped(int id) {
   return events;
 }
 
-std::unique_ptr<ui::Timers> FakeTimerFactory::Create(QObject* owner, std::function<void(int)> onTimer) {
+std::unique_ptr<ui::Timers> FakeTimerFactory::Create(const void* owner, std::function<void(int)> onTimer) {
   return std::make_unique<FakeTimers>(*this, owner, std::move(onTimer));
 }
 
-void FakeModals::MessageBox(QWidget* owner, const QString& text, const QString& reason) {
-  messages.push_back(text);
-  reasons.push_back(reason);
+void FakeModals::MessageBox(const void* owner, const std::string& text, const std::string& reason) {
+  messages.push_back(QString::fromStdString(text));
+  reasons.push_back(QString::fromStdString(reason));
   owners.push_back(owner);
-  if (onMessage) onMessage(text);
+  if (onMessage) onMessage(messages.back());
 }
 
-void FakeModals::Run(QDialog& dialog) {
+void FakeModals::Run(ui::ModalDialog& dialog) {
   ++dialogsRun;
-  if (onRun) onRun(dialog);
+  if (onRun) onRun(dynamic_cast<QDialog&>(dialog));
 }
 
 ui::LocalTime FakeClock::Now() {

@@ -4,7 +4,7 @@
 // decides how a suspend ends.
 #pragma once
 
-#include <QObject>
+#include <QDialog>
 #include <QString>
 #include <functional>
 #include <map>
@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "controller_worker.h"
+#include "qt_page_surface.h"
 #include "services.h"
+#include "system_services.h"
 
 namespace kavrel::test {
 
@@ -23,7 +25,7 @@ class FakeTimerFactory;
 // The timers of one window.
 class FakeTimers : public ui::Timers {
  public:
-  FakeTimers(FakeTimerFactory& factory, QObject* owner, std::function<void(int)> onTimer);
+  FakeTimers(FakeTimerFactory& factory, const void* owner, std::function<void(int)> onTimer);
   ~FakeTimers() override;
 
   void Start(int id, int periodMs) override;
@@ -40,7 +42,7 @@ class FakeTimers : public ui::Timers {
 
  private:
   FakeTimerFactory& factory_;
-  QObject* owner_;
+  const void* owner_;
   std::function<void(int)> onTimer_;
   std::map<int, int> running_;
   std::vector<std::pair<int, int>> starts_;
@@ -48,8 +50,8 @@ class FakeTimers : public ui::Timers {
 
 class FakeTimerFactory : public ui::TimerFactory {
  public:
-  std::unique_ptr<ui::Timers> Create(QObject* owner, std::function<void(int)> onTimer) override;
-  FakeTimers& Of(const QObject* owner) const { return *timers_.at(owner); }
+  std::unique_ptr<ui::Timers> Create(const void* owner, std::function<void(int)> onTimer) override;
+  FakeTimers& Of(const void* owner) const { return *timers_.at(owner); }
 
   // Called after each timer event a test delivers: lets the event's library
   // calls finish and their completions arrive.
@@ -57,17 +59,17 @@ class FakeTimerFactory : public ui::TimerFactory {
 
  private:
   friend class FakeTimers;
-  std::map<const QObject*, FakeTimers*> timers_;
+  std::map<const void*, FakeTimers*> timers_;
 };
 
 class FakeModals : public ui::Modals {
  public:
-  void MessageBox(QWidget* owner, const QString& text, const QString& reason) override;
-  void Run(QDialog& dialog) override;
+  void MessageBox(const void* owner, const std::string& text, const std::string& reason) override;
+  void Run(ui::ModalDialog& dialog) override;
 
   std::vector<QString> messages;
   std::vector<QString> reasons;  // the informative text of each message
-  std::vector<QWidget*> owners;
+  std::vector<const void*> owners;
   // Called with each message box's text while it would be showing.
   std::function<void(const QString&)> onMessage;
   // Called with each dialog that would have been run.
@@ -116,6 +118,16 @@ class FakeConsole : public ui::Console {
   int clears = 0;
 };
 
+// A page's Qt widgets, as a person or a screen reader meets them.
+inline QWidget& Widget(const ui::Page& page) { return ui::QtSurfaceOf(page); }
+inline QWidget* Control(const ui::Page& page, int id) { return ui::QtSurfaceOf(page).Control(id); }
+template <typename T>
+T* ControlAs(const ui::Page& page, int id) {
+  return qobject_cast<T*>(Control(page, id));
+}
+// A page's text as Qt shows it.
+inline QString TextOf(const ui::Page& page, int id) { return QString::fromStdString(page.Text(id)); }
+
 // The real controller thread: a test waits with Settle() until the calls it
 // caused have run and their completions have arrived.
 struct FakeServices {
@@ -124,13 +136,15 @@ struct FakeServices {
   // Whether everything settled within the time.
   bool Settle(int timeoutMs = 30000);
 
+  std::unique_ptr<ui::UiThread> thread = ui::MakeQtUiThread();
+  ui::QtPageSurfaces surfaces;
   FakeTimerFactory timers;
   FakeModals modals;
   FakeClock clock;
   FakeSuspender suspender;
   FakeConsole console;
-  ui::ControllerWorker worker;
-  ui::Services services{timers, modals, clock, suspender, console, worker};
+  ui::ControllerWorker worker{*thread};
+  ui::Services services{*thread, surfaces, timers, modals, clock, suspender, console, worker};
 };
 
 }  // namespace kavrel::test

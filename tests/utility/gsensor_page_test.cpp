@@ -54,7 +54,7 @@ class ScriptedReplies {
 
 class GsensorPageTest : public PageTest<CDialogConfigTab4> {
  protected:
-  QTreeWidget& Table() { return *page->ControlAs<QTreeWidget>(CDialogConfigTab4::kRegisterTable); }
+  QTreeWidget& Table() { return *ControlAs<QTreeWidget>(*page, CDialogConfigTab4::kRegisterTable); }
   int Register(int reg) { return std::stoi(line.Command("get gsensor " + std::to_string(reg))); }
   // The register and count bytes of the last request: F1, device, command,
   // address, then these two.
@@ -71,15 +71,15 @@ class GsensorPageTest : public PageTest<CDialogConfigTab4> {
 };
 
 TEST_F(GsensorPageTest, StartsWithPowerControlSelectedValue0AAndAnEmptyFiveColumnTable) {
-  auto* selector = page->ControlAs<QComboBox>(CDialogConfigTab4::kRegisterSelector);
+  auto* selector = ControlAs<QComboBox>(*page, CDialogConfigTab4::kRegisterSelector);
   ASSERT_EQ(selector->count(), 30);
   const std::pair<int, const char*> items[] = {{0, "00 : DEVID"},    {1, "29 : THRESH_TAP"},    {17, "45 : POWER_CTL"},
                                                {22, "50 : DATA_X0"}, {27, "55 : DATA_Z1"},      {29, "57 : FIFO_STATUS"}};
   for (const auto& [index, text] : items) EXPECT_EQ(selector->itemText(index), QString::fromLatin1(text));
   EXPECT_EQ(selector->currentIndex(), 17);
   EXPECT_FALSE(selector->isEditable());
-  EXPECT_EQ(page->Text(CDialogConfigTab4::kValueInput), QStringLiteral("0A"));
-  EXPECT_EQ(page->Text(CDialogConfigTab4::kRegisterValue), QString());
+  EXPECT_EQ(TextOf(*page, CDialogConfigTab4::kValueInput), QStringLiteral("0A"));
+  EXPECT_EQ(TextOf(*page, CDialogConfigTab4::kRegisterValue), QString());
 
   const std::pair<const char*, int> columns[] = {{"Num", 40}, {"Name", 110}, {"Type", 40}, {"Value", 40},
                                                  {"Description", 300}};
@@ -97,7 +97,7 @@ TEST(HexValueTest, EachCharacterKeepsItsPlace) {
       {"FF", 255},  {"ff", 255},         {"0xFF", 255},        {"0A", 10},   {"", 0},
       {"1FF", 511}, {"100", 256},        {"G1", 1},            {"1G", 16},   {"zz", 0},
       {"aBc", 0xABC}, {"fffffff", 0xFFFFFFF}, {"123456789", 0x23456789}};
-  for (const auto& [text, value] : cases) EXPECT_EQ(ui::HexValue(QString::fromLatin1(text)), value) << text;
+  for (const auto& [text, value] : cases) EXPECT_EQ(ui::HexValue(text), value) << text;
 }
 
 struct WriteCase {
@@ -111,8 +111,8 @@ class WriteValueTest : public GsensorPageTest, public ::testing::WithParamInterf
 
 TEST_P(WriteValueTest, WritesTheLowByteOfTheTypedValueAndReadsNothingBack) {
   line.Command("set gsensor 45 0x5A");
-  page->SetText(CDialogConfigTab4::kValueInput, QString::fromLatin1(GetParam().typed));
-  page->SetText(CDialogConfigTab4::kRegisterValue, QStringLiteral("-"));
+  page->SetText(CDialogConfigTab4::kValueInput, GetParam().typed);
+  page->SetText(CDialogConfigTab4::kRegisterValue, "-");
   const size_t requests = line.Requests();
 
   Click(C::kWriteButton);
@@ -120,7 +120,7 @@ TEST_P(WriteValueTest, WritesTheLowByteOfTheTypedValueAndReadsNothingBack) {
   EXPECT_EQ(status.text, QStringLiteral("Set Gsensor Data Success."));
   EXPECT_EQ(line.Requests(), requests + 1);
   EXPECT_EQ(Register(45), GetParam().written);
-  EXPECT_EQ(page->Text(CDialogConfigTab4::kRegisterValue), QStringLiteral("-"));
+  EXPECT_EQ(TextOf(*page, CDialogConfigTab4::kRegisterValue), QStringLiteral("-"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, WriteValueTest,
@@ -150,11 +150,11 @@ TEST_P(SelectedRegisterTest, ReadsAndWritesTheRegisterOfTheSelectedItem) {
 
   Click(C::kReadButton);
 
-  EXPECT_EQ(page->Text(CDialogConfigTab4::kRegisterValue), QStringLiteral("C%1 ").arg(c.item % 10));
+  EXPECT_EQ(TextOf(*page, CDialogConfigTab4::kRegisterValue), QStringLiteral("C%1 ").arg(c.item % 10));
   EXPECT_EQ(LastRequestRegisterAndCount(), std::make_pair(c.reg, 1));
   EXPECT_EQ(status.text, QStringLiteral("unchanged"));
 
-  page->SetText(CDialogConfigTab4::kValueInput, QStringLiteral("3c"));
+  page->SetText(CDialogConfigTab4::kValueInput, "3c");
   const size_t requests = line.Requests();
   Click(C::kWriteButton);
 
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Items, SelectedRegisterTest,
 
 TEST_F(GsensorPageTest, FirstSelectionWritesReadsFillsTheTableAndPollsTheAxes) {
   line.Command("set gsensor 45 0");
-  page->show();
+  Widget(*page).show();
 
   StartRefresh();
   EXPECT_EQ(Timers().Starts(), (std::vector<std::pair<int, int>>{{1, 0}, {2, 400}}));
@@ -199,7 +199,7 @@ TEST_F(GsensorPageTest, FirstSelectionWritesReadsFillsTheTableAndPollsTheAxes) {
     EXPECT_EQ(status.text, QString::fromLatin1(step.status));
   }
   EXPECT_EQ(Register(45), 10);
-  EXPECT_EQ(page->Text(CDialogConfigTab4::kRegisterValue), QStringLiteral("0A "));
+  EXPECT_EQ(TextOf(*page, CDialogConfigTab4::kRegisterValue), QStringLiteral("0A "));
   EXPECT_EQ(Table().topLevelItemCount(), 31);
   EXPECT_EQ(Row(18), (QStringList{"45", "POWER_CTL", "R/W", "0A ", "Power-saving features control"}));
 
@@ -211,14 +211,14 @@ TEST_F(GsensorPageTest, FirstSelectionWritesReadsFillsTheTableAndPollsTheAxes) {
   EXPECT_FALSE(Timers().Running(1));
 
   for (bool visible : {true, false, true}) {
-    page->setVisible(visible);
-    for (int field : kAxisFields) page->SetText(field, QStringLiteral("-"));
+    Widget(*page).setVisible(visible);
+    for (int field : kAxisFields) page->SetText(field, "-");
     const size_t requests = line.Requests();
     ASSERT_TRUE(Timers().Fire(2));
     EXPECT_EQ(Timers().Period(2), 200);
     EXPECT_EQ(line.Requests(), requests + (visible ? 1 : 0));
     if (!visible) {
-      for (int field : kAxisFields) EXPECT_EQ(page->Text(field), QStringLiteral("-"));
+      for (int field : kAxisFields) EXPECT_EQ(TextOf(*page, field), QStringLiteral("-"));
       continue;
     }
     EXPECT_EQ(LastRequestRegisterAndCount(), std::make_pair(50, 6));
@@ -226,30 +226,30 @@ TEST_F(GsensorPageTest, FirstSelectionWritesReadsFillsTheTableAndPollsTheAxes) {
     const std::pair<int, int> ranges[] = {{-60, 60}, {-35, 35}, {236, 276}};
     for (int axis = 0; axis < 3; ++axis) {
       bool number = false;
-      const int value = page->Text(kAxisFields[axis]).toInt(&number);
+      const int value = TextOf(*page, kAxisFields[axis]).toInt(&number);
       EXPECT_TRUE(number && value >= ranges[axis].first && value <= ranges[axis].second)
-          << axis << ": " << page->Text(kAxisFields[axis]).toStdString();
+          << axis << ": " << TextOf(*page, kAxisFields[axis]).toStdString();
     }
   }
 }
 
 TEST_F(GsensorPageTest, AxesAreSignedWordsLowByteFirstAndKeptWhenAReadFails) {
-  page->show();
+  Widget(*page).show();
   StartRefresh();
   {
     ScriptedReplies replies(line, {GsensorReply({50, 0x18, 0xFC, 0xFF, 0x7F, 0x00, 0x80})});
     ASSERT_TRUE(Timers().Fire(2));
   }
   const QStringList shown = {"-1000", "32767", "-32768"};
-  for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(page->Text(kAxisFields[axis]), shown[axis]) << axis;
+  for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(TextOf(*page, kAxisFields[axis]), shown[axis]) << axis;
 
   {
     ScriptedReplies replies(line, {GsensorReply({50})});
     ASSERT_TRUE(Timers().Fire(2));
   }
   for (int axis = 0; axis < 3; ++axis) {
-    EXPECT_EQ(page->Text(kAxisFields[axis]), shown[axis]) << axis;
-    EXPECT_FALSE(page->Control(kAxisFields[axis])->isEnabled()) << axis << ": kept values are marked stale";
+    EXPECT_EQ(TextOf(*page, kAxisFields[axis]), shown[axis]) << axis;
+    EXPECT_FALSE(Control(*page, kAxisFields[axis])->isEnabled()) << axis << ": kept values are marked stale";
   }
   EXPECT_TRUE(page->PollingPaused());
 }
@@ -295,7 +295,7 @@ class RegisterTableTest : public GsensorPageTest, public ::testing::WithParamInt
 
 TEST_P(RegisterTableTest, EmptiesThenShowsWhatTheTwoReadsBrought) {
   const TableCase& c = GetParam();
-  page->show();
+  Widget(*page).show();
   Click(C::kRefreshButton);
   ASSERT_EQ(Table().topLevelItemCount(), 31);
   QApplication::processEvents();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window against the simulator: start-up texts, tab switching,
 // "Load Default", "Save", the about box and the link's closing.
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -16,8 +17,11 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
+#include <typeinfo>
 
 #include "Kavrel.h"
 #include "config_page.h"
@@ -50,6 +54,15 @@ namespace kavrel::test {
 namespace {
 
 constexpr const char* kVersionLine = "DLL ver : 1.0, PCB : A, MCU DTP : 3, MCU BL : 2";
+
+// The page's class as the program knows it at run time.
+std::string ClassName(const ui::Page& page) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(page).name(), nullptr, nullptr, &status);
+  std::string demangled = status == 0 ? name : typeid(page).name();
+  std::free(name);
+  return demangled;
+}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -140,9 +153,9 @@ TEST_F(MainWindowTest, HasTheSevenPagesStatusLineAndButtonsAtAFixedSize) {
   ASSERT_EQ(tabs->count(), CKavrel_UtilityDlg::kPageCount);
   for (int i = 0; i < tabs->count(); ++i) {
     EXPECT_EQ(tabs->tabText(i), QString::fromLatin1(captions[i]));
-    EXPECT_EQ(tabs->widget(i), dlg->Page(i));
-    EXPECT_STREQ(dlg->Page(i)->metaObject()->className(), classes[i]);
-    EXPECT_EQ(dlg->Page(i)->isVisible(), i == 0);
+    EXPECT_EQ(tabs->widget(i), &Widget(*dlg->Page(i)));
+    EXPECT_EQ(ClassName(*dlg->Page(i)), classes[i]);
+    EXPECT_EQ(Widget(*dlg->Page(i)).isVisible(), i == 0);
   }
   EXPECT_EQ(qobject_cast<QPushButton*>(dlg->Control(CKavrel_UtilityDlg::kLoadDefault))->text(),
             QStringLiteral("Load Default"));
@@ -199,14 +212,14 @@ TEST_F(MainWindowTest, FitsA1024x600PanelWithEveryControlWhole) {
   for (int tab = 0; tab < CKavrel_UtilityDlg::kPageCount; ++tab) {
     SelectTab(*dlg, tab);
     QApplication::processEvents();
-    const std::vector<QWidget*> controls = NumberedControls(*dlg->Page(tab));
+    const std::vector<QWidget*> controls = NumberedControls(Widget(*dlg->Page(tab)));
     EXPECT_FALSE(controls.empty()) << tab;
     for (QWidget* control : controls) {
       std::string why;
       EXPECT_TRUE(ShowsWhole(*control, *dlg, &why))
           << "page " << tab << " " << control->objectName().toStdString() << ": " << why;
     }
-    for (QPushButton* button : dlg->Page(tab)->findChildren<QPushButton*>()) {
+    for (QPushButton* button : Widget(*dlg->Page(tab)).findChildren<QPushButton*>()) {
       EXPECT_GE(button->width(), button->sizeHint().width()) << tab << " " << button->text().toStdString();
     }
   }
@@ -218,10 +231,10 @@ TEST_F(MainWindowTest, EventsReachTheSystemEventPageBeforeItIsShown) {
 
   line.Command("notify alarm 16");
 
-  auto* list = dlg->EventPage()->ControlAs<QListWidget>(CDialogConfigTab7::kEventList);
+  auto* list = ControlAs<QListWidget>(*dlg->EventPage(), CDialogConfigTab7::kEventList);
   ASSERT_TRUE(WaitUntil([&] { return list->count() == 1; }));
   EXPECT_EQ(list->item(0)->text(), QStringLiteral("2021/3/9 8:5:3 Fan error"));
-  EXPECT_FALSE(dlg->EventPage()->isVisible());
+  EXPECT_FALSE(Widget(*dlg->EventPage()).isVisible());
 }
 
 TEST_F(MainWindowTest, SwitchingTabsClearsTheStatusAndStartsAPageOnce) {
@@ -230,19 +243,19 @@ TEST_F(MainWindowTest, SwitchingTabsClearsTheStatusAndStartsAPageOnce) {
   dlg->show();
 
   for (int tab : {1, 0, 1}) {
-    dlg->SetStatusText(QStringLiteral("before"));
+    dlg->SetStatusText("before");
     SelectTab(*dlg, tab);
     EXPECT_EQ(Status(*dlg), QString());
-    for (int i = 0; i < CKavrel_UtilityDlg::kPageCount; ++i) EXPECT_EQ(dlg->Page(i)->isVisible(), i == tab);
+    for (int i = 0; i < CKavrel_UtilityDlg::kPageCount; ++i) EXPECT_EQ(Widget(*dlg->Page(i)).isVisible(), i == tab);
   }
   EXPECT_EQ(RefreshStarts(*dlg, 1), 1);
   EXPECT_EQ(dlg->ConfigPage(1)->FirstShow(), 1u);
 
   const size_t requests = line.Requests();
-  dlg->SetStatusText(QStringLiteral("before"));
+  dlg->SetStatusText("before");
   SelectTab(*dlg, CKavrel_UtilityDlg::kEventPage);
   EXPECT_EQ(Status(*dlg), QString());
-  EXPECT_TRUE(dlg->EventPage()->isVisible());
+  EXPECT_TRUE(Widget(*dlg->EventPage()).isVisible());
   EXPECT_EQ(line.Requests(), requests);
 }
 
@@ -263,7 +276,7 @@ TEST_P(LoadDefaultTest, RearmsTheFirstThreePagesAfterSuccess) {
   ControllerLine line;
   auto dlg = OpenWindow();
   for (int tab : {1, 2, 3, c.selected}) SelectTab(*dlg, tab);
-  dlg->SetStatusText(QStringLiteral("before"));
+  dlg->SetStatusText("before");
   if (c.fault) line.Command(*c.fault);
   unsigned firstShowAtMessage = 2;
   fakes.modals.onMessage = [&](const QString&) { firstShowAtMessage = dlg->ConfigPage(0)->FirstShow(); };
@@ -354,7 +367,7 @@ TEST_F(MainWindowTest, ConfirmKeyClicksTheFocusedButtonAndNeverCloses) {
     dlg->show();
     if (c.page >= 0) SelectTab(*dlg, c.page);
     QApplication::setActiveWindow(dlg.get());
-    QWidget* focus = c.page < 0 ? dlg->Control(c.focus) : dlg->ConfigPage(c.page)->Control(c.focus);
+    QWidget* focus = c.page < 0 ? dlg->Control(c.focus) : Control(*dlg->ConfigPage(c.page), c.focus);
     focus->setFocus();
     QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
 
@@ -408,7 +421,7 @@ TEST_F(MainWindowTest, RefreshReadsTheSelectedPageAgain) {
   fakes.Settle();
   timers.FireUntilStopped(CConfigPage::kRefreshTimer);
 
-  EXPECT_EQ(dlg->ConfigPage(1)->Text(CDialogConfigTab2::kGpi1), QStringLiteral("High"));
+  EXPECT_EQ(TextOf(*dlg->ConfigPage(1), CDialogConfigTab2::kGpi1), QStringLiteral("High"));
 }
 
 TEST_F(MainWindowTest, FileQuitClosesWithControlQ) {
@@ -433,11 +446,11 @@ TEST_F(MainWindowTest, BatteryEventsAlsoReachTheSystemEventList) {
 
   line.Command("notify battery 5");
 
-  auto* list = dlg->EventPage()->ControlAs<QListWidget>(CDialogConfigTab7::kEventList);
+  auto* list = ControlAs<QListWidget>(*dlg->EventPage(), CDialogConfigTab7::kEventList);
   ASSERT_TRUE(WaitUntil([&] { return list->count() == 2; }));
   EXPECT_EQ(list->item(0)->text(), QStringLiteral("2021/3/9 8:5:3 Battery: Low Backup Battery"));
   EXPECT_EQ(list->item(1)->text(), QStringLiteral("2021/3/9 8:5:3 Battery: Under Temperature"));
-  ASSERT_TRUE(WaitUntil([&] { return !dlg->ConfigPage(4)->Control(CDialogConfigTab5::kClearButton)->isHidden(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !Control(*dlg->ConfigPage(4), CDialogConfigTab5::kClearButton)->isHidden(); }));
 }
 
 // While the controller thread waits out a silent controller, the window's
@@ -477,7 +490,7 @@ TEST_F(MainWindowTest, BatteryUpdateWithASilentModuleLeavesTheWindowAnswering) {
   QObject::connect(&turn, &QTimer::timeout, [&] { turnsWhileWaiting += fakes.worker.Idle() ? 0 : 1; });
   turn.start(5);
 
-  dlg->ConfigPage(4)->ControlAs<QPushButton>(CDialogConfigTab5::kSystemUpdate)->click();
+  ControlAs<QPushButton>(*dlg->ConfigPage(4), CDialogConfigTab5::kSystemUpdate)->click();
   ASSERT_TRUE(WaitUntil([&] { return line.Requests() >= requests + 1; }));
   ASSERT_TRUE(WaitUntil([&] { return turnsWhileWaiting >= 10; }));
   EXPECT_FALSE(fakes.worker.Idle());
@@ -521,12 +534,12 @@ TEST_F(MainWindowTest, ALostLinkIsShownAndTheWindowReconnectsAndRefreshes) {
   FakeTimers& windowTimers = fakes.timers.Of(dlg.get());
 
   Disconnect();
-  dlg->ConfigPage(1)->ControlAs<QPushButton>(CDialogConfigTab2::kGpiGet)->click();
+  ControlAs<QPushButton>(*dlg->ConfigPage(1), CDialogConfigTab2::kGpiGet)->click();
   fakes.Settle();
 
   EXPECT_FALSE(dlg->LinkUp());
   EXPECT_TRUE(Status(*dlg).startsWith(QStringLiteral("The controller is gone"))) << Status(*dlg).toStdString();
-  EXPECT_EQ(dlg->ConfigPage(1)->Text(CDialogConfigTab2::kGpi1), QStringLiteral("?"));
+  EXPECT_EQ(TextOf(*dlg->ConfigPage(1), CDialogConfigTab2::kGpi1), QStringLiteral("?"));
   ASSERT_EQ(windowTimers.Period(CKavrel_UtilityDlg::kReconnectTimer), CKavrel_UtilityDlg::kReconnectMs);
 
   line.Command("set mdi 1");
@@ -537,7 +550,7 @@ TEST_F(MainWindowTest, ALostLinkIsShownAndTheWindowReconnectsAndRefreshes) {
   EXPECT_FALSE(windowTimers.Running(CKavrel_UtilityDlg::kReconnectTimer));
   EXPECT_EQ(RefreshStarts(*dlg, 1), 2);
   fakes.timers.Of(dlg->ConfigPage(1)).FireUntilStopped(CConfigPage::kRefreshTimer);
-  EXPECT_EQ(dlg->ConfigPage(1)->Text(CDialogConfigTab2::kGpi1), QStringLiteral("High"));
+  EXPECT_EQ(TextOf(*dlg->ConfigPage(1), CDialogConfigTab2::kGpi1), QStringLiteral("High"));
 }
 
 QString ReasonLine(const CKavrel_UtilityDlg& dlg) {
@@ -561,9 +574,9 @@ TEST_F(MainWindowTest, WhatWasMissedWhileTheControllerWasSilentIsReadWhenItAnswe
   const QString notice = Status(*dlg);
   EXPECT_TRUE(notice.startsWith(QStringLiteral("The controller stopped answering"))) << notice.toStdString();
   EXPECT_EQ(ReasonLine(*dlg), QStringLiteral("no reply (RESULT_TIMEOUT)"));
-  EXPECT_EQ(page.Text(CDialogConfigTab3::kVoltageLevel), QStringLiteral("?"));
+  EXPECT_EQ(TextOf(page, CDialogConfigTab3::kVoltageLevel), QStringLiteral("?"));
   EXPECT_EQ(page.SelectedIndex(CDialogConfigTab3::kVoltageLevelSelector), -1);
-  EXPECT_FALSE(page.Control(CDialogConfigTab3::kVoltageLevelSet)->isEnabled());
+  EXPECT_FALSE(Control(page, CDialogConfigTab3::kVoltageLevelSet)->isEnabled());
   const size_t requests = line.Requests();
   for (int tab : {CKavrel_UtilityDlg::kEventPage, 2}) {
     SelectTab(*dlg, tab);
@@ -577,11 +590,11 @@ TEST_F(MainWindowTest, WhatWasMissedWhileTheControllerWasSilentIsReadWhenItAnswe
 
   EXPECT_EQ(dlg->Link(), CKavrel_UtilityDlg::LinkState::kAnswering);
   EXPECT_EQ(Status(*dlg), QString::fromLatin1(kVersionLine));
-  EXPECT_EQ(page.Text(CDialogConfigTab3::kVoltageLevel), QStringLiteral("12.5V  11.5V    25.0V   23.0V"));
+  EXPECT_EQ(TextOf(page, CDialogConfigTab3::kVoltageLevel), QStringLiteral("12.5V  11.5V    25.0V   23.0V"));
   EXPECT_EQ(page.SelectedIndex(CDialogConfigTab3::kVoltageLevelSelector), 3);
-  EXPECT_TRUE(page.Control(CDialogConfigTab3::kVoltageLevelSet)->isEnabled());
+  EXPECT_TRUE(Control(page, CDialogConfigTab3::kVoltageLevelSet)->isEnabled());
   fakes.timers.Of(&page).FireUntilStopped(CConfigPage::kRefreshTimer);
-  EXPECT_EQ(page.Text(CDialogConfigTab3::kPowerType), QStringLiteral("9~36V(default)"));
+  EXPECT_EQ(TextOf(page, CDialogConfigTab3::kPowerType), QStringLiteral("9~36V(default)"));
 }
 
 // Values read before the controller stopped answering stay, dimmed, until it
@@ -594,24 +607,24 @@ TEST_F(MainWindowTest, ValuesReadBeforeASilenceAreDimmedUntilReadAgain) {
   SelectTab(*dlg, 5);
   CConfigPage& page = *dlg->ConfigPage(5);
   fakes.timers.Of(&page).FireUntilStopped(CConfigPage::kRefreshTimer);
-  ASSERT_EQ(page.Text(P::kPower2), QStringLiteral("Power on"));
-  ASSERT_TRUE(page.Control(P::kPower2)->isEnabled());
+  ASSERT_EQ(TextOf(page, P::kPower2), QStringLiteral("Power on"));
+  ASSERT_TRUE(Control(page, P::kPower2)->isEnabled());
 
   line.Command("fault silent always");
   ASSERT_TRUE(fakes.timers.Of(&page).Fire(CConfigPage::kPollTimer));
   ASSERT_EQ(dlg->Link(), CKavrel_UtilityDlg::LinkState::kSilent);
-  EXPECT_EQ(page.Text(P::kPower2), QStringLiteral("Power on"));
-  EXPECT_FALSE(page.Control(P::kPower2)->isEnabled());
-  EXPECT_FALSE(page.Control(P::kLink1)->isEnabled());
-  EXPECT_EQ(page.Text(P::kTotalOutput), QStringLiteral("?"));  // the read that went unanswered
+  EXPECT_EQ(TextOf(page, P::kPower2), QStringLiteral("Power on"));
+  EXPECT_FALSE(Control(page, P::kPower2)->isEnabled());
+  EXPECT_FALSE(Control(page, P::kLink1)->isEnabled());
+  EXPECT_EQ(TextOf(page, P::kTotalOutput), QStringLiteral("?"));  // the read that went unanswered
 
   line.Command("fault clear");
   line.Command("set poe-power 13");
   ASSERT_TRUE(fakes.timers.Of(dlg.get()).Fire(CKavrel_UtilityDlg::kProbeTimer));
 
-  EXPECT_EQ(page.Text(P::kPower2), QStringLiteral("Power off"));
+  EXPECT_EQ(TextOf(page, P::kPower2), QStringLiteral("Power off"));
   for (int field : {P::kPower2, P::kLink1, P::kOutput1, P::kTotalOutput})
-    EXPECT_TRUE(page.Control(field)->isEnabled()) << field;
+    EXPECT_TRUE(Control(page, field)->isEnabled()) << field;
 }
 
 // "Set" while the controller is silent: the late request may still be
@@ -623,13 +636,13 @@ TEST_F(MainWindowTest, ASettingThatTimedOutIsReadBackWhenTheControllerAnswers) {
   auto dlg = OpenWindow();
   CConfigPage& page = *dlg->ConfigPage(0);
   fakes.timers.Of(&page).FireUntilStopped(CConfigPage::kRefreshTimer);
-  ASSERT_EQ(page.Text(C1::kWiFi), QStringLiteral("Enable"));
-  auto* selector = page.ControlAs<QComboBox>(C1::kWiFiSelector);
+  ASSERT_EQ(TextOf(page, C1::kWiFi), QStringLiteral("Enable"));
+  auto* selector = ControlAs<QComboBox>(page, C1::kWiFiSelector);
   selector->setCurrentIndex(0);
   emit selector->activated(0);
   line.Command("fault silent count 2");  // the setting and its read back
 
-  page.ControlAs<QPushButton>(C1::kWiFiSet)->click();
+  ControlAs<QPushButton>(page, C1::kWiFiSet)->click();
   fakes.Settle();
 
   EXPECT_EQ(Status(*dlg), QStringLiteral("Set WiFi Control Failed!!!"));
@@ -637,7 +650,7 @@ TEST_F(MainWindowTest, ASettingThatTimedOutIsReadBackWhenTheControllerAnswers) {
                                              "applied; it is read again as soon as the controller answers"));
   EXPECT_EQ(dlg->Link(), CKavrel_UtilityDlg::LinkState::kAnswering);  // the probe was answered
   EXPECT_EQ(line.Command("get wifi"), "8");  // disabled, powered
-  EXPECT_EQ(page.Text(C1::kWiFi), QStringLiteral("Disable"));
+  EXPECT_EQ(TextOf(page, C1::kWiFi), QStringLiteral("Disable"));
 }
 
 TEST_F(MainWindowTest, AFailedReconnectTriesAgainLater) {

@@ -39,7 +39,7 @@ TEST(PoeLinkStatusTest, DetectionThenClassification) {
       {0x52, "Cpd too high, "},       {0x07, ", Unknow"},               {0x13, "RSIG too low, Class 1"},
       {0x35, "RSIG too high, Class 3"}, {0x44, "Good, Class 4"},        {0x8C, "Good, Unknow"},
       {0xFF, ", Over-Current"}};
-  for (const auto& [status, text] : cases) EXPECT_EQ(ui::PoeLinkStatusText(status), QString::fromLatin1(text)) << status;
+  for (const auto& [status, text] : cases) EXPECT_EQ(ui::PoeLinkStatusText(status), text) << status;
 }
 
 class PoePageTest : public PageTest<CDialogConfigTab6> {
@@ -104,7 +104,7 @@ TEST_F(PoePageTest, PollingRunsOnePhasePerTickWhileVisibleAndResumesInPhase) {
       {true, 1, kPowers},
   };
   for (const Tick& tick : ticks) {
-    page->setVisible(tick.visible);
+    Widget(*page).setVisible(tick.visible);
     MarkUnwritten(kFields);
     const size_t requests = line.Requests();
 

@@ -11,6 +11,7 @@
 
 #include "callback_target.h"
 #include "harness.h"
+#include "system_services.h"
 #include "ui_handoff.h"
 
 namespace kavrel::test {
@@ -38,8 +39,8 @@ class Caller {
 };
 
 TEST(UiHandoffTest, RunsOnTheUserInterfaceThreadAndWaitsUntilDone) {
-  QObject context;
-  const UiHandoff handoff(&context);
+  const auto context = ui::MakeQtUiThread();
+  const UiHandoff handoff(*context);
   QThread* ranOn = nullptr;
   std::optional<UiHandoff::Done> finish;
   Caller caller(handoff, [&](const UiHandoff::Done& done) {
@@ -55,8 +56,8 @@ TEST(UiHandoffTest, RunsOnTheUserInterfaceThreadAndWaitsUntilDone) {
 }
 
 TEST(UiHandoffTest, ClosingReleasesWaitersAndDropsWorkNotStarted) {
-  auto context = std::make_unique<QObject>();
-  const UiHandoff handoff(context.get());
+  auto context = ui::MakeQtUiThread();
+  const UiHandoff handoff(*context);
   bool ran = false;
   Caller caller(handoff, [&](const UiHandoff::Done& done) {
     ran = true;
@@ -74,8 +75,8 @@ TEST(UiHandoffTest, ClosingReleasesWaitersAndDropsWorkNotStarted) {
 }
 
 TEST(UiHandoffTest, ClosingReleasesATaskWaitingForItsEnd) {
-  QObject context;
-  const UiHandoff handoff(&context);
+  const auto context = ui::MakeQtUiThread();
+  const UiHandoff handoff(*context);
   std::optional<UiHandoff::Done> finish;
   Caller caller(handoff, [&](const UiHandoff::Done& done) { finish = done; });
   ASSERT_TRUE(WaitUntil([&] { return finish.has_value(); }));
@@ -91,8 +92,8 @@ TEST(UiHandoffTest, ClosingReleasesATaskWaitingForItsEnd) {
 TEST(UiHandoffTest, ADoneAfterCloseIsNeverReportedAsDone) {
   constexpr int kRounds = 50;
   for (int round = 0; round < kRounds; ++round) {
-    QObject context;
-    const UiHandoff handoff(&context);
+    const auto context = ui::MakeQtUiThread();
+    const UiHandoff handoff(*context);
     std::optional<UiHandoff::Done> finish;
     Caller caller(handoff, [&](const UiHandoff::Done& done) { finish = done; });
     ASSERT_TRUE(WaitUntil([&] { return finish.has_value(); }));
@@ -104,20 +105,21 @@ TEST(UiHandoffTest, ADoneAfterCloseIsNeverReportedAsDone) {
   }
 }
 
-struct Window : QObject {
+struct Window {
   int touched = 0;
 };
 
 TEST(CallbackTargetTest, ASessionNeverReachesAWindowAttachedAfterItBegan) {
   ui::CallbackTarget<Window> target;
+  const auto thread = ui::MakeQtUiThread();
   Window first;
-  const UiHandoff firstHandoff(&first);
+  const UiHandoff firstHandoff(*thread);
   target.Attach(first, firstHandoff);
   const auto session = target.Begin();
 
   target.Detach(first, firstHandoff);
   Window second;
-  const UiHandoff secondHandoff(&second);
+  const UiHandoff secondHandoff(*thread);
   target.Attach(second, secondHandoff);
   bool ran = false;
   std::thread callback([&] { ran = session.RunNow([](Window& window) { ++window.touched; }); });
@@ -129,8 +131,8 @@ TEST(CallbackTargetTest, ASessionNeverReachesAWindowAttachedAfterItBegan) {
 }
 
 TEST(UiHandoffTest, RefusesToWaitOnItsOwnThread) {
-  QObject context;
-  const UiHandoff handoff(&context);
+  const auto context = ui::MakeQtUiThread();
+  const UiHandoff handoff(*context);
   bool ran = false;
 
   EXPECT_FALSE(handoff.RunNow([&] { ran = true; }));

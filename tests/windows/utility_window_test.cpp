@@ -13,6 +13,7 @@
 
 #include "layout_builder.h"
 #include "main_window.h"
+#include "page_window.h"
 #include "resource.h"
 #include "window_thread.h"
 #include "window_timers.h"
@@ -50,9 +51,14 @@ std::wstring ClassName(HWND window) {
 
 bool StyleVisible(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
 
-std::vector<PageDeclaration> SevenPages(const Layout& first) {
-  return {{"Config 1", first}, {"Config 2", {}}, {"Config 3", {}}, {"G-Sensor", {}},
-          {"Battery", {}},     {"PoE", {}},      {"System Event", {}}};
+const std::vector<std::string> kSevenTabs(std::begin(kTabCaptions), std::end(kTabCaptions));
+
+// The window's seven pages; the first built from layout.
+std::vector<std::unique_ptr<PageSurface>> SevenPages(MainWindow& window, const Layout& first) {
+  std::vector<std::unique_ptr<PageSurface>> pages;
+  for (size_t i = 0; i < kSevenTabs.size(); ++i) pages.push_back(window.Create());
+  pages.front()->Build(first);
+  return pages;
 }
 
 class UtilityWindowTest : public testing::Test {
@@ -62,9 +68,10 @@ class UtilityWindowTest : public testing::Test {
     InitCommonControlsEx(&classes);
   }
 
-  HWND Control(int id) const { return window_.PageControls(0).Find(id); }
+  HWND Control(int id) const { return static_cast<const PageWindow&>(*pages_.front()).Control(id); }
 
-  MainWindow window_{GetModuleHandleW(nullptr), SevenPages(FixtureLayout())};
+  MainWindow window_{GetModuleHandleW(nullptr), kSevenTabs};
+  std::vector<std::unique_ptr<PageSurface>> pages_ = SevenPages(window_, FixtureLayout());
 };
 
 TEST_F(UtilityWindowTest, CellsBecomeTheControlsOfTheirKind) {
@@ -169,7 +176,7 @@ TEST_F(UtilityWindowTest, CtrlTabGoesToTheNextPageAndCtrlShiftTabBack) {
     window_.SelectPage(step.from);
     MSG key{Control(kLevel1), WM_KEYDOWN, VK_TAB, 0, 0, {}};
     EXPECT_TRUE(window_.TranslateKey(key));
-    EXPECT_EQ(window_.SelectedPage(), step.to) << step.from << (step.shift ? " back" : "");
+    EXPECT_EQ(window_.SelectedTab(), step.to) << step.from << (step.shift ? " back" : "");
   }
   keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
   SetKeyboardState(keys);
@@ -183,15 +190,15 @@ TEST_F(UtilityWindowTest, EnterNeverClosesTheWindowEscapeAndAltF4Do) {
   SendMessageW(window_.Handle(), WM_COMMAND, IDCANCEL, 0);
   EXPECT_FALSE(IsWindow(window_.Handle()));
 
-  MainWindow other(GetModuleHandleW(nullptr), SevenPages({}));
+  MainWindow other(GetModuleHandleW(nullptr), kSevenTabs);
   SendMessageW(other.Handle(), WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(other.Handle()));
 }
 
 TEST_F(UtilityWindowTest, TheStatusLineKeepsUtf8Text) {
   const std::string text = "Set Temperature Success. 45 \xC2\xB0" "C";
-  window_.SetStatusText(text);
-  EXPECT_EQ(window_.StatusText(), text);
+  window_.ShowStatus(text, "");
+  EXPECT_EQ(window_.ShownStatus(), text);
 }
 
 TEST_F(UtilityWindowTest, TheWindowMenuOffersTheAboutBox) {
@@ -226,14 +233,15 @@ TEST_F(UtilityWindowTest, WorkFromOtherThreadsRunsOnTheWindowThreadInOrder) {
 
 TEST_F(UtilityWindowTest, NumberedTimersFireUnderTheirNumberUntilStopped) {
   std::vector<int> fired;
-  WindowTimers timers(window_.Handle(), [&](int id) { fired.push_back(id); });
+  WindowTimers timers([&](int id) {
+    fired.push_back(id);
+    timers.Stop(id);
+  });
+  WindowTimers others([&](int id) { fired.push_back(-id); });
+  others.Start(7, 1);
+  others.Stop(7);
   timers.Start(7, 1);
-  MSG message;
-  while (GetMessageW(&message, window_.Handle(), WM_TIMER, WM_TIMER) > 0 && message.wParam != 7) {
-  }
-  timers.OnTimer(message.wParam);
-  timers.Stop(7);
-  timers.OnTimer(7);
+  PumpUntil([&] { return !fired.empty(); });
   EXPECT_EQ(fired, std::vector<int>{7});
 }
 

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "controller_worker.h"
 
-#include <QMetaObject>
-
 namespace kavrel::ui {
 
-ControllerWorker::ControllerWorker() : thread_([this] { Run(); }) {}
+ControllerWorker::ControllerWorker(UiThread& ui) : ui_(ui), thread_([this] { Run(); }) {}
 
 ControllerWorker::~ControllerWorker() {
   {
@@ -16,11 +14,11 @@ ControllerWorker::~ControllerWorker() {
   thread_.join();
 }
 
-void ControllerWorker::Post(QObject* context, Call call, Done done) {
+void ControllerWorker::Post(std::weak_ptr<void> context, Call call, Done done) {
   ++outstanding_;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back({context, std::move(call), std::move(done)});
+    queue_.push_back({std::move(context), std::move(call), std::move(done)});
   }
   wake_.notify_all();
 }
@@ -32,7 +30,7 @@ void ControllerWorker::Finish(Call last) {
       if (job.counted) --outstanding_;
     }
     queue_.clear();
-    queue_.push_back({nullptr, std::move(last), {}, false});
+    queue_.push_back({{}, std::move(last), {}, false});
   }
   wake_.notify_all();
 }
@@ -47,8 +45,9 @@ void ControllerWorker::Run() {
     lock.unlock();
     const int result = job.call();
     if (job.counted) {
-      QMetaObject::invokeMethod(
-          this, [this, job = std::move(job), result] { Deliver(job, result); }, Qt::QueuedConnection);
+      ui_.Post([self = std::weak_ptr<ControllerWorker*>(self_), job = std::move(job), result] {
+        if (auto worker = self.lock()) (*worker)->Deliver(job, result);
+      });
     }
     lock.lock();
   }
@@ -57,9 +56,9 @@ void ControllerWorker::Run() {
 // The count goes down after done, so a completion that posts the next call
 // never lets the worker look idle in between.
 void ControllerWorker::Deliver(const Job& job, int result) {
-  if (job.context && job.done) job.done(result);
+  if (job.done && job.context.lock()) job.done(result);
   --outstanding_;
-  emit Completed(result);
+  if (watcher_) watcher_(result);
 }
 
 }  // namespace kavrel::ui

@@ -6,32 +6,33 @@
 // user-interface thread in that same order.
 #pragma once
 
-#include <QObject>
-#include <QPointer>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "services.h"
+
 namespace kavrel::ui {
 
-class ControllerWorker : public QObject {
-  Q_OBJECT
-
+class ControllerWorker {
  public:
   using Call = std::function<int()>;
   using Done = std::function<void(int result)>;
 
-  // On the user-interface thread; completions are delivered there.
-  ControllerWorker();
+  // Completions are delivered on ui's thread.
+  explicit ControllerWorker(UiThread& ui);
   // Runs what is queued (after Finish, the last call only) and joins the thread.
-  ~ControllerWorker() override;
+  ~ControllerWorker();
+  ControllerWorker(const ControllerWorker&) = delete;
+  ControllerWorker& operator=(const ControllerWorker&) = delete;
 
   // Queues call; done(result) runs afterwards on the user-interface thread,
-  // unless context is gone by then.
-  void Post(QObject* context, Call call, Done done = {});
+  // unless context has expired by then.
+  void Post(std::weak_ptr<void> context, Call call, Done done = {});
 
   // A window closing: the calls not started are dropped, last runs after the
   // one under way. The worker stays usable for later windows.
@@ -40,13 +41,13 @@ class ControllerWorker : public QObject {
   // Nothing queued, running or waiting to be delivered.
   bool Idle() const { return outstanding_.load() == 0; }
 
- signals:
-  // After each completion, with its result.
-  void Completed(int result);
+  // Told of every completion, with its result, after its done; on the
+  // user-interface thread. An empty function stops the telling.
+  void WatchCompletions(std::function<void(int result)> watcher) { watcher_ = std::move(watcher); }
 
  private:
   struct Job {
-    QPointer<QObject> context;
+    std::weak_ptr<void> context;
     Call call;
     Done done;
     bool counted = true;
@@ -55,11 +56,15 @@ class ControllerWorker : public QObject {
   void Run();
   void Deliver(const Job& job, int result);
 
+  UiThread& ui_;
+  std::function<void(int result)> watcher_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> queue_;
   bool stopping_ = false;
   std::atomic<int> outstanding_{0};
+  // Expires with the worker, so deliveries still queued do nothing.
+  std::shared_ptr<ControllerWorker*> self_ = std::make_shared<ControllerWorker*>(this);
   std::thread thread_;
 };
 

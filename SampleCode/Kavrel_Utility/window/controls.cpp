@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
@@ -133,6 +134,17 @@ void AlignHeadings(const Headings& headings, const ControlMap& controls) {
   }
 }
 
+void Centre(QWidget& control) {
+  if (auto* label = qobject_cast<QLabel*>(&control)) label->setAlignment(Qt::AlignCenter);
+  if (auto* edit = qobject_cast<QLineEdit*>(&control)) edit->setAlignment(Qt::AlignCenter);
+}
+
+void ShowInRed(QWidget& control) {
+  QPalette palette = control.palette();
+  palette.setColor(QPalette::Text, QColor(255, 0, 0));
+  control.setPalette(palette);
+}
+
 void KeepPlaceWhenHidden(QWidget& control) {
   QSizePolicy policy = control.sizePolicy();
   policy.setRetainSizeWhenHidden(true);
@@ -171,6 +183,8 @@ QWidget* BuildGroup(const Group& group, const Spacing& spacing, Headings& headin
     if (!control) continue;
     KeepPlaceWhenHidden(*control);
     if (cell.fixedPitch) UseFixedPitch(*control, spacing.pointSize);
+    if (cell.centred) Centre(*control);
+    if (cell.warning) ShowInRed(*control);
     if (auto* heading = qobject_cast<QLabel*>(control); heading && cell.textOver != 0)
       headings.emplace_back(heading, cell.textOver);
     if (cell.id != 0) controls.Add(cell.id, control);

@@ -36,6 +36,18 @@ Cell Cell::Over(int id) const {
   return cell;
 }
 
+Cell Cell::Centred() const {
+  Cell cell = *this;
+  cell.centred = true;
+  return cell;
+}
+
+Cell Cell::Warning() const {
+  Cell cell = *this;
+  cell.warning = true;
+  return cell;
+}
+
 Cell Cell::Named(const char* accessibleName) const {
   Cell cell = *this;
   cell.name = accessibleName;

@@ -20,6 +20,8 @@ struct Cell {
   bool wraps = false;  // a long text that breaks into lines to share the width
   bool fixedPitch = false;  // texts whose blanks line up with another control's
   int textOver = 0;         // a label whose text starts where this control's does
+  bool centred = false;     // text centred in the control
+  bool warning = false;     // text in red: an event the person must see
   const char* name = "";    // what screen readers call it; empty: from the layout (control_names.h)
 
   Cell Rows(int n) const;
@@ -29,6 +31,8 @@ struct Cell {
   // A heading of a fixed-pitch label over the text of control id.
   Cell Over(int id) const;
   Cell Named(const char* accessibleName) const;
+  Cell Centred() const;
+  Cell Warning() const;
 };
 
 Cell Empty();

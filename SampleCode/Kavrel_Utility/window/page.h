@@ -4,12 +4,11 @@
 // status line, message boxes and the other services.
 #pragma once
 
-#include <QStringList>
-#include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "controls.h"
+#include "page_surface.h"
 #include "services.h"
 #include "status_line.h"
 
@@ -22,56 +21,57 @@ struct PageContext {
   StatusLine* status = nullptr;
 };
 
-class Page : public QWidget {
-  Q_OBJECT
-
+class Page {
  public:
-  Page(const PageContext& context, QWidget* parent);
-  ~Page() override;
+  explicit Page(const PageContext& context);
+  virtual ~Page();
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
 
-  QWidget* Control(int id) const { return controls_.Find(id); }
-  template <typename T>
-  T* ControlAs(int id) const {
-    return qobject_cast<T*>(Control(id));
-  }
+  PageSurface& Surface() const { return *surface_; }
 
-  // Text of a field, label, button or group box.
-  void SetText(int id, const QString& text);
-  QString Text(int id) const;
+  // Text of a field, label, button or group box, in UTF-8.
+  void SetText(int id, const std::string& text) { surface_->SetText(id, text); }
+  std::string Text(int id) const { return surface_->Text(id); }
 
   // Empties the selector, inserts items at positions 0, 1, ... and selects one.
-  void FillSelector(int id, const QStringList& items, int selected);
+  void FillSelector(int id, const std::vector<std::string>& items, int selected) {
+    surface_->FillSelector(id, items, selected);
+  }
   // -1 when nothing is selected.
-  int SelectedIndex(int id) const;
+  int SelectedIndex(int id) const { return surface_->SelectedIndex(id); }
 
-  void ShowControl(int id, bool shown);
-  void EnableControl(int id, bool enabled);
+  void ShowControl(int id, bool shown) { surface_->ShowControl(id, shown); }
+  void EnableControl(int id, bool enabled) { surface_->EnableControl(id, enabled); }
   // A field whose value is no longer current: shown dimmed and described so
   // to screen readers, until the page writes it again with stale false.
-  void MarkStale(int id, bool stale);
-  bool IsPageVisible() const { return isVisible(); }
+  void MarkStale(int id, bool stale) { surface_->MarkStale(id, stale); }
+  bool IsPageVisible() const { return surface_->IsVisible(); }
 
  protected:
   // Creates the controls; called once from the page's constructor.
-  void Build(const Layout& layout);
+  void Build(const Layout& layout) { surface_->Build(layout); }
 
   Timers& PageTimers() { return *timers_; }
   // A timer of this page fired.
   virtual void OnTimer(int id);
 
-  void SetStatusText(const QString& text, const QString& reason = QString());
+  void SetStatusText(const std::string& text, const std::string& reason = std::string());
   // The status line's text; empty when the page has no main window.
-  QString StatusText() const;
+  std::string StatusText() const;
   // Who refused a call or what happened, and what to do.
   std::string Explain(int result) const;
-  void MessageBox(const QString& text, const QString& reason = QString());
+  void MessageBox(const std::string& text, const std::string& reason = std::string());
   const Services& services() const { return services_; }
+  // Expires when the page goes: completions for a page that is gone are dropped.
+  std::weak_ptr<void> Lifetime() const { return lifetime_; }
 
  private:
   const Services& services_;
   StatusLine* status_;
-  ControlMap controls_;
+  std::unique_ptr<PageSurface> surface_;
   std::unique_ptr<Timers> timers_;
+  std::shared_ptr<void> lifetime_ = std::make_shared<char>();
 };
 
 }  // namespace kavrel::ui

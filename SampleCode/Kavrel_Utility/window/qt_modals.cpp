@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include <QDialog>
+#include <QApplication>
 #include <QMessageBox>
 
 #include "program.h"
@@ -11,13 +11,15 @@ namespace {
 
 class QtModals : public Modals {
  public:
-  void MessageBox(QWidget* owner, const QString& text, const QString& reason) override {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kProgramName), text, QMessageBox::Ok, owner);
-    box.setInformativeText(reason);
+  // The box stands over the window the person works in.
+  void MessageBox(const void*, const std::string& text, const std::string& reason) override {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kProgramName), QString::fromStdString(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setInformativeText(QString::fromStdString(reason));
     box.exec();
   }
 
-  void Run(QDialog& dialog) override { dialog.exec(); }
+  void Run(ModalDialog& dialog) override { dialog.Exec(); }
 };
 
 }  // namespace

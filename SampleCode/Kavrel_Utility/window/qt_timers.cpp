@@ -8,10 +8,10 @@ namespace kavrel::ui {
 
 namespace {
 
-// One repeating QTimer per number, children of the owner so they die with it.
+// One repeating QTimer per number; they die with the window's timers.
 class QtTimers : public Timers {
  public:
-  QtTimers(QObject* owner, std::function<void(int)> onTimer) : owner_(owner), onTimer_(std::move(onTimer)) {}
+  explicit QtTimers(std::function<void(int)> onTimer) : onTimer_(std::move(onTimer)) {}
 
   void Start(int id, int periodMs) override { TimerOf(id).start(periodMs); }
 
@@ -21,23 +21,22 @@ class QtTimers : public Timers {
 
  private:
   QTimer& TimerOf(int id) {
-    QTimer*& timer = timers_[id];
+    std::unique_ptr<QTimer>& timer = timers_[id];
     if (!timer) {
-      timer = new QTimer(owner_);
-      QObject::connect(timer, &QTimer::timeout, owner_, [this, id] { onTimer_(id); });
+      timer = std::make_unique<QTimer>();
+      QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id] { onTimer_(id); });
     }
     return *timer;
   }
 
-  QObject* owner_;
   std::function<void(int)> onTimer_;
-  std::map<int, QTimer*> timers_;
+  std::map<int, std::unique_ptr<QTimer>> timers_;
 };
 
 class QtTimerFactory : public TimerFactory {
  public:
-  std::unique_ptr<Timers> Create(QObject* owner, std::function<void(int)> onTimer) override {
-    return std::make_unique<QtTimers>(owner, std::move(onTimer));
+  std::unique_ptr<Timers> Create(const void*, std::function<void(int)> onTimer) override {
+    return std::make_unique<QtTimers>(std::move(onTimer));
   }
 };
 

@@ -8,12 +8,18 @@
 #include <memory>
 #include <string>
 
-class QDialog;
-class QObject;
-class QString;
-class QWidget;
-
 namespace kavrel::ui {
+
+// The user-interface thread as other threads reach it.
+class UiThread {
+ public:
+  virtual ~UiThread() = default;
+  // From any thread: work runs later on the user-interface thread, in the
+  // order posted.
+  virtual void Post(std::function<void()> work) = 0;
+  // Whether the caller runs on the user-interface thread.
+  virtual bool IsCurrent() const = 0;
+};
 
 // The numbered timers of one window. A started timer fires every period until
 // it is stopped or started again; events arrive on the user-interface thread.
@@ -27,8 +33,17 @@ class Timers {
 class TimerFactory {
  public:
   virtual ~TimerFactory() = default;
-  // Timers that call onTimer(id) for the window owner; they die with it.
-  virtual std::unique_ptr<Timers> Create(QObject* owner, std::function<void(int id)> onTimer) = 0;
+  // Timers that call onTimer(id) for the window owner (which only names
+  // them); they stop when destroyed.
+  virtual std::unique_ptr<Timers> Create(const void* owner, std::function<void(int id)> onTimer) = 0;
+};
+
+// A dialog that a window system runs modally, such as the about box.
+class ModalDialog {
+ public:
+  virtual ~ModalDialog() = default;
+  // Shows the dialog and returns when the person has closed it.
+  virtual void Exec() = 0;
 };
 
 // Modal windows that wait for the person: message boxes with the program's
@@ -36,9 +51,10 @@ class TimerFactory {
 class Modals {
  public:
   virtual ~Modals() = default;
-  // reason, when not empty, is the box's informative text under text.
-  virtual void MessageBox(QWidget* owner, const QString& text, const QString& reason) = 0;
-  virtual void Run(QDialog& dialog) = 0;
+  // owner is the window that reports (it only names it); reason, when not
+  // empty, is the box's informative text under text. Texts are UTF-8.
+  virtual void MessageBox(const void* owner, const std::string& text, const std::string& reason) = 0;
+  virtual void Run(ModalDialog& dialog) = 0;
 };
 
 struct LocalTime {
@@ -77,8 +93,11 @@ class Console {
 };
 
 class ControllerWorker;
+class PageSurfaces;
 
 struct Services {
+  UiThread& thread;
+  PageSurfaces& surfaces;
   TimerFactory& timers;
   Modals& modals;
   Clock& clock;

@@ -10,12 +10,14 @@
 
 namespace kavrel::ui {
 
+std::unique_ptr<UiThread> MakeQtUiThread();
 std::unique_ptr<TimerFactory> MakeQtTimers();
 std::unique_ptr<Modals> MakeQtModals();
 std::unique_ptr<Clock> MakeSystemClock();
 std::unique_ptr<Console> MakeTerminalConsole();
 
 // Needs the application object; lives as long as the program's windows.
+// Made on the user-interface thread.
 class SystemServices {
  public:
   SystemServices();
@@ -26,13 +28,15 @@ class SystemServices {
   const Services& Get() const { return *services_; }
 
  private:
+  std::unique_ptr<UiThread> thread_;
+  std::unique_ptr<PageSurfaces> surfaces_;
   std::unique_ptr<TimerFactory> timers_;
   std::unique_ptr<Modals> modals_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Suspender> suspender_;
   std::unique_ptr<Console> console_;
   // Outlives the windows: a call under way when the window closes ends here.
-  ControllerWorker worker_;
+  ControllerWorker worker_{*thread_};
   std::unique_ptr<Services> services_;
 };
 

@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "ui_handoff.h"
 
-#include <QMetaObject>
-#include <QObject>
-#include <QThread>
-
 namespace kavrel::ui {
 
-UiHandoff::UiHandoff(QObject* context) : state_(std::make_shared<State>()) { state_->context = context; }
+UiHandoff::UiHandoff(UiThread& ui) : state_(std::make_shared<State>()) { state_->ui = &ui; }
 
 bool UiHandoff::Run(Task task) const {
   std::shared_ptr<State> state = state_;
   std::unique_lock<std::mutex> lock(state->mutex);
   // Waiting for our own thread would never end.
-  if (state->closed || state->context->thread() == QThread::currentThread()) return false;
+  if (state->closed || state->ui->IsCurrent()) return false;
 
   auto finished = std::make_shared<bool>(false);
   // A task that ends after Close counts as not done: its caller has been
@@ -24,18 +20,15 @@ bool UiHandoff::Run(Task task) const {
     *finished = true;
     state->changed.notify_all();
   };
-  // Posted while holding the lock, so Close cannot let the context die first.
-  // An event still queued when the context is destroyed is dropped with it.
-  QMetaObject::invokeMethod(
-      state->context,
-      [state, task = std::move(task), done] {
-        {
-          std::lock_guard<std::mutex> startLock(state->mutex);
-          if (state->closed) return;
-        }
-        task(done);
-      },
-      Qt::QueuedConnection);
+  // Posted while holding the lock, so Close cannot come first unseen: a task
+  // that arrives after Close does nothing.
+  state->ui->Post([state, task = std::move(task), done] {
+    {
+      std::lock_guard<std::mutex> startLock(state->mutex);
+      if (state->closed) return;
+    }
+    task(done);
+  });
   state->changed.wait(lock, [&] { return *finished || state->closed; });
   return *finished;
 }

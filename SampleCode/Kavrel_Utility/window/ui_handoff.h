@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-class QObject;
+#include "services.h"
 
 namespace kavrel::ui {
 
@@ -21,19 +21,19 @@ class UiHandoff {
   using Done = std::function<void()>;
   using Task = std::function<void(const Done& done)>;
 
-  // Tasks run on the thread of context, which must outlive the hand-off's
-  // opening and is never used after Close.
-  explicit UiHandoff(QObject* context);
+  // Tasks run on ui's thread; ui must outlive the hand-off's users.
+  explicit UiHandoff(UiThread& ui);
 
-  // From any thread but the context's: queues the task and waits until it has
-  // called done (true) or until the hand-off is closed (false). A closed
-  // hand-off starts no task, and a done that comes after Close is ignored.
+  // From any thread but the user-interface thread: queues the task and waits
+  // until it has called done (true) or until the hand-off is closed (false).
+  // A closed hand-off starts no task, and a done that comes after Close is
+  // ignored.
   bool Run(Task task) const;
 
   // Runs fn and finishes at once.
   bool RunNow(std::function<void()> fn) const;
 
-  // On the context's thread: no task starts any more and every waiting thread
+  // On the user-interface thread: no task starts any more and every waiting thread
   // returns false.
   void Close() const;
 
@@ -41,7 +41,7 @@ class UiHandoff {
   struct State {
     std::mutex mutex;
     std::condition_variable changed;
-    QObject* context = nullptr;
+    UiThread* ui = nullptr;
     bool closed = false;
   };
   std::shared_ptr<State> state_;

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "text.h"
@@ -26,6 +27,7 @@ constexpr int kGroupTop = 11;
 constexpr int kGroupBottom = 5;
 constexpr int kCellGap = 4;
 constexpr int kRowHeight = 14;
+constexpr int kWrappedRowHeight = 2 * kRowHeight;
 constexpr int kRowGap = 2;
 constexpr int kFieldWidth = 60;
 constexpr int kSelectorWidth = 70;
@@ -34,6 +36,9 @@ constexpr int kButtonPadding = 12;
 constexpr int kMinimumButtonWidth = 40;
 constexpr int kListWidth = 120;
 constexpr int kListMinimumHeight = 40;
+// Selectors give up width first: their items are short words.
+constexpr int kSelectorNarrowing = 20;
+constexpr int kMostNarrowing = 50;
 
 bool IsList(const Cell& cell) { return cell.kind == Cell::Kind::ListBox || cell.kind == Cell::Kind::ListView; }
 
@@ -68,13 +73,16 @@ class Units {
   LONG baseX_;
 };
 
-int NaturalWidth(const Cell& cell, const Units& units) {
+// narrowing: how much narrower than usual selectors, and then fields, are, so
+// that a page with many columns fits its width.
+int NaturalWidth(const Cell& cell, const Units& units, int narrowing) {
   switch (cell.kind) {
     case Cell::Kind::Empty: return 0;
-    case Cell::Kind::Label: return units.TextWidth(cell.text) + 2;
+    // A text that wraps takes the width its columns have.
+    case Cell::Kind::Label: return cell.wraps ? 0 : units.TextWidth(cell.text) + 2;
     case Cell::Kind::Field:
-    case Cell::Kind::Input: return kFieldWidth;
-    case Cell::Kind::Selector: return kSelectorWidth;
+    case Cell::Kind::Input: return kFieldWidth - std::max(0, narrowing - kSelectorNarrowing);
+    case Cell::Kind::Selector: return kSelectorWidth - std::min(narrowing, kSelectorNarrowing);
     case Cell::Kind::Button: return std::max(kMinimumButtonWidth, units.TextWidth(cell.text) + kButtonPadding);
     case Cell::Kind::ListBox:
     case Cell::Kind::ListView: return kListWidth;
@@ -104,7 +112,7 @@ struct GroupGrid {
   int Height() const { return Top() + Bottom() + Span(rowHeights, 0, static_cast<int>(rowHeights.size()), kRowGap); }
 };
 
-GroupGrid Measure(const Group& group, const Units& units) {
+GroupGrid Measure(const Group& group, const Units& units, int narrowing) {
   GroupGrid grid{&group, PlaceCells(group), {}, {}};
   grid.rowHeights.assign(group.rows.size(), kRowHeight);
   for (const PlacedCell& placed : grid.cells) {
@@ -113,8 +121,9 @@ GroupGrid Measure(const Group& group, const Units& units) {
     if (grid.columnWidths.size() < end) grid.columnWidths.resize(end, 0);
     if (cell.columns == 1) {
       int& width = grid.columnWidths[static_cast<size_t>(placed.column)];
-      width = std::max(width, NaturalWidth(cell, units));
+      width = std::max(width, NaturalWidth(cell, units, narrowing));
     }
+    if (cell.wraps) grid.rowHeights[static_cast<size_t>(placed.row)] = kWrappedRowHeight;
     if (IsList(cell)) {
       grid.listRow = placed.row;
       grid.rowHeights[static_cast<size_t>(placed.row)] = kListMinimumHeight;
@@ -123,7 +132,7 @@ GroupGrid Measure(const Group& group, const Units& units) {
   // A cell spanning columns widens the last of them when they are too narrow.
   for (const PlacedCell& placed : grid.cells) {
     const Cell& cell = *placed.cell;
-    const int missing = NaturalWidth(cell, units) - GroupGrid::Span(grid.columnWidths, placed.column, cell.columns, kCellGap);
+    const int missing = NaturalWidth(cell, units, narrowing) - GroupGrid::Span(grid.columnWidths, placed.column, cell.columns, kCellGap);
     if (cell.columns > 1 && missing > 0) grid.columnWidths[static_cast<size_t>(placed.column + cell.columns - 1)] += missing;
   }
   return grid;
@@ -160,11 +169,12 @@ class Builder {
     RECT base{0, 0, 4, 8};
     MapDialogRect(page, &base);
     pageHeight_ = static_cast<int>(client.bottom * 8 / std::max<LONG>(base.bottom, 1));
+    pageWidth_ = static_cast<int>(client.right * 4 / std::max<LONG>(base.right, 1));
   }
 
   void Build(const Layout& layout) {
-    std::map<int, std::vector<GroupGrid>> columns;
-    for (const Group& group : layout) columns[group.column].push_back(Measure(group, units_));
+    std::map<int, std::vector<GroupGrid>> columns = Fitted(layout);
+    WidenFields(columns);
     int x = kPageMargin;
     for (auto& [number, grids] : columns) {
       GrowList(grids);
@@ -180,6 +190,47 @@ class Builder {
   }
 
  private:
+  static int Width(const std::map<int, std::vector<GroupGrid>>& columns) {
+    int total = kPageMargin * 2 - kColumnGap;
+    for (const auto& [number, grids] : columns) {
+      int width = 0;
+      for (const GroupGrid& grid : grids) width = std::max(width, grid.Width());
+      total += width + kColumnGap;
+    }
+    return total;
+  }
+
+  // The groups measured with fields and selectors as wide as the page allows.
+  std::map<int, std::vector<GroupGrid>> Fitted(const Layout& layout) const {
+    std::map<int, std::vector<GroupGrid>> columns;
+    for (int narrowing = 0; narrowing <= kMostNarrowing; narrowing += 2) {
+      columns.clear();
+      for (const Group& group : layout) columns[group.column].push_back(Measure(group, units_, narrowing));
+      if (Width(columns) <= pageWidth_) break;
+    }
+    return columns;
+  }
+
+  // The width the page has left goes to the fields, shared among the
+  // page's columns, so that long values show whole.
+  void WidenFields(std::map<int, std::vector<GroupGrid>>& columns) const {
+    const int spare = pageWidth_ - Width(columns);
+    if (spare <= 0 || columns.empty()) return;
+    const int share = spare / static_cast<int>(columns.size());
+    for (auto& [number, grids] : columns) {
+      for (GroupGrid& grid : grids) {
+        std::set<int> fieldColumns;
+        for (const PlacedCell& placed : grid.cells) {
+          const Cell& cell = *placed.cell;
+          if ((cell.kind == Cell::Kind::Field || cell.kind == Cell::Kind::Input) && cell.columns == 1)
+            fieldColumns.insert(placed.column);
+        }
+        for (int column : fieldColumns)
+          grid.columnWidths[static_cast<size_t>(column)] += share / static_cast<int>(fieldColumns.size());
+      }
+    }
+  }
+
   // Lists take the height the page has left below the column's other groups.
   void GrowList(std::vector<GroupGrid>& grids) const {
     int height = kPageMargin;
@@ -204,11 +255,17 @@ class Builder {
                         (placed.column > 0 ? kCellGap : 0);
       const int cellY = y + grid.Top() + GroupGrid::Span(grid.rowHeights, 0, placed.row, kRowGap) +
                         (placed.row > 0 ? kRowGap : 0);
-      const int cellWidth = GroupGrid::Span(grid.columnWidths, placed.column, cell.columns, kCellGap);
+      // A text that wraps reaches to the group's right edge.
+      const int cellWidth = cell.wraps ? x + width - grid.Side() - cellX
+                                       : GroupGrid::Span(grid.columnWidths, placed.column, cell.columns, kCellGap);
       int cellHeight = GroupGrid::Span(grid.rowHeights, placed.row, cell.rows, kRowGap);
       // A drop-down list's height includes its open list.
       if (cell.kind == Cell::Kind::Selector) cellHeight = kSelectorDropHeight;
-      HWND control = Create(kind.name, kind.style, kind.extendedStyle, cell.text, cell.id,
+      const DWORD centred = cell.kind == Cell::Kind::Label ? SS_CENTER : ES_CENTER;
+      // A static control centred vertically keeps to one line.
+      const DWORD style = (cell.wraps ? kind.style & ~static_cast<DWORD>(SS_CENTERIMAGE) : kind.style) |
+                          (cell.centred ? centred : 0);
+      HWND control = Create(kind.name, style, kind.extendedStyle, cell.text, cell.id,
                             units_.Pixels(cellX, cellY, cellWidth, cellHeight));
       if (cell.id != 0) controls_.Add(cell.id, control);
     }
@@ -227,6 +284,7 @@ class Builder {
   Units units_;
   Win32Controls& controls_;
   int pageHeight_ = 0;
+  int pageWidth_ = 0;
 };
 
 }  // namespace

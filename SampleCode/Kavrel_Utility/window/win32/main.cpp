@@ -5,16 +5,18 @@
 #include <commctrl.h>
 
 #include "main_window.h"
+#include "program_services.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_WIN95_CLASSES | ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&classes);
-  kavrel::ui::win32::MainWindow window(instance, {{"Config 1", {}},
-                                                 {"Config 2", {}},
-                                                 {"Config 3", {}},
-                                                 {"G-Sensor", {}},
-                                                 {"Battery", {}},
-                                                 {"PoE", {}},
-                                                 {"System Event", {}}});
-  return window.Run();
+  using namespace kavrel::ui;
+  win32::MainWindow window(instance, {std::begin(kTabCaptions), std::end(kTabCaptions)});
+  win32::ProgramServices services(window);
+  MainWindowLogic logic(services.Get(), window);
+  window.Attach(&logic);
+  logic.Start();
+  const int status = window.Run();
+  window.Attach(nullptr);
+  return status;
 }

@@ -3,14 +3,13 @@
 
 #include <commctrl.h>
 
+#include "page_window.h"
 #include "resource.h"
 #include "text.h"
 
 namespace kavrel::ui::win32 {
 
 namespace {
-
-INT_PTR CALLBACK PageProcedure(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 INT_PTR CALLBACK AboutProcedure(HWND window, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) return TRUE;
@@ -25,15 +24,21 @@ bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance, const std::vector<PageDeclaration>& pages) : instance_(instance) {
+MainWindow::MainWindow(HINSTANCE instance, const std::vector<std::string>& captions) : instance_(instance) {
   window_ = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN_WINDOW), nullptr, Procedure,
                                reinterpret_cast<LPARAM>(this));
   tabs_ = GetDlgItem(window_, IDC_TAB_CONTROL);
   thread_ = std::make_unique<WindowThread>(window_);
   AddAboutEntry();
   SetIcons();
-  CreatePages(pages);
-  SelectPage(0);
+  for (size_t index = 0; index < captions.size(); ++index) {
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    std::wstring caption = Wide(captions[index]);
+    item.pszText = caption.data();
+    SendMessageW(tabs_, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
+  }
+  SelectTab(0);
 }
 
 MainWindow::~MainWindow() {
@@ -64,45 +69,45 @@ RECT MainWindow::PageRectangle() const {
   return area;
 }
 
-void MainWindow::CreatePages(const std::vector<PageDeclaration>& pages) {
-  for (const PageDeclaration& declaration : pages) {
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    std::wstring caption = Wide(declaration.caption);
-    item.pszText = caption.data();
-    SendMessageW(tabs_, TCM_INSERTITEMW, pages_.size(), reinterpret_cast<LPARAM>(&item));
-    pages_.emplace_back();
-  }
+// Pages follow the tab control and one another in the Tab order, before the
+// status line.
+std::unique_ptr<PageSurface> MainWindow::Create() {
+  HWND page = CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_PAGE), window_, PageWindow::Procedure, 0);
   const RECT area = PageRectangle();
-  // Pages follow the tab control in the Tab order, before the status line.
-  HWND previous = tabs_;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    HWND page = CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_PAGE), window_, PageProcedure, 0);
-    SetWindowPos(page, previous, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                 SWP_NOACTIVATE);
-    BuildLayout(page, pages[i].layout, pages_[i].controls);
-    pages_[i].window = page;
-    previous = page;
-  }
+  SetWindowPos(page, pages_.empty() ? tabs_ : pages_.back(), area.left, area.top, area.right - area.left,
+               area.bottom - area.top, SWP_NOACTIVATE);
+  pages_.push_back(page);
+  return std::make_unique<win32::PageWindow>(page);
 }
 
-int MainWindow::SelectedPage() const { return static_cast<int>(SendMessageW(tabs_, TCM_GETCURSEL, 0, 0)); }
+int MainWindow::SelectedTab() const { return static_cast<int>(SendMessageW(tabs_, TCM_GETCURSEL, 0, 0)); }
+
+void MainWindow::SelectTab(int index) { SendMessageW(tabs_, TCM_SETCURSEL, static_cast<WPARAM>(index), 0); }
 
 void MainWindow::SelectPage(int index) {
-  SendMessageW(tabs_, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
-  ShowSelectedPage();
+  SelectTab(index);
+  OnTabChanged();
 }
 
-void MainWindow::ShowSelectedPage() {
-  const int selected = SelectedPage();
-  for (int i = 0; i < PageCount(); ++i) ShowWindow(PageWindow(i), i == selected ? SW_SHOW : SW_HIDE);
+void MainWindow::ShowPage(int index, bool shown) {
+  if (index >= 0 && index < PageCount()) ShowWindow(PageWindow(index), shown ? SW_SHOW : SW_HIDE);
 }
 
-void MainWindow::SetStatusText(const std::string& text) {
+void MainWindow::OnTabChanged() {
+  if (logic_) {
+    logic_->OnTabChanged();
+    return;
+  }
+  const int selected = SelectedTab();
+  for (int i = 0; i < PageCount(); ++i) ShowPage(i, i == selected);
+}
+
+// The status line has one line: the reason stays with the trace.
+void MainWindow::ShowStatus(const std::string& text, const std::string&) {
   SetDlgItemTextW(window_, IDC_STATUS_LINE, Wide(text).c_str());
 }
 
-std::string MainWindow::StatusText() const {
+std::string MainWindow::ShownStatus() const {
   HWND line = GetDlgItem(window_, IDC_STATUS_LINE);
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(line)) + 1, L'\0');
   text.resize(static_cast<size_t>(GetWindowTextW(line, text.data(), static_cast<int>(text.size()))));
@@ -112,9 +117,9 @@ std::string MainWindow::StatusText() const {
 bool MainWindow::TranslateKey(MSG& message) {
   if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || !KeyDown(VK_CONTROL)) return false;
   if (!IsWindow(window_) || (message.hwnd != window_ && !IsChild(window_, message.hwnd))) return false;
-  const int count = PageCount();
+  const int count = static_cast<int>(SendMessageW(tabs_, TCM_GETITEMCOUNT, 0, 0));
   const int step = KeyDown(VK_SHIFT) ? count - 1 : 1;
-  SelectPage((SelectedPage() + step) % count);
+  SelectPage((SelectedTab() + step) % count);
   return true;
 }
 
@@ -133,6 +138,15 @@ int MainWindow::Run() {
 void MainWindow::OnCommand(int id) {
   // IDOK is Enter on a control that is not a button: it never closes.
   if (id == IDCANCEL) DestroyWindow(window_);
+  if (id == IDC_LOAD_DEFAULT || id == IDC_SAVE) OnButton(id);
+}
+
+// A click while the button's work is under way is dropped.
+void MainWindow::OnButton(int id) {
+  if (!logic_ || !busyButtons_.insert(id).second) return;
+  auto done = [this, id] { busyButtons_.erase(id); };
+  if (id == IDC_LOAD_DEFAULT) logic_->OnLoadDefault(done);
+  if (id == IDC_SAVE) logic_->OnSave(done);
 }
 
 INT_PTR CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -148,7 +162,7 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NOTIFY:
       if (reinterpret_cast<NMHDR*>(lParam)->idFrom == IDC_TAB_CONTROL &&
           reinterpret_cast<NMHDR*>(lParam)->code == TCN_SELCHANGE) {
-        ShowSelectedPage();
+        OnTabChanged();
         return TRUE;
       }
       return FALSE;

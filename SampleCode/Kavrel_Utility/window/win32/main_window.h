@@ -1,46 +1,54 @@
 // SPDX-License-Identifier: MIT
 // The Win32 main window: a modeless dialog from its resource with the tab
 // control, the status line and the "Load Default" and "Save" buttons, one
-// child dialog per page built from the page's layout, the about entry in the
-// window menu, and the keys a Windows user expects: Tab and Shift+Tab in
-// layout order, Ctrl+Tab and Ctrl+Shift+Tab between pages, Escape and Alt+F4
-// close, Enter presses the focused button and never closes the window.
+// child dialog per page made on request at the page rectangle, the about
+// entry in the window menu, and the keys a Windows user expects: Tab and
+// Shift+Tab in layout order, Ctrl+Tab and Ctrl+Shift+Tab between pages,
+// Escape and Alt+F4 close, Enter presses the focused button and never closes
+// the window. What the tabs and buttons do is the attached logic's.
 #pragma once
 
 #include <windows.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "layout_builder.h"
+#include "main_window_logic.h"
+#include "page_surface.h"
 #include "power_suspender.h"
 #include "window_thread.h"
 
 namespace kavrel::ui::win32 {
 
-struct PageDeclaration {
-  const char* caption;
-  Layout layout;
-};
-
-class MainWindow {
+class MainWindow : public PageSurfaces, public MainWindowSurface {
  public:
-  // Creates the window, hidden, with page 0 selected.
-  MainWindow(HINSTANCE instance, const std::vector<PageDeclaration>& pages);
-  ~MainWindow();
+  // Creates the window, hidden, with a tab per caption and tab 0 selected.
+  MainWindow(HINSTANCE instance, const std::vector<std::string>& captions);
+  ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
   HWND Handle() const { return window_; }
+
+  // A page's child dialog, in tab order: the first made is tab 0's.
+  std::unique_ptr<PageSurface> Create() override;
   int PageCount() const { return static_cast<int>(pages_.size()); }
-  HWND PageWindow(int index) const { return pages_[static_cast<size_t>(index)].window; }
-  const Win32Controls& PageControls(int index) const { return pages_[static_cast<size_t>(index)].controls; }
-  int SelectedPage() const;
+  HWND PageWindow(int index) const { return pages_[static_cast<size_t>(index)]; }
+
+  // Selects the tab as the person does: the logic hears of it.
   void SelectPage(int index);
 
-  void SetStatusText(const std::string& text);
-  std::string StatusText() const;
+  void ShowStatus(const std::string& text, const std::string& reason) override;
+  std::string ShownStatus() const override;
+  int SelectedTab() const override;
+  void SelectTab(int index) override;
+  void ShowPage(int index, bool shown) override;
+
+  // Tab changes and the two buttons go to logic from now on; nullptr: the
+  // window only shows the selected page.
+  void Attach(MainWindowLogic* logic) { logic_ = logic; }
 
   WindowThread& Thread() { return *thread_; }
   // Learns of the computer's resumption through the window's power broadcasts.
@@ -52,26 +60,23 @@ class MainWindow {
   int Run();
 
  private:
-  struct PageWindowState {
-    HWND window = nullptr;
-    Win32Controls controls;
-  };
-
   static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void AddAboutEntry();
   void SetIcons();
-  void CreatePages(const std::vector<PageDeclaration>& pages);
   RECT PageRectangle() const;
-  void ShowSelectedPage();
+  void OnTabChanged();
   void OnCommand(int id);
+  void OnButton(int id);
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
   HWND tabs_ = nullptr;
-  std::vector<PageWindowState> pages_;
+  std::vector<HWND> pages_;
   std::unique_ptr<WindowThread> thread_;
   PowerSuspender suspender_;
+  MainWindowLogic* logic_ = nullptr;
+  std::set<int> busyButtons_;
 };
 
 }  // namespace kavrel::ui::win32

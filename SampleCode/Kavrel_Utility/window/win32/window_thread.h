@@ -10,21 +10,26 @@
 #include <functional>
 #include <mutex>
 
+#include "services.h"
+
 namespace kavrel::ui::win32 {
 
-class WindowThread {
+class WindowThread : public UiThread {
  public:
   static constexpr UINT kRunPosted = WM_APP + 1;
 
-  explicit WindowThread(HWND window) : window_(window) {}
+  // On the window's thread.
+  explicit WindowThread(HWND window) : window_(window), thread_(GetCurrentThreadId()) {}
 
   // From any thread.
-  void Post(std::function<void()> work);
+  void Post(std::function<void()> work) override;
+  bool IsCurrent() const override { return GetCurrentThreadId() == thread_; }
   // From the window's procedure on kRunPosted: runs what is queued so far.
   void RunPosted();
 
  private:
   HWND window_;
+  DWORD thread_;
   std::mutex mutex_;
   std::deque<std::function<void()>> queue_;
 };

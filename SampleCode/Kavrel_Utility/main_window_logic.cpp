@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+#include "main_window_logic.h"
+
+#include <cstdio>
+
+#include "Kavrel.h"
+#include "catalogue_read.h"
+#include "controller_worker.h"
+#include "dialogconfigtab1.h"
+#include "dialogconfigtab2.h"
+#include "dialogconfigtab3.h"
+#include "dialogconfigtab4.h"
+#include "dialogconfigtab5.h"
+#include "dialogconfigtab6.h"
+#include "dialogconfigtab7.h"
+#include "result_texts.h"
+
+namespace kavrel::ui {
+
+namespace {
+
+// The controller's parts of the version line, each a catalogue item's field.
+struct VersionPart {
+  const char* label;
+  const char* item;
+  const char* field;
+};
+
+const VersionPart kVersionParts[] = {
+    {"PCB : ", "hw-version", "hw-version"},
+    {"MCU DTP : ", "dtp-version", "dtp-version"},
+    {"MCU BL : ", "bl-version", "bl-version"},
+};
+
+std::string VersionPartText(const VersionPart& part, bool& missed) {
+  Values nVersion{};
+  const bool ok = AskItem(part.item)(nVersion) == RESULT_OK;
+  missed = missed || !ok;
+  return part.label + (ok ? FieldText(part.item, part.field)(nVersion[0]) : std::string(kReadFailed));
+}
+
+template <typename PageClass>
+std::unique_ptr<CConfigPage> MakePage(const PageContext& context) {
+  return std::make_unique<PageClass>(context);
+}
+
+}  // namespace
+
+std::string DllVersionText() {
+  int nMajorVersion = 0;
+  int nMinorVersion = 0;
+  Get_DLL_Version(&nMajorVersion, &nMinorVersion);
+  char text[48];
+  std::snprintf(text, sizeof text, "DLL ver : %d.%d", nMajorVersion, nMinorVersion);
+  return text;
+}
+
+std::string ControllerVersionsText(bool& missed) {
+  std::string versions;
+  for (const VersionPart& part : kVersionParts) versions += ", " + VersionPartText(part, missed);
+  return versions;
+}
+
+// Each page initialises as it is created: before the link opens, the System
+// Event page registers the callbacks so no event of the link is missed.
+MainWindowLogic::MainWindowLogic(const Services& services, MainWindowSurface& window)
+    : services_(services), window_(window) {
+  const PageContext context{services_, this};
+  using Factory = std::unique_ptr<CConfigPage> (*)(const PageContext&);
+  const Factory factories[] = {MakePage<CDialogConfigTab1>, MakePage<CDialogConfigTab2>,
+                               MakePage<CDialogConfigTab3>, MakePage<CDialogConfigTab4>,
+                               MakePage<CDialogConfigTab5>, MakePage<CDialogConfigTab6>};
+  for (size_t i = 0; i < configPages_.size(); ++i) configPages_[i] = factories[i](context);
+  eventPage_ = std::make_unique<CDialogConfigTab7>(context);
+}
+
+MainWindowLogic::~MainWindowLogic() {
+  services_.worker.Finish([] {
+    Disconnect();
+    return RESULT_OK;
+  });
+}
+
+void MainWindowLogic::Start() {
+  window_.SelectTab(0);
+  for (int i = 0; i < kPageCount; ++i) window_.ShowPage(i, i == 0);
+  const std::string dllVersion = DllVersionText();
+  SetStatusText(dllVersion, "");
+  auto versions = std::make_shared<std::string>();
+  services_.worker.Post(
+      lifetime_,
+      [versions] {
+        const int result = Connect();
+        bool missed = false;
+        if (result == RESULT_OK) *versions = ControllerVersionsText(missed);
+        return result;
+      },
+      [this, dllVersion, versions](int result) {
+        if (result == RESULT_OK) {
+          SetStatusText(dllVersion + *versions, "");
+        } else {
+          MessageBox("Connect to device failed!!!", vocabulary::DescribeResult(result));
+        }
+        ConfigPage(0)->StartRefresh();
+      });
+}
+
+void MainWindowLogic::OnTabChanged() {
+  SetStatusText("", "");
+  int selected = window_.SelectedTab();
+  if (selected < 0 || selected >= kPageCount) {
+    selected = 0;
+    window_.SelectTab(selected);
+  }
+  for (int i = 0; i < kPageCount; ++i) window_.ShowPage(i, i == selected);
+  if (CConfigPage* page = ConfigPage(selected)) page->StartRefresh();
+}
+
+void RunLoadDefault(const Services& services, std::weak_ptr<void> lifetime, ButtonTargets window,
+                    std::function<void()> done) {
+  services.worker.Post(
+      std::move(lifetime), [] { return SetLoadDefault(); },
+      [window = std::move(window), done = std::move(done)](int result) {
+        done();
+        if (result != RESULT_OK) {
+          window.messageBox("Load default failed!!!", vocabulary::DescribeResult(result));
+          return;
+        }
+        window.messageBox("Load default success.", "");
+        for (int index : kRearmedPages) window.page(index)->Rearm();
+        const int selected = window.selectedTab();
+        for (int index : kRearmedPages) {
+          if (index == selected) window.page(index)->StartRefresh();
+        }
+      });
+}
+
+void RunSave(const Services& services, std::weak_ptr<void> lifetime, ButtonTargets window,
+             std::function<void()> done) {
+  services.console.Clear();
+  services.worker.Post(
+      std::move(lifetime), [] { return SetFlashUpdate(); },
+      [window = std::move(window), done = std::move(done)](int result) {
+        done();
+        if (result == RESULT_OK) {
+          window.status("Update Flash Success.", "");
+        } else {
+          window.status("Update Flash Failed!!!", vocabulary::DescribeResult(result));
+        }
+      });
+}
+
+ButtonTargets MainWindowLogic::Targets() {
+  return {[this](const std::string& text, const std::string& reason) { MessageBox(text, reason); },
+          [this](const std::string& text, const std::string& reason) { SetStatusText(text, reason); },
+          [this](int index) { return ConfigPage(index); }, [this] { return window_.SelectedTab(); }};
+}
+
+void MainWindowLogic::OnLoadDefault(std::function<void()> done) {
+  RunLoadDefault(services_, lifetime_, Targets(), std::move(done));
+}
+
+void MainWindowLogic::OnSave(std::function<void()> done) { RunSave(services_, lifetime_, Targets(), std::move(done)); }
+
+void MainWindowLogic::SetStatusText(const std::string& text, const std::string& reason) {
+  window_.ShowStatus(text, reason);
+}
+
+std::string MainWindowLogic::StatusText() const { return window_.ShownStatus(); }
+
+Page* MainWindowLogic::PageAt(int index) const {
+  if (index == kEventPage) return eventPage_.get();
+  return ConfigPage(index);
+}
+
+CConfigPage* MainWindowLogic::ConfigPage(int index) const {
+  if (index < 0 || index >= static_cast<int>(configPages_.size())) return nullptr;
+  return configPages_[static_cast<size_t>(index)].get();
+}
+
+void MainWindowLogic::MessageBox(const std::string& text, const std::string& reason) {
+  services_.modals.MessageBox(this, text, reason);
+}
+
+}  // namespace kavrel::ui

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#include "page_window.h"
+
+#include <commctrl.h>
+
+#include "text.h"
+
+namespace kavrel::ui::win32 {
+
+namespace {
+
+constexpr COLORREF kWarningColour = RGB(255, 0, 0);
+constexpr int kStandardDpi = 96;
+
+std::string WindowText(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return Utf8(text);
+}
+
+}  // namespace
+
+PageWindow::PageWindow(HWND window) : window_(window) {
+  SetWindowLongPtrW(window_, DWLP_USER, reinterpret_cast<LONG_PTR>(this));
+}
+
+PageWindow::~PageWindow() {
+  SetWindowLongPtrW(window_, DWLP_USER, 0);
+  if (IsWindow(window_)) DestroyWindow(window_);
+}
+
+void PageWindow::Build(const Layout& layout) {
+  BuildLayout(window_, layout, controls_);
+  for (const Group& group : layout) {
+    for (const auto& row : group.rows) {
+      for (const Cell& cell : row) {
+        if (cell.warning && cell.id != 0) warnings_.insert(Control(cell.id));
+      }
+    }
+  }
+}
+
+LRESULT PageWindow::Send(int id, UINT message, WPARAM wParam, LPARAM lParam) const {
+  HWND control = Control(id);
+  return control ? SendMessageW(control, message, wParam, lParam) : 0;
+}
+
+void PageWindow::SetText(int id, const std::string& text) {
+  if (HWND control = Control(id)) SetWindowTextW(control, Wide(text).c_str());
+}
+
+std::string PageWindow::Text(int id) const {
+  HWND control = Control(id);
+  return control ? WindowText(control) : std::string();
+}
+
+void PageWindow::FillSelector(int id, const std::vector<std::string>& items, int selected) {
+  if (!Control(id)) return;
+  Send(id, CB_RESETCONTENT);
+  for (size_t position = 0; position < items.size(); ++position)
+    Send(id, CB_INSERTSTRING, position, reinterpret_cast<LPARAM>(Wide(items[position]).c_str()));
+  Send(id, CB_SETCURSEL, static_cast<WPARAM>(selected));
+}
+
+int PageWindow::SelectedIndex(int id) const {
+  return Control(id) ? static_cast<int>(Send(id, CB_GETCURSEL)) : -1;
+}
+
+int PageWindow::ItemCount(int id) const { return Control(id) ? static_cast<int>(Send(id, CB_GETCOUNT)) : 0; }
+
+void PageWindow::SelectItem(int id, int index) { Send(id, CB_SETCURSEL, static_cast<WPARAM>(index)); }
+
+void PageWindow::ShowControl(int id, bool shown) {
+  if (HWND control = Control(id)) ShowWindow(control, shown ? SW_SHOW : SW_HIDE);
+}
+
+void PageWindow::EnableControl(int id, bool enabled) {
+  if (HWND control = Control(id)) EnableWindow(control, enabled);
+}
+
+void PageWindow::MarkStale(int id, bool stale) { EnableControl(id, !stale); }
+
+bool PageWindow::IsVisible() const { return IsWindowVisible(window_) != FALSE; }
+
+void PageWindow::OnClick(int id, std::function<void()> clicked) { clicks_[id] = std::move(clicked); }
+
+void PageWindow::OnChoose(int id, std::function<void()> chosen) { choices_[id] = std::move(chosen); }
+
+int PageWindow::EntryCount(int id) const { return Control(id) ? static_cast<int>(Send(id, LB_GETCOUNT)) : 0; }
+
+void PageWindow::DeleteEntry(int id, int position) { Send(id, LB_DELETESTRING, static_cast<WPARAM>(position)); }
+
+void PageWindow::InsertEntry(int id, int position, const std::string& text) {
+  Send(id, LB_INSERTSTRING, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(Wide(text).c_str()));
+}
+
+// With FALSE the list scrolls until the entry is whole in view.
+void PageWindow::ShowEntry(int id, int position) { Send(id, LB_SETCARETINDEX, static_cast<WPARAM>(position), FALSE); }
+
+void PageWindow::SetColumns(int id, const std::vector<ListColumn>& columns) {
+  HWND view = Control(id);
+  if (!view) return;
+  const UINT dpi = GetDpiForWindow(view);
+  for (size_t index = 0; index < columns.size(); ++index) {
+    std::wstring heading = Wide(columns[index].heading);
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = MulDiv(columns[index].width, static_cast<int>(dpi ? dpi : kStandardDpi), kStandardDpi);
+    column.pszText = heading.data();
+    SendMessageW(view, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
+  }
+}
+
+void PageWindow::ClearRows(int id) { Send(id, LVM_DELETEALLITEMS); }
+
+void PageWindow::AddRow(int id, const std::vector<std::string>& texts) {
+  HWND view = Control(id);
+  if (!view || texts.empty()) return;
+  const int row = static_cast<int>(SendMessageW(view, LVM_GETITEMCOUNT, 0, 0));
+  for (size_t column = 0; column < texts.size(); ++column) {
+    std::wstring text = Wide(texts[column]);
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = row;
+    item.iSubItem = static_cast<int>(column);
+    item.pszText = text.data();
+    SendMessageW(view, column == 0 ? LVM_INSERTITEMW : LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&item));
+  }
+}
+
+void PageWindow::Repaint() { RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
+
+INT_PTR CALLBACK PageWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<PageWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+  if (message == WM_INITDIALOG) return TRUE;
+  return self ? self->Handle(message, wParam, lParam) : FALSE;
+}
+
+// A handler may run a modal loop, so it runs from a copy.
+INT_PTR PageWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) {
+    const int id = LOWORD(wParam);
+    const std::map<int, std::function<void()>>& handlers = HIWORD(wParam) == BN_CLICKED ? clicks_ : choices_;
+    if (HIWORD(wParam) != BN_CLICKED && HIWORD(wParam) != CBN_SELCHANGE) return FALSE;
+    auto found = handlers.find(id);
+    if (found == handlers.end()) return FALSE;
+    const std::function<void()> handler = found->second;
+    handler();
+    return TRUE;
+  }
+  // Read-only fields ask as static controls do.
+  if ((message == WM_CTLCOLORSTATIC || message == WM_CTLCOLOREDIT) &&
+      warnings_.count(reinterpret_cast<HWND>(lParam)) != 0) {
+    HDC dc = reinterpret_cast<HDC>(wParam);
+    SetTextColor(dc, kWarningColour);
+    SetBkColor(dc, GetSysColor(COLOR_3DFACE));
+    return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_3DFACE));
+  }
+  return FALSE;
+}
+
+}  // namespace kavrel::ui::win32

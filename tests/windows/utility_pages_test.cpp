@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+// The utility's pages on their Win32 windows, in process under Wine, against
+// the simulator on COM6: what the controller reports fills the fields, and
+// a setting chosen with the keyboard reaches the controller. The simulator's
+// own control language is the oracle.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "config_page.h"
+#include "dialogconfigtab2.h"
+#include "dialogconfigtab7.h"
+#include "main_window.h"
+#include "main_window_logic.h"
+#include "page_window.h"
+#include "program_services.h"
+#include "simulator_control.h"
+
+namespace kavrel::ui::win32 {
+namespace {
+
+using C2 = CDialogConfigTab2;
+constexpr int kConfig2 = 1;
+constexpr int kEvents = 6;
+
+std::string Simulator(const std::string& line) {
+  std::string error;
+  SimulatorControl* simulator = SimulatorControl::Instance(&error);
+  return simulator ? simulator->Command(line) : "error: " + error;
+}
+
+// Runs the thread's messages until done holds or ten seconds have passed.
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  return true;
+}
+
+class UtilityPagesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* reset : {"fault clear", "battery attach", "set mdo 5", "set wake-on-lan 0"})
+      ASSERT_EQ(Simulator(reset), "ok") << reset;
+    window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr),
+                                           std::vector<std::string>(std::begin(kTabCaptions), std::end(kTabCaptions)));
+    services_ = std::make_unique<ProgramServices>(*window_);
+    logic_ = std::make_unique<MainWindowLogic>(services_->Get(), *window_);
+    window_->Attach(logic_.get());
+    logic_->Start();
+    ASSERT_TRUE(PumpUntil([this] { return Settled(0); })) << "Config 1 never finished its reads";
+  }
+
+  void TearDown() override {
+    window_->Attach(nullptr);
+    logic_.reset();
+    services_.reset();
+    window_.reset();
+  }
+
+  // The page has read all its values and no call is under way.
+  bool Settled(int index) const {
+    const CConfigPage& page = *logic_->ConfigPage(index);
+    return page.FirstShow() == 1 && page.RefreshStep() >= 7 && services_->Get().worker.Idle();
+  }
+
+  void ShowConfig2() {
+    window_->SelectPage(kConfig2);
+    ASSERT_TRUE(PumpUntil([this] { return Settled(kConfig2); })) << "Config 2 never finished its reads";
+  }
+
+  std::string Text(int page, int id) const { return logic_->PageAt(page)->Text(id); }
+  HWND Control(int page, int id) const {
+    return static_cast<const PageWindow&>(logic_->PageAt(page)->Surface()).Control(id);
+  }
+
+  // A key pressed and released with the focus on control.
+  void Press(HWND control, WPARAM key) {
+    SetFocus(control);
+    SendMessageW(control, WM_KEYDOWN, key, 1);
+    SendMessageW(control, WM_KEYUP, key, 0xC0000001);
+  }
+
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<ProgramServices> services_;
+  std::unique_ptr<MainWindowLogic> logic_;
+};
+
+TEST_F(UtilityPagesTest, TheStatusLineShowsTheLibrarysAndTheControllersVersions) {
+  EXPECT_EQ(window_->ShownStatus(), "DLL ver : 1.0, PCB : A, MCU DTP : 3, MCU BL : 2");
+}
+
+TEST_F(UtilityPagesTest, WhatTheControllerReportsFillsThePageFields) {
+  ShowConfig2();
+  EXPECT_EQ(Text(kConfig2, C2::kGpo1), "High");
+  EXPECT_EQ(Text(kConfig2, C2::kGpo2), "Low");
+  EXPECT_EQ(Text(kConfig2, C2::kGpo3), "High");
+  EXPECT_EQ(Text(kConfig2, C2::kWakeOnLan), "Disable");
+  EXPECT_EQ(window_->ShownStatus(), "");
+}
+
+TEST_F(UtilityPagesTest, ASettingChosenWithTheKeyboardReachesTheController) {
+  ShowConfig2();
+  const HWND selector = Control(kConfig2, C2::kWakeOnLanSelector);
+  ASSERT_EQ(SendMessageW(selector, CB_GETCURSEL, 0, 0), 0) << "the selector starts from the value read";
+
+  Press(selector, VK_DOWN);
+  Press(Control(kConfig2, C2::kWakeOnLanSet), VK_SPACE);
+  ASSERT_TRUE(PumpUntil([this] { return window_->ShownStatus() == "Set Wake On Lan Success."; }))
+      << window_->ShownStatus();
+  ASSERT_TRUE(PumpUntil([this] { return services_->Get().worker.Idle(); }));
+
+  EXPECT_EQ(Simulator("get wake-on-lan"), "1");
+  EXPECT_EQ(Text(kConfig2, C2::kWakeOnLan), "Enable");
+}
+
+// The library's callbacks run on threads of its own; the entries reach the
+// list on the window's thread, in the order of the alarm's bits.
+TEST_F(UtilityPagesTest, AnAlarmFromTheControllerAddsItsEntriesToTheEventList) {
+  const HWND list = Control(kEvents, CDialogConfigTab7::kEventList);
+  ASSERT_EQ(Simulator("notify alarm 0x11"), "ok");
+  ASSERT_TRUE(PumpUntil([list] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 2; }))
+      << SendMessageW(list, LB_GETCOUNT, 0, 0) << " entries";
+
+  const char* const texts[] = {"Over voltage", "Fan error"};
+  for (int entry = 0; entry < 2; ++entry) {
+    wchar_t text[128] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(entry), reinterpret_cast<LPARAM>(text));
+    const std::wstring shown(text);
+    const std::wstring expected(texts[entry], texts[entry] + std::char_traits<char>::length(texts[entry]));
+    EXPECT_EQ(shown.substr(shown.size() - expected.size()), expected) << entry;
+  }
+}
+
+}  // namespace
+}  // namespace kavrel::ui::win32
