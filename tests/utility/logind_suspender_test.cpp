@@ -146,7 +146,9 @@ TEST_P(LogindSuspenderTest, SucceedsOnlyWhenTheComputerResumes) {
   ASSERT_TRUE(WaitUntil([&] { return outcome.has_value(); }));
   EXPECT_EQ(*outcome, GetParam().resumed);
   EXPECT_EQ(refusal.rfind(GetParam().refusalStart, 0), 0u) << refusal;
-  if (GetParam().resumed) EXPECT_EQ(refusal, "");
+  if (GetParam().resumed) {
+    EXPECT_EQ(refusal, "");
+  }
   if (logind != Logind::kAbsent) {
     EXPECT_EQ(bus.SuspendArgument(), false);
   }

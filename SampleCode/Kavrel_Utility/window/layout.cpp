@@ -30,9 +30,9 @@ Cell Cell::FixedPitch() const {
   return cell;
 }
 
-Cell Cell::Over(int id) const {
+Cell Cell::Over(int field) const {
   Cell cell = FixedPitch();
-  cell.textOver = id;
+  cell.textOver = field;
   return cell;
 }
 

@@ -29,7 +29,7 @@ struct Cell {
   Cell Wrapping() const;
   Cell FixedPitch() const;
   // A heading of a fixed-pitch label over the text of control id.
-  Cell Over(int id) const;
+  Cell Over(int field) const;
   Cell Named(const char* accessibleName) const;
   Cell Centred() const;
   Cell Warning() const;
