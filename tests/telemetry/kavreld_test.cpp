@@ -521,7 +521,7 @@ TEST_F(EveryGroupTest, MetricsAreTheCataloguesAndTheServicesOwn) {
   std::set<std::string> exported;
   EXPECT_TRUE(WaitFor([&] {
     exported = MetricFamilies(Metrics());
-    return exported.count("kavrel_gsensor_axis_raw") != 0 && exported.count("kavrel_battery_status") != 0;
+    return exported.count("kavrel_gsensor_acceleration_g") != 0 && exported.count("kavrel_battery_status") != 0;
   })) << Metrics();
   for (const std::string& name : catalogue) EXPECT_EQ(exported.count(name), 1u) << name << " not exported";
   for (const std::string& name : exported) {

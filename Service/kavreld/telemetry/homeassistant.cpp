@@ -34,6 +34,7 @@ const UnitClass kUnitClasses[] = {
     {&units::kWatts, "power", "W", 1},            {&units::kCelsius, "temperature", "\u00b0C", 1},
     {&units::kHertz, "frequency", "Hz", 1},       {&units::kRatio, "battery", "%", 100},
     {&units::kSeconds, "duration", "s", 1},       {&units::kPercent, nullptr, "%", 1},
+    {&units::kStandardGravity, nullptr, "g", 1},
 };
 
 // The event entity of each kind of notification, and whose it is.
@@ -92,6 +93,8 @@ const UnitClass* ClassOf(const Reading& reading) {
   return nullptr;
 }
 
+const Format* FormatOf(const Reading& reading) { return reading.field != nullptr ? reading.field->format : nullptr; }
+
 bool IsTable(const Format* format, bool twoStates) {
   return format != nullptr && format->kind == Format::kTable && (format->texts.size() == 2) == twoStates;
 }
@@ -106,15 +109,16 @@ std::pair<const char*, json> Kind(const Reading& reading) {
     config["value_template"] = Template(reading, shown);
     return {"sensor", config};
   }
-  if (IsTable(reading.format, true)) {
+  const Format* format = FormatOf(reading);
+  if (IsTable(format, true)) {
     return {"binary_sensor", {{"value_template", Template(reading, "('ON' if v else 'OFF')")}}};
   }
-  if (IsTable(reading.format, false)) {
+  if (IsTable(format, false)) {
     json texts = json::object();
     json options = json::array();
-    for (size_t code = 0; code < reading.format->texts.size(); ++code) {
-      texts[std::to_string(code)] = reading.format->texts[code];
-      options.push_back(reading.format->texts[code]);
+    for (size_t code = 0; code < format->texts.size(); ++code) {
+      texts[std::to_string(code)] = format->texts[code];
+      options.push_back(format->texts[code]);
     }
     return {"sensor",
             {{"device_class", "enum"},
