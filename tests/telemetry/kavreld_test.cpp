@@ -485,6 +485,61 @@ TEST_F(TelemetryTest, MissingBatteryModuleStopsOnlyItsGroup) {
   EXPECT_TRUE(MetricsShow("kavrel_input_voltage_volts", 24)) << Metrics();
 }
 
+// True when the exposition has this line, to the letter.
+bool HasLine(const std::string& exposition, const std::string& line) {
+  return exposition.rfind(line + "\n", 0) == 0 || exposition.find("\n" + line + "\n") != std::string::npos;
+}
+
+class FleetValuesTest : public TelemetryTest {
+ protected:
+  std::string ExtraConfig() const override { return "poll-config = 1\npoll-gsensor = 1\n"; }
+};
+
+// Values set in the simulator, as /metrics prints them: a decimal as the
+// controller gave it (8300 mV is 8.3, not 8.300000000000001), a code as its
+// state, a delay index as its seconds.
+TEST_F(FleetValuesTest, TheSimulatorsValuesAreExportedAsItGivesThem) {
+  for (const char* command : {"set mdi 5", "set mdo 8", "set watchdog-timeout 45", "set watchdog 128",
+                              "set power-type 2", "set bat-supply-voltage 1234", "set bat-delay 4",
+                              "set bat-voltage 8300", "set bat-ignition 0"}) {
+    Sim(command);
+  }
+  const char* lines[] = {
+      "kavrel_digital_input{input=\"1\"} 1",
+      "kavrel_digital_input{input=\"2\"} 0",
+      "kavrel_digital_input{input=\"3\"} 1",
+      "kavrel_digital_output{output=\"1\"} 0",
+      "kavrel_digital_output{output=\"4\"} 1",
+      "kavrel_watchdog_enabled 1",
+      "kavrel_watchdog_timeout_seconds 45",
+      "kavrel_power_type{state=\"24v\"} 1",
+      "kavrel_power_type{state=\"9-36v\"} 0",
+      "kavrel_battery_module_ignition_on 0",
+      "kavrel_battery_module_input_voltage_volts 12.34",
+      "kavrel_battery_module_shutdown_delay_seconds 1800",
+      "kavrel_battery_voltage_volts 8.3",
+  };
+  std::string metrics;
+  EXPECT_TRUE(WaitFor([&] {
+    metrics = Metrics();
+    return std::all_of(std::begin(lines), std::end(lines), [&](const char* line) { return HasLine(metrics, line); });
+  })) << metrics;
+  for (const char* line : lines) EXPECT_TRUE(HasLine(metrics, line)) << line;
+
+  // The count-down runs from the delay since the ignition went off.
+  const double left = std::stod(Sim("get bat-delay-remaining"));
+  const auto countdown = SampleValue(metrics, "kavrel_battery_module_shutdown_countdown_seconds");
+  ASSERT_TRUE(countdown.has_value()) << metrics;
+  EXPECT_LE(*countdown, 1800);
+  EXPECT_NEAR(*countdown, left, 30);
+  // At rest the vehicle's Z axis reads about 1 g (256 counts, swaying by 20).
+  const auto z = SampleValue(metrics, "kavrel_gsensor_acceleration_g{axis=\"z\"}");
+  ASSERT_TRUE(z.has_value()) << metrics;
+  EXPECT_NEAR(*z, 1, 0.1);
+  std::string promtool;
+  EXPECT_EQ(PromtoolCheck(metrics, &promtool), 0) << promtool;
+}
+
 // Every metric family of /metrics by name, from its TYPE line.
 std::set<std::string> MetricFamilies(const std::string& exposition) {
   std::set<std::string> names;
