@@ -150,6 +150,9 @@ struct Item {
   const char* setAfter = nullptr;
   bool startsWatchdog = false;   // a value other than 0 starts a watchdog that resets the machine unless fed
   bool firmwareVersion = false;  // its controller's firmware version, recorded in a profile
+  // A version that tells its controller apart (firmware, board, boot-loader):
+  // a label of kavreld's controller info, named by the field's key.
+  bool identifies = false;
 };
 
 struct Group {

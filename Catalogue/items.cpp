@@ -111,9 +111,14 @@ Item StartsWatchdog(Item item) {
   return item;
 }
 
+Item Identifies(Item item) {
+  item.identifies = true;
+  return item;
+}
+
 Item FirmwareVersion(Item item) {
   item.firmwareVersion = true;
-  return item;
+  return Identifies(std::move(item));
 }
 
 Field Measured(Field field, Metric metric) {
@@ -219,16 +224,16 @@ std::vector<Item> BuildItems() {
                        {{"mcu-version", "MCU Version", &kMcuVersion}},
                        {[](int, int* v) { return GetMCUVersion(v); }, {"GetMCUVersion"}}, nullptr,
                        Route(board::kGetMCUVersion)}),
-      {"hw-version", "identity", Controller::kMainBoard, "board revision", kNoIndex,
-       {{"hw-version", "PCB", &kLetter}}, {[](int, int* v) { return GetHWVersion(v); }, {"GetHWVersion"}}, nullptr,
-       Route(board::kGetHWVersion)},
-      {"dtp-version", "identity", Controller::kMainBoard, "controller DTP version", kNoIndex,
-       {{"dtp-version", "MCU DTP", &kNumber}},
-       {[](int, int* v) { return GetDTPVersion(v); }, {"GetDTPVersion"}}, nullptr,
-       Route(board::kGetDTPVersion)},
-      {"bl-version", "identity", Controller::kMainBoard, "controller boot-loader version", kNoIndex,
-       {{"bl-version", "MCU BL", &kNumber}}, {[](int, int* v) { return GetBLVersion(v); }, {"GetBLVersion"}}, nullptr,
-       Route(board::kGetBLVersion)},
+      Identifies({"hw-version", "identity", Controller::kMainBoard, "board revision", kNoIndex,
+                  {{"hw-version", "PCB", &kLetter}}, {[](int, int* v) { return GetHWVersion(v); }, {"GetHWVersion"}},
+                  nullptr, Route(board::kGetHWVersion)}),
+      Identifies({"dtp-version", "identity", Controller::kMainBoard, "controller DTP version", kNoIndex,
+                  {{"dtp-version", "MCU DTP", &kNumber}},
+                  {[](int, int* v) { return GetDTPVersion(v); }, {"GetDTPVersion"}}, nullptr,
+                  Route(board::kGetDTPVersion)}),
+      Identifies({"bl-version", "identity", Controller::kMainBoard, "controller boot-loader version", kNoIndex,
+                  {{"bl-version", "MCU BL", &kNumber}}, {[](int, int* v) { return GetBLVersion(v); }, {"GetBLVersion"}},
+                  nullptr, Route(board::kGetBLVersion)}),
       {"ignition", "identity", Controller::kMainBoard, "ignition line", kNoIndex,
        {Measured({"ignition", "Ignition", &kIgnition},
                  {"ignition_on", "Ignition line seen by the controller (1 on, 0 off)."})},
@@ -394,18 +399,18 @@ std::vector<Item> BuildItems() {
                        kNoIndex, {{"mcu-version", "MCU Version", &kBatteryMcuVersion}},
                        {[](int, int* v) { return ExBat_GetMCUVersion(v); }, {"ExBat_GetMCUVersion"}}, nullptr,
                        Route(battery::kGetMCUVersion)}),
-      {"battery.hw-version", "battery", Controller::kBatteryModule, "module hardware version", kNoIndex,
-       {{"hw-version", "HW Version", &kLetter}},
-       {[](int, int* v) { return ExBat_GetHWVersion(v); }, {"ExBat_GetHWVersion"}}, nullptr,
-       Route(battery::kGetHWVersion)},
-      {"battery.dtp-version", "battery", Controller::kBatteryModule, "module DTP version", kNoIndex,
-       {{"dtp-version", "DTP Version", &kNumber}},
-       {[](int, int* v) { return ExBat_GetDTPVersion(v); }, {"ExBat_GetDTPVersion"}}, nullptr,
-       Route(battery::kGetDTPVersion)},
-      {"battery.bl-version", "battery", Controller::kBatteryModule, "module boot-loader version", kNoIndex,
-       {{"bl-version", "BL Version", &kNumber}},
-       {[](int, int* v) { return ExBat_GetBLVersion(v); }, {"ExBat_GetBLVersion"}}, nullptr,
-       Route(battery::kGetBLVersion)},
+      Identifies({"battery.hw-version", "battery", Controller::kBatteryModule, "module hardware version", kNoIndex,
+                  {{"hw-version", "HW Version", &kLetter}},
+                  {[](int, int* v) { return ExBat_GetHWVersion(v); }, {"ExBat_GetHWVersion"}}, nullptr,
+                  Route(battery::kGetHWVersion)}),
+      Identifies({"battery.dtp-version", "battery", Controller::kBatteryModule, "module DTP version", kNoIndex,
+                  {{"dtp-version", "DTP Version", &kNumber}},
+                  {[](int, int* v) { return ExBat_GetDTPVersion(v); }, {"ExBat_GetDTPVersion"}}, nullptr,
+                  Route(battery::kGetDTPVersion)}),
+      Identifies({"battery.bl-version", "battery", Controller::kBatteryModule, "module boot-loader version",
+                  kNoIndex, {{"bl-version", "BL Version", &kNumber}},
+                  {[](int, int* v) { return ExBat_GetBLVersion(v); }, {"ExBat_GetBLVersion"}}, nullptr,
+                  Route(battery::kGetBLVersion)}),
       {"battery.ignition", "battery", Controller::kBatteryModule, "ignition as the module sees it", kNoIndex,
        {Measured({"ignition", "Ignition", &kIgnition},
                  {"battery_module_ignition_on", "Ignition line seen by the battery module (1 on, 0 off)."})},

@@ -540,6 +540,64 @@ TEST_F(FleetValuesTest, TheSimulatorsValuesAreExportedAsItGivesThem) {
   EXPECT_EQ(PromtoolCheck(metrics, &promtool), 0) << promtool;
 }
 
+// A firmware table as the machine's firmware lays it out: a BIOS Information
+// structure (type 0, 18 bytes, vendor string 1, version string 2) and the
+// end of the table.
+std::string SmbiosTable(const std::string& biosVersion) {
+  std::string table = {0x00, 0x12, 0x00, 0x00, 0x01, 0x02};
+  table += std::string(12, '\0');
+  table += "Kavrel Test" + std::string(1, '\0') + biosVersion + std::string(2, '\0');
+  table += std::string{0x7F, 0x04, 0x00, 0x00, 0x00, 0x00};
+  return table;
+}
+
+class InfoTest : public TelemetryTest {
+ protected:
+  InfoTest() {
+    tmp_.Write("smbios", SmbiosTable("KV-BIOS 1.07"));
+    kavreldEnvironment_ = {"KAVREL_SMBIOS_TABLE=" + tmp_.File("smbios")};
+  }
+};
+
+// The simulator's versions as kavrelctl shows them; the main board's read
+// again when it answers after a silence.
+TEST_F(InfoTest, VersionsAreAnInfoMetricAndARetainedMessageReadAgainWhenTheControllerIsBack) {
+  const std::string mainboard =
+      "kavrel_controller_info{controller=\"mainboard\",mcu_version=\"KRL4N03\",hw_version=\"A\",dtp_version=\"3\","
+      "bl_version=\"2\",bios_version=\"KV-BIOS 1.07\"} 1";
+  const std::string pse = "kavrel_controller_info{controller=\"pse\",version=\"5\"} 1";
+  const std::string module =
+      "kavrel_controller_info{controller=\"battery-module\",mcu_version=\"PMK_R03\",hw_version=\"A\","
+      "dtp_version=\"1\",bl_version=\"1\"} 1";
+  std::string metrics;
+  EXPECT_TRUE(WaitFor([&] {
+    metrics = Metrics();
+    return HasLine(metrics, mainboard) && HasLine(metrics, pse) && HasLine(metrics, module);
+  })) << metrics;
+
+  Sim("fault silent always");
+  ASSERT_TRUE(MetricsShow("kavrel_up", 0)) << Metrics();
+  Sim("set mcu-version 42");
+  Sim("set hw-version 2");
+  Sim("fault clear");
+  const std::string updated = "kavrel_controller_info{controller=\"mainboard\",mcu_version=\"KRL4N42\",hw_version=\"C\"";
+  EXPECT_TRUE(WaitFor([&] { return Metrics().find(updated) != std::string::npos; })) << Metrics();
+
+  Subscriber later(broker_->port());
+  const auto info = later.WaitOn(Topic("info"), [](const MqttMessage& m) {
+    const json controllers = Payload(m)["controllers"];
+    return m.retain && controllers["mainboard"]["mcu_version"] == "KRL4N42" && controllers.contains("pse") &&
+           controllers.contains("battery-module");
+  });
+  ASSERT_TRUE(info.has_value()) << Log();
+  const json controllers = Payload(*info)["controllers"];
+  EXPECT_EQ(controllers["mainboard"],
+            (json{{"mcu_version", "KRL4N42"}, {"hw_version", "C"}, {"dtp_version", "3"}, {"bl_version", "2"},
+                  {"bios_version", "KV-BIOS 1.07"}}));
+  EXPECT_EQ(controllers["pse"], (json{{"version", "5"}}));
+  EXPECT_EQ(controllers["battery-module"]["mcu_version"], "PMK_R03");
+}
+
 // Every metric family of /metrics by name, from its TYPE line.
 std::set<std::string> MetricFamilies(const std::string& exposition) {
   std::set<std::string> names;
@@ -563,7 +621,7 @@ TEST_F(EveryGroupTest, MetricsAreTheCataloguesAndTheServicesOwn) {
   const std::set<std::string> service = {
       "kavrel_build_info",       "kavrel_up",           "kavrel_pse_up",           "kavrel_battery_module_up",
       "kavrel_notifications_total", "kavrel_events_total", "kavrel_transactions_total",
-      "kavrel_clients",          "kavrel_mqtt_connected", "kavrel_mqtt_events_dropped_total",
+      "kavrel_clients",          "kavrel_mqtt_connected", "kavrel_mqtt_events_dropped_total", "kavrel_controller_info",
       "kavrel_mqtt_events_queued", "kavrel_mqtt_messages_published_total",
       "kavrel_mqtt_connection_attempts_total", "kavrel_mqtt_session_takeovers_total",
       "kavrel_last_poll_success_timestamp_seconds"};

@@ -51,8 +51,9 @@ const EventEntity kEventEntities[] = {
     {EventKind::kBattery, "Battery event", Controller::kBatteryModule, nullptr},
 };
 
-// The catalogue items whose texts describe the device: firmware, then board.
-constexpr const char* kVersionItems[] = {"mcu-version", "hw-version"};
+// The main board's versions that describe the device, by Home Assistant's key.
+constexpr std::pair<const char*, const char*> kDeviceVersions[] = {{"mcu_version", "sw_version"},
+                                                                   {"hw_version", "hw_version"}};
 
 // Home Assistant's ids: letters, digits and '_' (entity ids in lower case).
 std::string Id(const std::string& text) {
@@ -173,15 +174,7 @@ std::vector<HomeAssistant::Entity> BuildEntities(const Options& options) {
 
 }  // namespace
 
-HomeAssistant::HomeAssistant(const Options& options, LineAccess& line)
-    : options_(options), line_(line), entities_(BuildEntities(options)) {
-  for (const char* key : kVersionItems) versionReads_.push_back(FieldsRequest(*kavrel::catalogue::Find(key)));
-}
-
-bool HomeAssistant::VersionsKnown() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return versions_.size() == versionReads_.size();
-}
+HomeAssistant::HomeAssistant(const Options& options) : options_(options), entities_(BuildEntities(options)) {}
 
 std::string HomeAssistant::StatusTopic() const { return options_.homeAssistant.prefix + "/status"; }
 
@@ -204,7 +197,6 @@ void HomeAssistant::OnStatus(const std::string& payload) {
 void HomeAssistant::OnController(Controller controller, bool up) {
   if (controller == Controller::kMainBoard) {
     mainboardUp_ = up;
-    if (up && !VersionsKnown()) ReadVersion(0);
     return;
   }
   // Behind a silent main board nothing is known of the others: their entities stay.
@@ -216,29 +208,15 @@ void HomeAssistant::OnController(Controller controller, bool up) {
   PublishLocked(controller);
 }
 
-// Reads the version items one after the other; once all answered, the
-// device's entities go again with the versions.
-void HomeAssistant::ReadVersion(size_t next) {
-  if (next == versionReads_.size()) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (size_t i = 0; i < kControllerCount; ++i) {
-      if (present_[i]) PublishLocked(static_cast<Controller>(i));
-    }
-    return;
+// The device's entities go again with the versions.
+void HomeAssistant::OnControllerInfo(const std::vector<ControllerInfo>& known) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const ControllerInfo& controller : known) {
+    if (controller.controller == Controller::kMainBoard) versions_ = controller.versions;
   }
-  const ValueRequest& request = versionReads_[next];
-  line_.SubmitLowPriority(RequestPacket(request), ReplyTimeoutMs(request),
-                          [this, next, &request](int result, const kavrel::Packet* reply) {
-                            std::vector<Value> values;
-                            if (result == RESULT_OK) result = DecodeReply(request, *reply, &values);
-                            if (result != RESULT_OK || values.empty()) return;  // asked again when the board is back
-                            {
-                              std::lock_guard<std::mutex> lock(mutex_);
-                              versions_.resize(next + 1);
-                              versions_[next] = values.front().text;
-                            }
-                            ReadVersion(next + 1);
-                          });
+  for (size_t i = 0; i < kControllerCount; ++i) {
+    if (present_[i]) PublishLocked(static_cast<Controller>(i));
+  }
 }
 
 void HomeAssistant::PublishLocked(Controller controller) {
@@ -246,9 +224,10 @@ void HomeAssistant::PublishLocked(Controller controller) {
   const bool present = present_[static_cast<size_t>(controller)];
   const std::string node = "kavrel_" + Id(options_.mqtt.hostId);
   json device = {{"identifiers", {node}}, {"name", options_.mqtt.hostId}, {"model", "Kavrel controller"}};
-  if (versions_.size() == versionReads_.size()) {
-    device["sw_version"] = versions_[0];
-    device["hw_version"] = versions_[1];
+  for (const auto& [ours, theirs] : kDeviceVersions) {
+    for (const auto& [name, version] : versions_) {
+      if (name == ours) device[theirs] = version;
+    }
   }
   const json origin = {{"name", "kavreld"}, {"sw_version", KAVREL_VERSION}};
   for (const Entity& entity : entities_) {
