@@ -159,6 +159,7 @@ Json ItemJson(const Item& item) {
   if (item.setAfter != nullptr) json["set-after"] = item.setAfter;
   json["starts-watchdog"] = item.startsWatchdog;
   json["firmware-version"] = item.firmwareVersion;
+  if (item.identifies) json["identifies"] = true;
   Json fields = Json::array();
   for (const Field& field : item.fields) fields.push_back(FieldJson(field, item));
   json["fields"] = fields;

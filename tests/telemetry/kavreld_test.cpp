@@ -499,6 +499,7 @@ class FleetValuesTest : public TelemetryTest {
 // controller gave it (8300 mV is 8.3, not 8.300000000000001), a code as its
 // state, a delay index as its seconds.
 TEST_F(FleetValuesTest, TheSimulatorsValuesAreExportedAsItGivesThem) {
+  auto subscriber = Subscribe();
   for (const char* command : {"set mdi 5", "set mdo 8", "set watchdog-timeout 45", "set watchdog 128",
                               "set power-type 2", "set bat-supply-voltage 1234", "set bat-delay 4",
                               "set bat-voltage 8300", "set bat-ignition 0"}) {
@@ -538,6 +539,17 @@ TEST_F(FleetValuesTest, TheSimulatorsValuesAreExportedAsItGivesThem) {
   EXPECT_NEAR(*z, 1, 0.1);
   std::string promtool;
   EXPECT_EQ(PromtoolCheck(metrics, &promtool), 0) << promtool;
+
+  // The same values in the new groups' MQTT states, by metric name.
+  EXPECT_TRUE(subscriber->WaitOn(Topic("state/io"), [](const MqttMessage& m) {
+    const json values = Payload(m)["values"];
+    return values["digital_input"] == json{{"1", 1}, {"2", 0}, {"3", 1}, {"4", 0}} &&
+           values["digital_output"] == json{{"1", 0}, {"2", 0}, {"3", 0}, {"4", 1}};
+  }));
+  EXPECT_TRUE(subscriber->WaitOn(Topic("state/config"), [](const MqttMessage& m) {
+    const json values = Payload(m)["values"];
+    return values["watchdog_enabled"] == 1 && values["watchdog_timeout_seconds"] == 45 && values["power_type"] == 2;
+  }));
 }
 
 // A firmware table as the machine's firmware lays it out: a BIOS Information
