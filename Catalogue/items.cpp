@@ -475,8 +475,8 @@ std::vector<Item> BuildItems() {
       {"battery.delay", "battery", Controller::kBatteryModule, "shutdown delay time", kNoIndex,
        {Measured({"delay", "Delay Time", &kBatteryDelay},
                  {"battery_module_shutdown_delay_seconds",
-                  "Shutdown delay of the battery module: how long it keeps the computer up after the ignition goes "
-                  "off.",
+                  "Shutdown delay the battery module is set to (how long it keeps the computer up after the "
+                  "ignition goes off).",
                   MetricType::kGauge, nullptr, {}, &units::kSeconds, 0, 0, {300, 600, 900, 1200, 1800, 2700}})},
        {[](int, int* v) { return ExBat_GetDelayTimeStatus(v); }, {"ExBat_GetDelayTimeStatus"}},
        {[](int, const int* v) { return ExBat_SetDelayTimeControl(v[0]); }, {"ExBat_SetDelayTimeControl"}},
