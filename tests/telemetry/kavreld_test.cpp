@@ -650,7 +650,6 @@ TEST_F(EveryGroupTest, MetricsAreTheCataloguesAndTheServicesOwn) {
   })) << Metrics();
   for (const std::string& name : catalogue) EXPECT_EQ(exported.count(name), 1u) << name << " not exported";
   for (const std::string& name : exported) {
-    if (name.rfind("kavrel_", 0) != 0) continue;  // the HTTP server's own
     EXPECT_TRUE(catalogue.count(name) != 0 || service.count(name) != 0) << name << " is neither an item's nor the service's";
   }
 }
