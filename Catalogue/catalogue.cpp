@@ -21,6 +21,15 @@ const char* MetricTypeName(MetricType) { return "gauge"; }
 
 const Unit* UnitOf(const Field& field) { return field.unit != nullptr ? field.unit : vocabulary::UnitOf(*field.format); }
 
+bool UnitAppended(const Field& field) {
+  return field.unit != nullptr && vocabulary::UnitOf(*field.format) == nullptr;
+}
+
+std::string Text(const Field& field, int value) {
+  const std::string text = vocabulary::Render(*field.format, value);
+  return UnitAppended(field) ? text + " " + field.unit->symbol : text;
+}
+
 std::string Numbered(const char* pattern, int number) {
   char text[64];
   std::snprintf(text, sizeof text, pattern, number);

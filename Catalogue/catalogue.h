@@ -67,6 +67,14 @@ struct Field {
 // The unit a field's values carry, or null.
 const Unit* UnitOf(const Field& field);
 
+// Whether a value's text is the format's text, a blank and the field's unit:
+// a field whose unit the format does not show ("6 W" where the PoE page shows
+// "6" under "Output (Watt)").
+bool UnitAppended(const Field& field);
+
+// A value as kavrelctl and kavreld's texts show it.
+std::string Text(const Field& field, int value);
+
 // Items that take a module or port number before their values.
 struct Index {
   int lo = 0;
@@ -121,7 +129,8 @@ struct LineRoute {
   std::vector<uint8_t> data = {};
   std::vector<Slice> slices = {};
   bool indexPicksBit = false;
-  const char* pollGroup = nullptr;  // kavreld's poll group: "power", "battery", "poe", "gsensor"
+  // kavreld's poll group: "power", "battery", "poe", "io", "config", "gsensor"
+  const char* pollGroup = nullptr;
 };
 
 struct Item {
@@ -141,6 +150,9 @@ struct Item {
   const char* setAfter = nullptr;
   bool startsWatchdog = false;   // a value other than 0 starts a watchdog that resets the machine unless fed
   bool firmwareVersion = false;  // its controller's firmware version, recorded in a profile
+  // A version that tells its controller apart (firmware, board, boot-loader):
+  // a label of kavreld's controller info, named by the field's key.
+  bool identifies = false;
 };
 
 struct Group {

@@ -111,9 +111,14 @@ Item StartsWatchdog(Item item) {
   return item;
 }
 
+Item Identifies(Item item) {
+  item.identifies = true;
+  return item;
+}
+
 Item FirmwareVersion(Item item) {
   item.firmwareVersion = true;
-  return item;
+  return Identifies(std::move(item));
 }
 
 Field Measured(Field field, Metric metric) {
@@ -134,6 +139,14 @@ Metric WithDeadBand(double deadBand, Metric metric) {
 std::vector<Field> NumberedFields(const char* keyPattern, const char* labelPattern, const Format* format, int count) {
   std::vector<Field> fields;
   for (int i = 1; i <= count; ++i) fields.push_back({Numbered(keyPattern, i), Numbered(labelPattern, i), format});
+  return fields;
+}
+
+// Numbered fields, each one series of the metric labelled by its number.
+std::vector<Field> NumberedSeries(std::vector<Field> fields, const char* name, const char* help, const char* label) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    fields[i].metrics.push_back({name, help, MetricType::kGauge, label, std::to_string(i + 1)});
+  }
   return fields;
 }
 
@@ -160,8 +173,10 @@ std::vector<Field> AxisFields() {
   std::vector<Field> fields;
   for (int i = 0; i < 3; ++i) {
     fields.push_back(Measured({kAxes[i], labels[i], &kNumber},
-                              {"gsensor_axis_raw", "Accelerometer axis reading in the sensor's counts.",
-                               MetricType::kGauge, "axis", kAxes[i]}));
+                              WithDeadBand(0.05, {"gsensor_acceleration_g",
+                                                  "Acceleration along an axis of the accelerometer, in standard "
+                                                  "gravity (256 counts per g).",
+                                                  MetricType::kGauge, "axis", kAxes[i], &units::kStandardGravity})));
   }
   return fields;
 }
@@ -209,16 +224,16 @@ std::vector<Item> BuildItems() {
                        {{"mcu-version", "MCU Version", &kMcuVersion}},
                        {[](int, int* v) { return GetMCUVersion(v); }, {"GetMCUVersion"}}, nullptr,
                        Route(board::kGetMCUVersion)}),
-      {"hw-version", "identity", Controller::kMainBoard, "board revision", kNoIndex,
-       {{"hw-version", "PCB", &kLetter}}, {[](int, int* v) { return GetHWVersion(v); }, {"GetHWVersion"}}, nullptr,
-       Route(board::kGetHWVersion)},
-      {"dtp-version", "identity", Controller::kMainBoard, "controller DTP version", kNoIndex,
-       {{"dtp-version", "MCU DTP", &kNumber}},
-       {[](int, int* v) { return GetDTPVersion(v); }, {"GetDTPVersion"}}, nullptr,
-       Route(board::kGetDTPVersion)},
-      {"bl-version", "identity", Controller::kMainBoard, "controller boot-loader version", kNoIndex,
-       {{"bl-version", "MCU BL", &kNumber}}, {[](int, int* v) { return GetBLVersion(v); }, {"GetBLVersion"}}, nullptr,
-       Route(board::kGetBLVersion)},
+      Identifies({"hw-version", "identity", Controller::kMainBoard, "board revision", kNoIndex,
+                  {{"hw-version", "PCB", &kLetter}}, {[](int, int* v) { return GetHWVersion(v); }, {"GetHWVersion"}},
+                  nullptr, Route(board::kGetHWVersion)}),
+      Identifies({"dtp-version", "identity", Controller::kMainBoard, "controller DTP version", kNoIndex,
+                  {{"dtp-version", "MCU DTP", &kNumber}},
+                  {[](int, int* v) { return GetDTPVersion(v); }, {"GetDTPVersion"}}, nullptr,
+                  Route(board::kGetDTPVersion)}),
+      Identifies({"bl-version", "identity", Controller::kMainBoard, "controller boot-loader version", kNoIndex,
+                  {{"bl-version", "MCU BL", &kNumber}}, {[](int, int* v) { return GetBLVersion(v); }, {"GetBLVersion"}},
+                  nullptr, Route(board::kGetBLVersion)}),
       {"ignition", "identity", Controller::kMainBoard, "ignition line", kNoIndex,
        {Measured({"ignition", "Ignition", &kIgnition},
                  {"ignition_on", "Ignition line seen by the controller (1 on, 0 off)."})},
@@ -276,14 +291,16 @@ std::vector<Item> BuildItems() {
 
       // GPIO
       {"gpo", "gpio", Controller::kMainBoard, "general-purpose outputs", kNoIndex,
-       NumberedFields("gpo%d", "GPO%d", &kLevel, 4),
+       NumberedSeries(NumberedFields("gpo%d", "GPO%d", &kLevel, 4), "digital_output",
+                      "Level of a general-purpose output (1 high, 0 low).", "output"),
        {[](int, int* v) { return GetMDOStatus(&v[0], &v[1], &v[2], &v[3]); }, {"GetMDOStatus"}},
        {[](int, const int* v) { return SetMDOControl(v[0], v[1], v[2], v[3]); }, {"SetMDOControl"}},
-       Route(io::kGetMDOStatus), kProfile},
+       Polled("io", Route(io::kGetMDOStatus)), kProfile},
       {"gpi", "gpio", Controller::kMainBoard, "general-purpose inputs", kNoIndex,
-       NumberedFields("gpi%d", "GPI%d", &kLevel, 4),
+       NumberedSeries(NumberedFields("gpi%d", "GPI%d", &kLevel, 4), "digital_input",
+                      "Level of a general-purpose input (1 high, 0 low).", "input"),
        {[](int, int* v) { return GetMDIStatus(&v[0], &v[1], &v[2], &v[3]); }, {"GetMDIStatus"}}, nullptr,
-       Route(io::kGetMDIStatus)},
+       Polled("io", Route(io::kGetMDIStatus))},
 
       {"wol", "wol", Controller::kMainBoard, "Wake on LAN", kNoIndex, {{"wol", "Wake On LAN", &kEnable}},
        {[](int, int* v) { return GetWakeOnLanStatus(v); }, {"GetWakeOnLanStatus"}},
@@ -299,23 +316,26 @@ std::vector<Item> BuildItems() {
       // Watchdog: one query, two settings
       SetAfter("watchdog-timeout",
                StartsWatchdog({"watchdog", "watchdog", Controller::kMainBoard, "watchdog enable", kNoIndex,
-                               {{"watchdog", "WDT", &kEnable}},
+                               {Measured({"watchdog", "WDT", &kEnable},
+                                         {"watchdog_enabled", "Whether the controller's watchdog is enabled (1) or not (0)."})},
                                {[](int, int* v) {
                                   int timeout = 0;
                                   return GetWatchdogConfig(v, &timeout);
                                 },
                                 {"GetWatchdogConfig", {"watchdog", "timeout"}}},
                                {[](int, const int* v) { return SetWatchdogControl(v[0]); }, {"SetWatchdogControl"}},
-                               Route(rows::watchdog::kGetWatchdogConfig, {0}), kProfile, kDisruptive})),
+                               Polled("config", Route(rows::watchdog::kGetWatchdogConfig, {0})), kProfile,
+                               kDisruptive})),
       {"watchdog-timeout", "watchdog", Controller::kMainBoard, "watchdog time-out in seconds", kNoIndex,
-       {{"timeout", "Time out", &kWatchdogTimeout}},
+       {Measured({"timeout", "Time out", &kWatchdogTimeout},
+                 {"watchdog_timeout_seconds", "Time-out of the controller's watchdog."})},
        {[](int, int* v) {
           int enable = 0;
           return GetWatchdogConfig(&enable, v);
         },
         {"GetWatchdogConfig", {"watchdog", "timeout"}}},
        {[](int, const int* v) { return SetWatchdogTimer(v[0]); }, {"SetWatchdogTimer"}},
-       Route(rows::watchdog::kGetWatchdogConfig, {1}),
+       Polled("config", Route(rows::watchdog::kGetWatchdogConfig, {1})),
        kProfile, kDisruptive},
 
       {"led", "led", Controller::kMainBoard, "programmable LEDs", kNoIndex,
@@ -336,9 +356,11 @@ std::vector<Item> BuildItems() {
        {[](int, const int* v) { return SetStartupShutdownOption(v[0]); }, {"SetStartupShutdownOption"}},
        Polled("power", Route(power::kGetStartupShutdownOption)), kProfile, kDisruptive},
       {"power-type", "power", Controller::kMainBoard, "power type", kNoIndex,
-       {{"power-type", "Power Type", &kPowerType}},
+       {Measured({"power-type", "Power Type", &kPowerType},
+                 WithStates({"9-36v", "reserved", "24v", "12v"},
+                            {"power_type", "Power input type the controller is set to, by state."}))},
        {[](int, int* v) { return GetPowerType(v); }, {"GetPowerType"}}, nullptr,
-       Route(board::kGetPowerType)},
+       Polled("config", Route(board::kGetPowerType))},
       // The query returns both timer codes before the enables.
       {"delay", "power", Controller::kMainBoard, "delayed power-off and power-on", kNoIndex,
        {{"delay-off", "Delay Off", &kEnable},
@@ -377,26 +399,28 @@ std::vector<Item> BuildItems() {
                        kNoIndex, {{"mcu-version", "MCU Version", &kBatteryMcuVersion}},
                        {[](int, int* v) { return ExBat_GetMCUVersion(v); }, {"ExBat_GetMCUVersion"}}, nullptr,
                        Route(battery::kGetMCUVersion)}),
-      {"battery.hw-version", "battery", Controller::kBatteryModule, "module hardware version", kNoIndex,
-       {{"hw-version", "HW Version", &kLetter}},
-       {[](int, int* v) { return ExBat_GetHWVersion(v); }, {"ExBat_GetHWVersion"}}, nullptr,
-       Route(battery::kGetHWVersion)},
-      {"battery.dtp-version", "battery", Controller::kBatteryModule, "module DTP version", kNoIndex,
-       {{"dtp-version", "DTP Version", &kNumber}},
-       {[](int, int* v) { return ExBat_GetDTPVersion(v); }, {"ExBat_GetDTPVersion"}}, nullptr,
-       Route(battery::kGetDTPVersion)},
-      {"battery.bl-version", "battery", Controller::kBatteryModule, "module boot-loader version", kNoIndex,
-       {{"bl-version", "BL Version", &kNumber}},
-       {[](int, int* v) { return ExBat_GetBLVersion(v); }, {"ExBat_GetBLVersion"}}, nullptr,
-       Route(battery::kGetBLVersion)},
+      Identifies({"battery.hw-version", "battery", Controller::kBatteryModule, "module hardware version", kNoIndex,
+                  {{"hw-version", "HW Version", &kLetter}},
+                  {[](int, int* v) { return ExBat_GetHWVersion(v); }, {"ExBat_GetHWVersion"}}, nullptr,
+                  Route(battery::kGetHWVersion)}),
+      Identifies({"battery.dtp-version", "battery", Controller::kBatteryModule, "module DTP version", kNoIndex,
+                  {{"dtp-version", "DTP Version", &kNumber}},
+                  {[](int, int* v) { return ExBat_GetDTPVersion(v); }, {"ExBat_GetDTPVersion"}}, nullptr,
+                  Route(battery::kGetDTPVersion)}),
+      Identifies({"battery.bl-version", "battery", Controller::kBatteryModule, "module boot-loader version",
+                  kNoIndex, {{"bl-version", "BL Version", &kNumber}},
+                  {[](int, int* v) { return ExBat_GetBLVersion(v); }, {"ExBat_GetBLVersion"}}, nullptr,
+                  Route(battery::kGetBLVersion)}),
       {"battery.ignition", "battery", Controller::kBatteryModule, "ignition as the module sees it", kNoIndex,
-       {{"ignition", "Ignition", &kIgnition}},
+       {Measured({"ignition", "Ignition", &kIgnition},
+                 {"battery_module_ignition_on", "Ignition line seen by the battery module (1 on, 0 off)."})},
        {[](int, int* v) { return ExBat_GetIgnitionStatus(v); }, {"ExBat_GetIgnitionStatus"}}, nullptr,
-       Route(battery::kGetIgnitionStatus)},
+       Polled("battery", Route(battery::kGetIgnitionStatus))},
       {"battery.voltage", "battery", Controller::kBatteryModule, "module input voltage", kNoIndex,
-       {{"voltage", "Input Voltage", &kMillivolts}},
+       {Measured({"voltage", "Input Voltage", &kMillivolts},
+                 WithDeadBand(0.2, {"battery_module_input_voltage_volts", "Supply voltage at the battery module."}))},
        {[](int, int* v) { return ExBat_GetSupplyVoltage(v); }, {"ExBat_GetSupplyVoltage"}},
-       nullptr, Route(battery::kGetSupplyVoltage)},
+       nullptr, Polled("battery", Route(battery::kGetSupplyVoltage))},
       {"battery.threshold", "battery", Controller::kBatteryModule, "threshold setting: high/low for 12 V and 24 V",
        kNoIndex, {{"threshold", "Threshold Setting", &kBatteryThreshold}},
        {[](int, int* v) { return ExBat_GetPowerRange(v); }, {"ExBat_GetPowerRange"}}, nullptr,
@@ -449,15 +473,21 @@ std::vector<Item> BuildItems() {
        {[](int, int* v) { return ExBat_GetThresholdSetting(&v[0], &v[1]); }, {"ExBat_GetThresholdSetting"}}, nullptr,
        Route(battery::kGetThresholdSetting)},
       {"battery.delay", "battery", Controller::kBatteryModule, "shutdown delay time", kNoIndex,
-       {{"delay", "Delay Time", &kBatteryDelay}},
+       {Measured({"delay", "Delay Time", &kBatteryDelay},
+                 {"battery_module_shutdown_delay_seconds",
+                  "Shutdown delay the battery module is set to (how long it keeps the computer up after the "
+                  "ignition goes off).",
+                  MetricType::kGauge, nullptr, {}, &units::kSeconds, 0, 0, {300, 600, 900, 1200, 1800, 2700}})},
        {[](int, int* v) { return ExBat_GetDelayTimeStatus(v); }, {"ExBat_GetDelayTimeStatus"}},
        {[](int, const int* v) { return ExBat_SetDelayTimeControl(v[0]); }, {"ExBat_SetDelayTimeControl"}},
-       Route(battery::kGetDelayTimeStatus),
+       Polled("battery", Route(battery::kGetDelayTimeStatus)),
        kProfile, kDisruptive},
       {"battery.delay-counting", "battery", Controller::kBatteryModule, "shutdown delay count-down", kNoIndex,
-       {{"delay-counting", "Delay Time Counting", &kSeconds}},
+       {Measured({"delay-counting", "Delay Time Counting", &kSeconds},
+                 {"battery_module_shutdown_countdown_seconds",
+                  "Seconds the battery module's shutdown delay has left (it counts down while the ignition is off)."})},
        {[](int, int* v) { return ExBat_GetDelayTimeNow(v); }, {"ExBat_GetDelayTimeNow"}}, nullptr,
-       Route(battery::kGetDelayTimeNow)},
+       Polled("battery", Route(battery::kGetDelayTimeNow))},
 
       // PoE ports
       {"poe.port", "poe", Controller::kPse, "power of a PoE port", {1, 4, "port", "port%d-power", "Port %d Power"},

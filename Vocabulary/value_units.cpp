@@ -13,6 +13,7 @@ const Unit kMilliamps{"mA", 1};
 const Unit kWatts{"W", 1};
 const Unit kAmperes{"A", 1000};
 const Unit kRatio{"", 100};
+const Unit kStandardGravity{"g", 256};
 }  // namespace units
 
 const Unit* UnitOf(const Format& format) {

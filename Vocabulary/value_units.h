@@ -15,8 +15,10 @@ struct Unit {
 
 namespace units {
 extern const Unit kVolts, kHertz, kSeconds, kCelsius, kPercent, kMilliamps, kWatts;
-// Base units of metrics: milliamps read as amperes, a percentage as a ratio.
-extern const Unit kAmperes, kRatio;
+// Base units of metrics: milliamps read as amperes, a percentage as a ratio,
+// the accelerometer's counts as standard gravity (256 counts per g in the
+// sensor's reset data format, +-2 g at 10 bits).
+extern const Unit kAmperes, kRatio, kStandardGravity;
 }  // namespace units
 
 // The unit a format's values always carry, or null when the format alone does

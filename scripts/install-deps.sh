@@ -16,7 +16,8 @@ packages=(
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   clang-14 libclang-rt-14-dev dmidecode
   nlohmann-json3-dev python3-jsonschema bash-completion man-db groff-base
-  libmosquitto-dev libssl-dev openssl prometheus-cpp-dev mosquitto mosquitto-clients prometheus curl ansible-core
+  libmosquitto-dev libssl-dev openssl prometheus-cpp-dev libcivetweb-dev mosquitto mosquitto-clients prometheus
+  curl ansible-core
   cockpit-ws cockpit-bridge chromium chromium-driver python3-selenium
   python3-pytest python3-mypy python3-setuptools python3-venv
   python3-jinja2 python3-paho-mqtt

@@ -300,9 +300,12 @@ void AddPollKeys(std::vector<Key>& keys) {
                   "clients and behind them.",
                   Number(Schedule(&PollSchedule::defaultSeconds), 1, kMaxSeconds, kSeconds)});
   for (const telemetry::PollGroup& group : telemetry::PollGroups()) {
-    keys.push_back({"poll-" + group.name, "SECONDS", group.enabledByDefault ? "" : "0", Part::kTelemetry, false,
+    const std::string byDefault = !group.enabledByDefault    ? "0"
+                                  : group.defaultSeconds != 0 ? std::to_string(group.defaultSeconds)
+                                                              : "";
+    keys.push_back({"poll-" + group.name, "SECONDS", byDefault, Part::kTelemetry, false,
                     "Seconds between two polls of one group of values; 0 switches the group off, nothing gives it "
-                    "the poll interval.",
+                    "its default: the poll interval, or every 300 s for config.",
                     GroupSeconds(&group), "poll-GROUP"});
   }
   keys.push_back({"poll-down-retry", "SECONDS", "60", Part::kTelemetry, false,

@@ -95,6 +95,7 @@ Json MetricJson(const kavrel::catalogue::Metric& metric, const Field& field, con
 Json FieldJson(const Field& field, const Item& item) {
   Json json = {{"key", field.key}, {"label", field.label}, {"format", FormatJson(*field.format)}};
   if (const Unit* unit = UnitOf(field)) json["unit"] = UnitJson(*unit);
+  if (kavrel::catalogue::UnitAppended(field)) json["unit-appended"] = true;
   Json metrics = Json::array();
   for (const auto& metric : field.metrics) metrics.push_back(MetricJson(metric, field, item));
   json["metrics"] = metrics;
@@ -158,6 +159,7 @@ Json ItemJson(const Item& item) {
   if (item.setAfter != nullptr) json["set-after"] = item.setAfter;
   json["starts-watchdog"] = item.startsWatchdog;
   json["firmware-version"] = item.firmwareVersion;
+  if (item.identifies) json["identifies"] = true;
   Json fields = Json::array();
   for (const Field& field : item.fields) fields.push_back(FieldJson(field, item));
   json["fields"] = fields;

@@ -74,7 +74,7 @@ void PrintReading(const Context& ctx, const Target& target, const Reading& readi
   for (size_t i = 0; i < item.fields.size(); ++i) {
     const Field& field = item.fields[i];
     if (only != nullptr && only != &field) continue;
-    const std::string rendered = Render(*field.format, reading.values[i]);
+    const std::string rendered = kavrel::catalogue::Text(field, reading.values[i]);
     values[field.key] = ValueJson(field, reading.values[i]);
     text += (only != nullptr || item.fields.size() == 1) ? rendered + "\n" : field.key + ": " + rendered + "\n";
   }

@@ -48,7 +48,7 @@ Json ValueJson(const Field& field, int raw) {
   }
   if (unit != nullptr) json["unit"] = unit->symbol;
   json["raw"] = raw;
-  json["text"] = Render(*field.format, raw);
+  json["text"] = kavrel::catalogue::Text(field, raw);
   return json;
 }
 

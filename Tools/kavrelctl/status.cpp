@@ -111,7 +111,7 @@ class StatusRun {
       const std::string label = item.index.Used() ? item.index.Label(index) : field.label;
       if (reading.result == RESULT_OK) {
         const int value = reading.values[i];
-        report_.Value(key, label, Render(*field.format, value), ValueJson(field, value));
+        report_.Value(key, label, kavrel::catalogue::Text(field, value), ValueJson(field, value));
       } else {
         report_.Value(key, label, ErrorText(reading), ErrorJson(reading));
       }

@@ -50,6 +50,7 @@ class Field:
     label: str
     format: Format
     unit: Unit | None
+    unit_appended: bool = False  # the text is the format's, a blank and the unit
 
 
 @dataclass(frozen=True)
@@ -164,7 +165,7 @@ def _format(document: dict[str, Any]) -> Format:
 def _field(document: dict[str, Any]) -> Field:
     unit = document.get("unit")
     return Field(document["key"], document["label"], _format(document["format"]),
-                 Unit(unit["symbol"], unit["divisor"]) if unit else None)
+                 Unit(unit["symbol"], unit["divisor"]) if unit else None, document.get("unit-appended", False))
 
 
 def _registers(document: dict[str, Any] | None) -> Registers | None:
@@ -236,6 +237,13 @@ def render(format: Format, raw: int) -> str:
     codes = [(raw >> part.shift) & ((1 << part.bits) - 1) for part in format.parts]
     return ", ".join(next((w.text for w in part.words if w.number == code), "")
                      for part, code in zip(format.parts, codes))
+
+
+def text(field: Field, raw: int) -> str:
+    """The text of a field's value as kavrelctl shows it: the format's, and
+    the unit after it where the format shows none."""
+    shown = render(field.format, raw)
+    return f"{shown} {field.unit.symbol}" if field.unit_appended and field.unit else shown
 
 
 _SWITCH_WORDS = {"true": 1, "yes": 1, "false": 0, "no": 0}

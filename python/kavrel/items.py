@@ -78,7 +78,7 @@ def _value(field: Field, raw: int) -> Value:
     if field.unit is not None:
         value["unit"] = field.unit.symbol
     value["raw"] = raw
-    value["text"] = catalogue.render(field.format, raw)
+    value["text"] = catalogue.text(field, raw)
     return value
 
 

@@ -99,7 +99,7 @@ class Page(PageCase):
         expected = {("identity", "voltage"): "11.8 V", ("watchdog", "timeout"): "77 Sec",
                     ("battery", "capacity"): "64 %", ("radios", "wifi"): "Enable",
                     ("radios", "power"): "Disable", ("sim", "wwan3"): "SIM Card 2",
-                    ("poe", "temperature"): "41"}
+                    ("poe", "temperature"): "41 \u00b0C"}
         for (group, key), text in expected.items():
             self.assertEqual(self.shown(group, key), text, "%s %s" % (group, key))
         self.assertEqual(self.state(), "ok")

@@ -105,7 +105,10 @@ def check_values(catalogue, status):
     for group in catalogue["groups"]:
         for key, _, field in group_values(catalogue, group):
             value = status[group["id"]][key]
-            expected = {"raw": value["raw"], "text": render(field["format"], value["raw"])}
+            text = render(field["format"], value["raw"])
+            if field.get("unit-appended"):
+                text += " " + field["unit"]["symbol"]
+            expected = {"raw": value["raw"], "text": text}
             if "unit" in field:
                 expected.update(unit=field["unit"]["symbol"], value=value["raw"] / field["unit"]["divisor"])
             if {k: value.get(k) for k in expected} != expected:

@@ -39,7 +39,7 @@ expect_eq "catalogue --json against docs/kavrel-catalogue.schema.json" "" "$verd
 # item field | group: title | controller | label | format | unit | metrics | flags
 field_cases=(
   "voltage voltage|identity: System Information|mainboard|Input Voltage|millivolts|V/1000|kavrel_input_voltage_volts|readable"
-  "watchdog-timeout timeout|watchdog: WDT|mainboard|Time out|number %d Sec 3..255|s/1||readable settable profile disruptive"
+  "watchdog-timeout timeout|watchdog: WDT|mainboard|Time out|number %d Sec 3..255|s/1|kavrel_watchdog_timeout_seconds|readable settable profile disruptive"
   "delay power-on-timer|power: Power Management|mainboard|Power On Timer|table 10 sec, 30 sec, 1 Min, 5 Mins, 10 Mins, 15 Mins, 30 Mins, 1 Hour|||readable settable profile disruptive"
   "wifi power|radios: Radios and Slots|mainboard|WiFi Power|table Disable (off), Enable (on)|||readable settable profile"
   "sim sim|sim: SIM Card|mainboard|SIM Card|table SIM Card 1, SIM Card 2|||readable settable profile"

@@ -57,12 +57,13 @@ TEST_F(ConfigFileTest, TheDefaultsPassTheirOwnChecks) {
   EXPECT_FALSE(loaded.config.telemetry.mqtt.hostId.empty());  // the machine id or the host name
 }
 
-TEST_F(ConfigFileTest, GroupsPollAtThePollIntervalAndTheGsensorIsOff) {
+TEST_F(ConfigFileTest, GroupsPollAtThePollIntervalTheConfigurationSeldomAndTheGsensorIsOff) {
   for (const char* text : {"", "poll = 30\n"}) {
     const kavreld::LoadedConfig loaded = Read(text);
     const int interval = *text == '\0' ? 10 : 30;
     for (const auto& group : kavreld::telemetry::PollGroups()) {
-      EXPECT_EQ(loaded.config.telemetry.schedule.SecondsOf(group), group.name == "gsensor" ? 0 : interval)
+      const int expected = group.name == "gsensor" ? 0 : group.name == "config" ? 300 : interval;
+      EXPECT_EQ(loaded.config.telemetry.schedule.SecondsOf(group), expected)
           << group.name << " with " << text;
     }
   }
@@ -224,7 +225,7 @@ TEST_F(ConfigFileTest, KeysSetTheSchedule) {
   for (const auto& group : kavreld::telemetry::PollGroups()) {
     seconds[group.name] = loaded.config.telemetry.schedule.SecondsOf(group);
   }
-  EXPECT_EQ(seconds, (std::map<std::string, int>{{"power", 30}, {"battery", 120}, {"poe", 0}, {"gsensor", 2}}));
+  EXPECT_EQ(seconds, (std::map<std::string, int>{{"power", 30}, {"battery", 120}, {"poe", 0}, {"io", 30}, {"config", 300}, {"gsensor", 2}}));
   EXPECT_EQ(loaded.config.telemetry.schedule.downRetrySeconds, 300);
   EXPECT_EQ(loaded.config.telemetry.mqtt.queueLimit, 5u);
 }

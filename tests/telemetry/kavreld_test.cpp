@@ -508,6 +508,131 @@ TEST_F(TelemetryTest, MissingBatteryModuleStopsOnlyItsGroup) {
   EXPECT_TRUE(MetricsShow("kavrel_input_voltage_volts", 24)) << Metrics();
 }
 
+// True when the exposition has this line, to the letter.
+bool HasLine(const std::string& exposition, const std::string& line) {
+  return exposition.rfind(line + "\n", 0) == 0 || exposition.find("\n" + line + "\n") != std::string::npos;
+}
+
+class FleetValuesTest : public TelemetryTest {
+ protected:
+  std::string ExtraConfig() const override { return "poll-config = 1\npoll-gsensor = 1\n"; }
+};
+
+// Values set in the simulator, as /metrics prints them: a decimal as the
+// controller gave it (8300 mV is 8.3, not 8.300000000000001), a code as its
+// state, a delay index as its seconds.
+TEST_F(FleetValuesTest, TheSimulatorsValuesAreExportedAsItGivesThem) {
+  auto subscriber = Subscribe();
+  for (const char* command : {"set mdi 5", "set mdo 8", "set watchdog-timeout 45", "set watchdog 128",
+                              "set power-type 2", "set bat-supply-voltage 1234", "set bat-delay 4",
+                              "set bat-voltage 8300", "set bat-ignition 0"}) {
+    Sim(command);
+  }
+  const char* lines[] = {
+      "kavrel_digital_input{input=\"1\"} 1",
+      "kavrel_digital_input{input=\"2\"} 0",
+      "kavrel_digital_input{input=\"3\"} 1",
+      "kavrel_digital_output{output=\"1\"} 0",
+      "kavrel_digital_output{output=\"4\"} 1",
+      "kavrel_watchdog_enabled 1",
+      "kavrel_watchdog_timeout_seconds 45",
+      "kavrel_power_type{state=\"24v\"} 1",
+      "kavrel_power_type{state=\"9-36v\"} 0",
+      "kavrel_battery_module_ignition_on 0",
+      "kavrel_battery_module_input_voltage_volts 12.34",
+      "kavrel_battery_module_shutdown_delay_seconds 1800",
+      "kavrel_battery_voltage_volts 8.3",
+  };
+  std::string metrics;
+  EXPECT_TRUE(WaitFor([&] {
+    metrics = Metrics();
+    return std::all_of(std::begin(lines), std::end(lines), [&](const char* line) { return HasLine(metrics, line); });
+  })) << metrics;
+  for (const char* line : lines) EXPECT_TRUE(HasLine(metrics, line)) << line;
+
+  // The count-down runs from the delay since the ignition went off.
+  const double left = std::stod(Sim("get bat-delay-remaining"));
+  const auto countdown = SampleValue(metrics, "kavrel_battery_module_shutdown_countdown_seconds");
+  ASSERT_TRUE(countdown.has_value()) << metrics;
+  EXPECT_LE(*countdown, 1800);
+  EXPECT_NEAR(*countdown, left, 30);
+  // At rest the vehicle's Z axis reads about 1 g (256 counts, swaying by 20).
+  const auto z = SampleValue(metrics, "kavrel_gsensor_acceleration_g{axis=\"z\"}");
+  ASSERT_TRUE(z.has_value()) << metrics;
+  EXPECT_NEAR(*z, 1, 0.1);
+  std::string promtool;
+  EXPECT_EQ(PromtoolCheck(metrics, &promtool), 0) << promtool;
+
+  // The same values in the new groups' MQTT states, by metric name.
+  EXPECT_TRUE(subscriber->WaitOn(Topic("state/io"), [](const MqttMessage& m) {
+    const json values = Payload(m)["values"];
+    return values["digital_input"] == json{{"1", 1}, {"2", 0}, {"3", 1}, {"4", 0}} &&
+           values["digital_output"] == json{{"1", 0}, {"2", 0}, {"3", 0}, {"4", 1}};
+  }));
+  EXPECT_TRUE(subscriber->WaitOn(Topic("state/config"), [](const MqttMessage& m) {
+    const json values = Payload(m)["values"];
+    return values["watchdog_enabled"] == 1 && values["watchdog_timeout_seconds"] == 45 && values["power_type"] == 2;
+  }));
+}
+
+// A firmware table as the machine's firmware lays it out: a BIOS Information
+// structure (type 0, 18 bytes, vendor string 1, version string 2) and the
+// end of the table.
+std::string SmbiosTable(const std::string& biosVersion) {
+  std::string table = {0x00, 0x12, 0x00, 0x00, 0x01, 0x02};
+  table += std::string(12, '\0');
+  table += "Kavrel Test" + std::string(1, '\0') + biosVersion + std::string(2, '\0');
+  table += std::string{0x7F, 0x04, 0x00, 0x00, 0x00, 0x00};
+  return table;
+}
+
+class InfoTest : public TelemetryTest {
+ protected:
+  InfoTest() {
+    tmp_.Write("smbios", SmbiosTable("KV-BIOS 1.07"));
+    kavreldEnvironment_ = {"KAVREL_SMBIOS_TABLE=" + tmp_.File("smbios")};
+  }
+};
+
+// The simulator's versions as kavrelctl shows them; the main board's read
+// again when it answers after a silence.
+TEST_F(InfoTest, VersionsAreAnInfoMetricAndARetainedMessageReadAgainWhenTheControllerIsBack) {
+  const std::string mainboard =
+      "kavrel_controller_info{controller=\"mainboard\",mcu_version=\"KRL4N03\",hw_version=\"A\",dtp_version=\"3\","
+      "bl_version=\"2\",bios_version=\"KV-BIOS 1.07\"} 1";
+  const std::string pse = "kavrel_controller_info{controller=\"pse\",version=\"5\"} 1";
+  const std::string module =
+      "kavrel_controller_info{controller=\"battery-module\",mcu_version=\"PMK_R03\",hw_version=\"A\","
+      "dtp_version=\"1\",bl_version=\"1\"} 1";
+  std::string metrics;
+  EXPECT_TRUE(WaitFor([&] {
+    metrics = Metrics();
+    return HasLine(metrics, mainboard) && HasLine(metrics, pse) && HasLine(metrics, module);
+  })) << metrics;
+
+  Sim("fault silent always");
+  ASSERT_TRUE(MetricsShow("kavrel_up", 0)) << Metrics();
+  Sim("set mcu-version 42");
+  Sim("set hw-version 2");
+  Sim("fault clear");
+  const std::string updated = "kavrel_controller_info{controller=\"mainboard\",mcu_version=\"KRL4N42\",hw_version=\"C\"";
+  EXPECT_TRUE(WaitFor([&] { return Metrics().find(updated) != std::string::npos; })) << Metrics();
+
+  Subscriber later(broker_->port());
+  const auto info = later.WaitOn(Topic("info"), [](const MqttMessage& m) {
+    const json controllers = Payload(m)["controllers"];
+    return m.retain && controllers["mainboard"]["mcu_version"] == "KRL4N42" && controllers.contains("pse") &&
+           controllers.contains("battery-module");
+  });
+  ASSERT_TRUE(info.has_value()) << Log();
+  const json controllers = Payload(*info)["controllers"];
+  EXPECT_EQ(controllers["mainboard"],
+            (json{{"mcu_version", "KRL4N42"}, {"hw_version", "C"}, {"dtp_version", "3"}, {"bl_version", "2"},
+                  {"bios_version", "KV-BIOS 1.07"}}));
+  EXPECT_EQ(controllers["pse"], (json{{"version", "5"}}));
+  EXPECT_EQ(controllers["battery-module"]["mcu_version"], "PMK_R03");
+}
+
 // Every metric family of /metrics by name, from its TYPE line.
 std::set<std::string> MetricFamilies(const std::string& exposition) {
   std::set<std::string> names;
@@ -531,7 +656,7 @@ TEST_F(EveryGroupTest, MetricsAreTheCataloguesAndTheServicesOwn) {
   const std::set<std::string> service = {
       "kavrel_build_info",       "kavrel_up",           "kavrel_pse_up",           "kavrel_battery_module_up",
       "kavrel_notifications_total", "kavrel_events_total", "kavrel_transactions_total",
-      "kavrel_clients",          "kavrel_mqtt_connected", "kavrel_mqtt_events_dropped_total",
+      "kavrel_clients",          "kavrel_mqtt_connected", "kavrel_mqtt_events_dropped_total", "kavrel_controller_info",
       "kavrel_mqtt_events_queued", "kavrel_mqtt_messages_published_total",
       "kavrel_mqtt_connection_attempts_total", "kavrel_mqtt_session_takeovers_total",
       "kavrel_last_poll_success_timestamp_seconds"};
@@ -544,11 +669,10 @@ TEST_F(EveryGroupTest, MetricsAreTheCataloguesAndTheServicesOwn) {
   std::set<std::string> exported;
   EXPECT_TRUE(WaitFor([&] {
     exported = MetricFamilies(Metrics());
-    return exported.count("kavrel_gsensor_axis_raw") != 0 && exported.count("kavrel_battery_status") != 0;
+    return exported.count("kavrel_gsensor_acceleration_g") != 0 && exported.count("kavrel_battery_status") != 0;
   })) << Metrics();
   for (const std::string& name : catalogue) EXPECT_EQ(exported.count(name), 1u) << name << " not exported";
   for (const std::string& name : exported) {
-    if (name.rfind("kavrel_", 0) != 0) continue;  // the HTTP server's own
     EXPECT_TRUE(catalogue.count(name) != 0 || service.count(name) != 0) << name << " is neither an item's nor the service's";
   }
 }

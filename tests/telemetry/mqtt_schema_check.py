@@ -16,6 +16,7 @@ TOPIC_DEFINITIONS = [
     (re.compile(r"^kavrel/[A-Za-z0-9._-]+/status$"), "status", False),
     (re.compile(r"^kavrel/[A-Za-z0-9._-]+/state/[a-z]+$"), "state", True),
     (re.compile(r"^kavrel/[A-Za-z0-9._-]+/event/[a-z]+$"), "event", True),
+    (re.compile(r"^kavrel/[A-Za-z0-9._-]+/info$"), "info", True),
 ]
 
 

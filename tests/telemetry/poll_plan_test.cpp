@@ -4,6 +4,7 @@
 // value it decodes is what the library's export returns, in base units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +38,12 @@ int One(int (*get)(int*)) {
 
 std::vector<double> Each(int (*get)(int*), double divisor = 1) { return {One(get) / divisor}; }
 
+std::vector<double> Four(int (*get)(int*, int*, int*, int*)) {
+  int v[4] = {};
+  EXPECT_EQ(get(&v[0], &v[1], &v[2], &v[3]), RESULT_OK);
+  return {double(v[0]), double(v[1]), double(v[2]), double(v[3])};
+}
+
 int PortPower(int port) {
   int watts = 0;
   EXPECT_EQ(GetPortPowerConsumption(port, &watts), RESULT_OK);
@@ -63,6 +70,15 @@ const std::map<std::string, LibraryRead>& LibraryReads() {
          const int code = One(GetStartupShutdownOption);
          return std::vector<double>(kVolts[code], kVolts[code] + 4);
        }},
+      {"battery_module_ignition_on", [] { return Each(ExBat_GetIgnitionStatus); }},
+      {"battery_module_input_voltage_volts", [] { return Each(ExBat_GetSupplyVoltage, 1000); }},
+      {"battery_module_shutdown_delay_seconds",
+       [] {
+         // Delay index 0..5: 5, 10, 15, 20, 30 and 45 minutes.
+         constexpr double kMinutes[] = {5, 10, 15, 20, 30, 45};
+         return std::vector<double>{kMinutes[One(ExBat_GetDelayTimeStatus)] * 60};
+       }},
+      {"battery_module_shutdown_countdown_seconds", [] { return Each(ExBat_GetDelayTimeNow); }},
       {"battery_status", [] { return Each(ExBat_GetBackupBatteryStatus); }},
       {"battery_voltage_volts", [] { return Each(ExBat_GetSmartBatteryVoltage, 1000); }},
       {"battery_temperature_celsius", [] { return Each(ExBat_GetSmartBatteryTemperature); }},
@@ -92,14 +108,25 @@ const std::map<std::string, LibraryRead>& LibraryReads() {
          return values;
        }},
       {"pse_temperature_celsius", [] { return Each(GetPSETemperature); }},
-      {"gsensor_axis_raw x",
+      {"gsensor_acceleration_g x",
        [] {
+         // 256 counts are 1 g.
          unsigned char axes[6] = {};
          EXPECT_EQ(GetGsensorData(50, axes, 6), RESULT_OK);
          std::vector<double> values;
-         for (int i = 0; i < 6; i += 2) values.push_back(int16_t(axes[i] | axes[i + 1] << 8));
+         for (int i = 0; i < 6; i += 2) values.push_back(int16_t(axes[i] | axes[i + 1] << 8) / 256.0);
          return values;
        }},
+      {"digital_output 1", [] { return Four(GetMDOStatus); }},
+      {"digital_input 1", [] { return Four(GetMDIStatus); }},
+      {"watchdog_enabled",
+       [] {
+         int enabled = 0;
+         int timeout = 0;
+         EXPECT_EQ(GetWatchdogConfig(&enabled, &timeout), RESULT_OK);
+         return std::vector<double>{double(enabled), double(timeout)};
+       }},
+      {"power_type", [] { return Each(GetPowerType); }},
   };
   return reads;
 }
@@ -158,7 +185,9 @@ TEST_F(PollPlanTest, FramesAndValuesAreTheLibrarys) {
   for (const char* command : {"set supply-voltage 118", "set ignition 0", "set input-frequency 60",
                               "set bat-temperature -5", "set bat-current -1000", "set bat-voltage 12345",
                               "set bat-capacity 85", "set bat-backup-status 3", "set poe-temperature -10",
-                              "poe plug 3 2 7", "set poe-power 5"}) {
+                              "poe plug 3 2 7", "set poe-power 5", "set mdo 5", "set mdi 10", "set watchdog 128",
+                              "set watchdog-timeout 45", "set power-type 3", "set bat-ignition 0",
+                              "set bat-supply-voltage 1234", "set bat-delay 2"}) {
     Sim(command);
   }
   std::vector<Bytes> frames;
@@ -174,7 +203,7 @@ TEST_F(PollPlanTest, FramesAndValuesAreTheLibrarys) {
       ASSERT_EQ(Poll(request, &values), RESULT_OK);
       ASSERT_EQ(values.size(), expected[n].size());
       // The simulated accelerometer moves a little between two reads.
-      const double tolerance = group.name == "gsensor" ? 16 : 0;
+      const double tolerance = group.name == "gsensor" ? 0.0625 : 0;
       for (size_t i = 0; i < values.size(); ++i) {
         EXPECT_NEAR(values[i].number, expected[n][i], tolerance) << values[i].reading->name;
       }
@@ -183,28 +212,50 @@ TEST_F(PollPlanTest, FramesAndValuesAreTheLibrarys) {
   }
 }
 
-TEST_F(PollPlanTest, ValuesCarryTheUtilitysTexts) {
-  Sim("set supply-voltage 118");
-  Sim("set bat-temperature -5");
-  Sim("set bat-backup-status 6");
+// The texts are kavrelctl's: the page's, with the unit where the page has it
+// in a heading ("Output (Watt)").
+TEST_F(PollPlanTest, ValuesCarryKavrelctlsTexts) {
+  for (const char* command : {"set supply-voltage 118", "set bat-temperature -5", "set bat-backup-status 6",
+                              "set poe-temperature -10", "set power-type 3", "set bat-delay 2"}) {
+    Sim(command);
+  }
   const struct {
-    const char* group;
-    size_t request;
+    const char* series;  // metric name, and the label's value after a blank
     double number;
     const char* text;
   } cases[] = {
-      {"power", 0, 1, "ON"},         {"power", 1, 11.8, "11.8 V"},  {"power", 2, 50, "50 Hz"},
-      {"battery", 0, 6, "Undefined"}, {"battery", 2, -5, "-5\u00b0C"}, {"battery", 3, 1, "100 %"},
+      {"ignition_on", 1, "ON"},
+      {"input_voltage_volts", 11.8, "11.8 V"},
+      {"input_frequency_hertz", 50, "50 Hz"},
+      {"battery_status", 6, "Undefined"},
+      {"battery_temperature_celsius", -5, "-5\u00b0C"},
+      {"battery_capacity_ratio", 1, "100 %"},
+      {"battery_module_shutdown_delay_seconds", 900, "15 Mins"},
+      {"poe_port_power_watts 2", 20, "20 W"},
+      {"poe_power_watts", 26, "26 W"},
+      {"pse_temperature_celsius", -10, "-10 \u00b0C"},
+      {"power_type", 3, "12V"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.group) + " " + std::to_string(c.request));
-    const auto& groups = PollGroups();
-    const auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.name == c.group; });
+    SCOPED_TRACE(c.series);
+    const auto named = [&](const kavreld::telemetry::Reading& reading) {
+      const std::string series =
+          reading.label == nullptr ? reading.name : std::string(reading.name) + " " + reading.labelValue;
+      return series == c.series;
+    };
+    const ValueRequest* request = nullptr;
+    for (const auto& group : PollGroups()) {
+      for (const ValueRequest& candidate : group.requests) {
+        if (std::any_of(candidate.readings.begin(), candidate.readings.end(), named)) request = &candidate;
+      }
+    }
+    ASSERT_NE(request, nullptr);
     std::vector<Value> values;
-    ASSERT_EQ(Poll(group->requests[c.request], &values), RESULT_OK);
-    ASSERT_EQ(values.size(), 1u);
-    EXPECT_DOUBLE_EQ(values[0].number, c.number);
-    EXPECT_EQ(values[0].text, c.text);
+    ASSERT_EQ(Poll(*request, &values), RESULT_OK);
+    const auto value = std::find_if(values.begin(), values.end(), [&](const Value& v) { return named(*v.reading); });
+    ASSERT_NE(value, values.end());
+    EXPECT_DOUBLE_EQ(value->number, c.number);
+    EXPECT_EQ(value->text, c.text);
   }
 }
 

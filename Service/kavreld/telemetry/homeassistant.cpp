@@ -34,6 +34,7 @@ const UnitClass kUnitClasses[] = {
     {&units::kWatts, "power", "W", 1},            {&units::kCelsius, "temperature", "\u00b0C", 1},
     {&units::kHertz, "frequency", "Hz", 1},       {&units::kRatio, "battery", "%", 100},
     {&units::kSeconds, "duration", "s", 1},       {&units::kPercent, nullptr, "%", 1},
+    {&units::kStandardGravity, nullptr, "g", 1},
 };
 
 // The event entity of each kind of notification, and whose it is.
@@ -50,8 +51,9 @@ const EventEntity kEventEntities[] = {
     {EventKind::kBattery, "Battery event", Controller::kBatteryModule, nullptr},
 };
 
-// The catalogue items whose texts describe the device: firmware, then board.
-constexpr const char* kVersionItems[] = {"mcu-version", "hw-version"};
+// The main board's versions that describe the device, by Home Assistant's key.
+constexpr std::pair<const char*, const char*> kDeviceVersions[] = {{"mcu_version", "sw_version"},
+                                                                   {"hw_version", "hw_version"}};
 
 // Home Assistant's ids: letters, digits and '_' (entity ids in lower case).
 std::string Id(const std::string& text) {
@@ -92,6 +94,8 @@ const UnitClass* ClassOf(const Reading& reading) {
   return nullptr;
 }
 
+const Format* FormatOf(const Reading& reading) { return reading.field != nullptr ? reading.field->format : nullptr; }
+
 bool IsTable(const Format* format, bool twoStates) {
   return format != nullptr && format->kind == Format::kTable && (format->texts.size() == 2) == twoStates;
 }
@@ -106,15 +110,16 @@ std::pair<const char*, json> Kind(const Reading& reading) {
     config["value_template"] = Template(reading, shown);
     return {"sensor", config};
   }
-  if (IsTable(reading.format, true)) {
+  const Format* format = FormatOf(reading);
+  if (IsTable(format, true)) {
     return {"binary_sensor", {{"value_template", Template(reading, "('ON' if v else 'OFF')")}}};
   }
-  if (IsTable(reading.format, false)) {
+  if (IsTable(format, false)) {
     json texts = json::object();
     json options = json::array();
-    for (size_t code = 0; code < reading.format->texts.size(); ++code) {
-      texts[std::to_string(code)] = reading.format->texts[code];
-      options.push_back(reading.format->texts[code]);
+    for (size_t code = 0; code < format->texts.size(); ++code) {
+      texts[std::to_string(code)] = format->texts[code];
+      options.push_back(format->texts[code]);
     }
     return {"sensor",
             {{"device_class", "enum"},
@@ -169,15 +174,7 @@ std::vector<HomeAssistant::Entity> BuildEntities(const Options& options) {
 
 }  // namespace
 
-HomeAssistant::HomeAssistant(const Options& options, LineAccess& line)
-    : options_(options), line_(line), entities_(BuildEntities(options)) {
-  for (const char* key : kVersionItems) versionReads_.push_back(FieldsRequest(*kavrel::catalogue::Find(key)));
-}
-
-bool HomeAssistant::VersionsKnown() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return versions_.size() == versionReads_.size();
-}
+HomeAssistant::HomeAssistant(const Options& options) : options_(options), entities_(BuildEntities(options)) {}
 
 std::string HomeAssistant::StatusTopic() const { return options_.homeAssistant.prefix + "/status"; }
 
@@ -200,7 +197,6 @@ void HomeAssistant::OnStatus(const std::string& payload) {
 void HomeAssistant::OnController(Controller controller, bool up) {
   if (controller == Controller::kMainBoard) {
     mainboardUp_ = up;
-    if (up && !VersionsKnown()) ReadVersion(0);
     return;
   }
   // Behind a silent main board nothing is known of the others: their entities stay.
@@ -212,29 +208,15 @@ void HomeAssistant::OnController(Controller controller, bool up) {
   PublishLocked(controller);
 }
 
-// Reads the version items one after the other; once all answered, the
-// device's entities go again with the versions.
-void HomeAssistant::ReadVersion(size_t next) {
-  if (next == versionReads_.size()) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (size_t i = 0; i < kControllerCount; ++i) {
-      if (present_[i]) PublishLocked(static_cast<Controller>(i));
-    }
-    return;
+// The device's entities go again with the versions.
+void HomeAssistant::OnControllerInfo(const std::vector<ControllerInfo>& known) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const ControllerInfo& controller : known) {
+    if (controller.controller == Controller::kMainBoard) versions_ = controller.versions;
   }
-  const ValueRequest& request = versionReads_[next];
-  line_.SubmitLowPriority(RequestPacket(request), ReplyTimeoutMs(request),
-                          [this, next, &request](int result, const kavrel::Packet* reply) {
-                            std::vector<Value> values;
-                            if (result == RESULT_OK) result = DecodeReply(request, *reply, &values);
-                            if (result != RESULT_OK || values.empty()) return;  // asked again when the board is back
-                            {
-                              std::lock_guard<std::mutex> lock(mutex_);
-                              versions_.resize(next + 1);
-                              versions_[next] = values.front().text;
-                            }
-                            ReadVersion(next + 1);
-                          });
+  for (size_t i = 0; i < kControllerCount; ++i) {
+    if (present_[i]) PublishLocked(static_cast<Controller>(i));
+  }
 }
 
 void HomeAssistant::PublishLocked(Controller controller) {
@@ -242,9 +224,10 @@ void HomeAssistant::PublishLocked(Controller controller) {
   const bool present = present_[static_cast<size_t>(controller)];
   const std::string node = "kavrel_" + Id(options_.mqtt.hostId);
   json device = {{"identifiers", {node}}, {"name", options_.mqtt.hostId}, {"model", "Kavrel controller"}};
-  if (versions_.size() == versionReads_.size()) {
-    device["sw_version"] = versions_[0];
-    device["hw_version"] = versions_[1];
+  for (const auto& [ours, theirs] : kDeviceVersions) {
+    for (const auto& [name, version] : versions_) {
+      if (name == ours) device[theirs] = version;
+    }
   }
   const json origin = {{"name", "kavreld"}, {"sw_version", KAVREL_VERSION}};
   for (const Entity& entity : entities_) {

@@ -8,9 +8,8 @@
 // battery module come once that controller answers and are removed (an empty
 // retained config) while the main board answers and it does not.
 //
-// The Sink calls and the version reads run on the loop's thread, the status
-// from Home Assistant on the MQTT connection's thread; one mutex keeps them
-// apart.
+// The Sink calls and the versions run on the loop's thread, the status from
+// Home Assistant on the MQTT connection's thread; one mutex keeps them apart.
 #pragma once
 
 #include <array>
@@ -18,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "line_access.h"
+#include "controller_info.h"
 #include "mqtt_publisher.h"
 #include "options.h"
 #include "poll_plan.h"
@@ -28,7 +27,7 @@ namespace kavreld::telemetry {
 
 class HomeAssistant : public Sink {
  public:
-  HomeAssistant(const Options& options, LineAccess& line);
+  explicit HomeAssistant(const Options& options);
 
   // Home Assistant's status topic, PREFIX/status.
   std::string StatusTopic() const;
@@ -40,6 +39,8 @@ class HomeAssistant : public Sink {
   void OnGroup(const GroupResult&) override {}
   void OnController(Controller controller, bool up) override;
   void OnEvent(const Event&) override {}
+  // The main board's versions describe the device: its firmware and board.
+  void OnControllerInfo(const std::vector<ControllerInfo>& known);
 
   // One entity's discovery topic and its config without the device.
   struct Entity {
@@ -49,20 +50,16 @@ class HomeAssistant : public Sink {
   };
 
  private:
-  void ReadVersion(size_t next);
-  bool VersionsKnown();
   void PublishLocked(Controller controller);  // its entities' configs, or their removal
 
   const Options options_;
-  LineAccess& line_;
   const std::vector<Entity> entities_;
-  std::vector<ValueRequest> versionReads_;  // the identity items whose texts describe the device
 
   std::mutex mutex_;
   MqttPublisher* publisher_ = nullptr;
   std::array<bool, kControllerCount> present_{};  // entities published
   bool mainboardUp_ = false;
-  std::vector<std::string> versions_;  // the texts of versionReads_ read so far
+  Versions versions_;  // the main board's
 };
 
 }  // namespace kavreld::telemetry

@@ -82,6 +82,11 @@ void Metrics::OnClients(int count) {
   clients_ = count;
 }
 
+void Metrics::OnControllerInfo(const std::vector<ControllerInfo>& known) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  info_ = known;
+}
+
 std::vector<MetricFamily> Metrics::Collect() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<MetricFamily> families;
@@ -89,6 +94,17 @@ std::vector<MetricFamily> Metrics::Collect() const {
   MetricFamily build = Family("kavrel_build_info", "Version of kavreld.", MetricType::Gauge);
   build.metric.push_back(Sample(1, {{"version", KAVREL_VERSION}}));
   families.push_back(build);
+
+  MetricFamily info = Family("kavrel_controller_info",
+                              "Versions of a controller (firmware, board, boot-loader; the main board's with the "
+                              "computer's BIOS), read when it begins to answer.",
+                              MetricType::Gauge);
+  for (const ControllerInfo& controller : info_) {
+    LabelPairs labels = {{"controller", kavrel::catalogue::ControllerKey(controller.controller)}};
+    labels.insert(labels.end(), controller.versions.begin(), controller.versions.end());
+    info.metric.push_back(Sample(1, labels));
+  }
+  families.push_back(info);
 
   for (size_t i = 0; i < kControllerCount; ++i) {
     if (controllers_[i] < 0) continue;

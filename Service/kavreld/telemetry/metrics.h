@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "controller_info.h"
 #include "sink.h"
 
 namespace kavreld::telemetry {
@@ -31,6 +32,7 @@ class Metrics : public Sink, public prometheus::Collectable {
   // "timeout", ...) and who asked, and the number of connected clients.
   void OnTransaction(const std::string& outcome, Requester requester);
   void OnClients(int count);
+  void OnControllerInfo(const std::vector<ControllerInfo>& known);
 
   std::vector<prometheus::MetricFamily> Collect() const override;
 
@@ -43,6 +45,7 @@ class Metrics : public Sink, public prometheus::Collectable {
   std::map<std::pair<std::string, std::string>, double> events_;  // by kind and text
   std::map<std::pair<std::string, std::string>, double> transactions_;  // by outcome and requester
   int clients_ = 0;
+  std::vector<ControllerInfo> info_;
 };
 
 }  // namespace kavreld::telemetry

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "metrics_server.h"
 
+#include <CivetServer.h>
 #include <netdb.h>
-#include <prometheus/exposer.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "signal_guard.h"
+#include "text_exposition.h"
 
 namespace kavreld::telemetry {
 
@@ -42,6 +43,32 @@ std::string BindProblem(const std::string& address) {
 
 }  // namespace
 
+// Answers GET /metrics with every collectable's families.
+class MetricsServer::Handler : public CivetHandler {
+ public:
+  explicit Handler(std::vector<std::shared_ptr<prometheus::Collectable>> collectables)
+      : collectables_(std::move(collectables)) {}
+
+  bool handleGet(CivetServer*, mg_connection* connection) override {
+    std::vector<prometheus::MetricFamily> families;
+    for (const auto& collectable : collectables_) {
+      std::vector<prometheus::MetricFamily> collected = collectable->Collect();
+      families.insert(families.end(), std::make_move_iterator(collected.begin()),
+                      std::make_move_iterator(collected.end()));
+    }
+    const std::string body = TextExposition(families);
+    mg_printf(connection,
+              "HTTP/1.1 200 OK\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n"
+              "Content-Length: %zu\r\n\r\n",
+              body.size());
+    mg_write(connection, body.data(), body.size());
+    return true;
+  }
+
+ private:
+  const std::vector<std::shared_ptr<prometheus::Collectable>> collectables_;
+};
+
 std::unique_ptr<MetricsServer> MetricsServer::Start(
     const std::string& address, const std::vector<std::shared_ptr<prometheus::Collectable>>& collectables,
     std::string* error) {
@@ -58,20 +85,22 @@ std::unique_ptr<MetricsServer> MetricsServer::Start(
   std::unique_ptr<MetricsServer> server(new MetricsServer);
   try {
     SignalsBlocked blocked;
-    server->exposer_ = std::make_unique<prometheus::Exposer>(std::vector<std::string>{
+    server->server_ = std::make_unique<CivetServer>(std::vector<std::string>{
         "listening_ports", address, "num_threads", kServerThreads, "request_timeout_ms", kRequestTimeoutMs});
   } catch (const std::exception&) {
     *error = "--metrics " + address + ": cannot listen there: " + BindProblem(address);
     return nullptr;
   }
-  for (const auto& collectable : collectables) server->exposer_->RegisterCollectable(collectable);
+  server->handler_ = std::make_unique<Handler>(collectables);
+  server->server_->addHandler("/metrics", server->handler_.get());
   return server;
 }
 
-MetricsServer::~MetricsServer() = default;
+// The server's threads stop before the handler they call goes.
+MetricsServer::~MetricsServer() { server_.reset(); }
 
 int MetricsServer::Port() const {
-  const std::vector<int> ports = exposer_->GetListeningPorts();
+  const std::vector<int> ports = server_->getListeningPorts();
   return ports.empty() ? 0 : ports.front();
 }
 

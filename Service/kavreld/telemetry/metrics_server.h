@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The /metrics endpoint: prometheus-cpp's exposer (an embedded civetweb server
-// on a few threads of its own) serving the collectables it is given.
+// The /metrics endpoint: an embedded civetweb server on a few threads of its
+// own, serving the collectables it is given in the text format.
 #pragma once
 
 #include <memory>
@@ -9,9 +9,7 @@
 
 #include <prometheus/collectable.h>
 
-namespace prometheus {
-class Exposer;
-}
+class CivetServer;
 
 namespace kavreld::telemetry {
 
@@ -28,8 +26,10 @@ class MetricsServer {
   int Port() const;
 
  private:
+  class Handler;
   MetricsServer() = default;
-  std::unique_ptr<prometheus::Exposer> exposer_;
+  std::unique_ptr<Handler> handler_;
+  std::unique_ptr<CivetServer> server_;
 };
 
 }  // namespace kavreld::telemetry

@@ -70,4 +70,15 @@ Message EventMessage(const std::string& hostId, const Event& event, uint64_t seq
   return {Prefix(hostId) + "event/" + kind, payload.dump(), false};
 }
 
+Message InfoMessage(const std::string& hostId, const std::vector<ControllerInfo>& known, WallClock::time_point time) {
+  json controllers = json::object();
+  for (const ControllerInfo& controller : known) {
+    json versions = json::object();
+    for (const auto& [name, version] : controller.versions) versions[name] = version;
+    controllers[kavrel::catalogue::ControllerKey(controller.controller)] = versions;
+  }
+  const json payload = {{"time", Rfc3339(time)}, {"controllers", controllers}};
+  return {Prefix(hostId) + "info", payload.dump(), true};
+}
+
 }  // namespace kavreld::telemetry

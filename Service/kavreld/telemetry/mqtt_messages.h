@@ -3,11 +3,13 @@
 //   kavrel/ID/status          "online" / "offline" (retained; "offline" is the last will)
 //   kavrel/ID/state/GROUP     the group's latest poll (retained)
 //   kavrel/ID/event/KIND      one notification: key, alarm or battery
+//   kavrel/ID/info            the controllers' versions (retained)
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "controller_info.h"
 #include "sink.h"
 
 namespace kavreld::telemetry {
@@ -31,6 +33,10 @@ Message StateMessage(const std::string& hostId, const GroupResult& result, bool 
 // from 1, id is unique across runs and machines' restarts; texts only withTexts.
 Message EventMessage(const std::string& hostId, const Event& event, uint64_t seq, const std::string& runId,
                      bool withTexts);
+
+// {"time":"...","controllers":{"mainboard":{"mcu_version":"KRL4N03","hw_version":"A",
+//  ...,"bios_version":"KV-1.07"},"pse":{"version":"5"}}}: the controllers read so far.
+Message InfoMessage(const std::string& hostId, const std::vector<ControllerInfo>& known, WallClock::time_point time);
 
 // UTC, milliseconds: 2026-12-15T10:43:29.120Z
 std::string Rfc3339(WallClock::time_point time);

@@ -22,10 +22,15 @@ constexpr size_t kMaxRequest = 16;  // header, length and a framed battery modul
 struct PollGroupSpec {
   const char* name;
   bool enabledByDefault;
+  int defaultSeconds;  // 0: the poll interval
 };
 
-// The accelerometer is off by default: its values change all the time.
-constexpr PollGroupSpec kPollGroups[] = {{"power", true}, {"battery", true}, {"poe", true}, {"gsensor", false}};
+// The accelerometer is off by default: its values change all the time. The
+// configuration (watchdog, power type) changes seldom and is read every five
+// minutes.
+constexpr int kConfigSeconds = 300;
+constexpr PollGroupSpec kPollGroups[] = {{"power", true, 0}, {"battery", true, 0},           {"poe", true, 0},
+                                         {"io", true, 0},    {"config", true, kConfigSeconds}, {"gsensor", false, 0}};
 
 // The transaction that reads an item at an index: the getter's row on the
 // line, or the pass-through exchange carrying the battery module's read.
@@ -76,7 +81,7 @@ std::vector<Reading> ReadingsOf(const Item& item, int index) {
                                                              : metric.labelValue;
       readings.push_back({metric.name, metric.help, metric.label, labelValue, SliceOf(item, i, index, metric),
                           unit != nullptr ? static_cast<double>(unit->divisor) : 1.0,
-                          metric.bits == 0 ? field.format : nullptr, metric.byCode.empty() ? nullptr : &metric.byCode,
+                          metric.bits == 0 ? &field : nullptr, metric.byCode.empty() ? nullptr : &metric.byCode,
                           unit, metric.deadBand, &metric.states});
     }
   }
@@ -102,7 +107,7 @@ void AddRequest(PollGroup& group, ValueRequest request) {
 }
 
 PollGroup BuildGroup(const PollGroupSpec& spec) {
-  PollGroup group{spec.name, spec.enabledByDefault, {}};
+  PollGroup group{spec.name, spec.enabledByDefault, spec.defaultSeconds, {}};
   for (const Item& item : kavrel::catalogue::Items()) {
     if (item.route.pollGroup == nullptr || group.name != item.route.pollGroup) continue;
     const int first = item.index.Used() ? item.index.lo : 0;
@@ -142,7 +147,7 @@ void DecodeReadings(const ValueRequest& request, const uint8_t* bytes, std::vect
     const std::vector<double>* byCode = reading.byCode;
     if (byCode != nullptr && (raw < 0 || static_cast<size_t>(raw) >= byCode->size())) continue;
     const double number = byCode != nullptr ? (*byCode)[raw] : raw / reading.divisor;
-    const std::string text = reading.format ? kavrel::vocabulary::Render(*reading.format, raw) : std::to_string(raw);
+    const std::string text = reading.field ? kavrel::catalogue::Text(*reading.field, raw) : std::to_string(raw);
     values->push_back({&reading, number, text});
   }
 }
@@ -185,8 +190,8 @@ ValueRequest FieldsRequest(const Item& item) {
   ValueRequest request = RequestOf(item, item.index.lo);
   for (size_t i = 0; i < item.fields.size(); ++i) {
     const kavrel::catalogue::Field& field = item.fields[i];
-    request.readings.push_back({field.key.c_str(), field.label.c_str(), nullptr, "", item.route.slices[i], 1.0,
-                                field.format, nullptr, nullptr, 0.0, nullptr});
+    request.readings.push_back({field.key.c_str(), field.label.c_str(), nullptr, "", item.route.slices[i], 1.0, &field,
+                                nullptr, nullptr, 0.0, nullptr});
   }
   return request;
 }
@@ -194,7 +199,8 @@ ValueRequest FieldsRequest(const Item& item) {
 int PollSchedule::SecondsOf(const PollGroup& group) const {
   const auto it = groupSeconds.find(group.name);
   if (it != groupSeconds.end()) return it->second;
-  return group.enabledByDefault ? defaultSeconds : 0;
+  if (!group.enabledByDefault) return 0;
+  return group.defaultSeconds != 0 ? group.defaultSeconds : defaultSeconds;
 }
 
 std::vector<uint8_t> RequestPacket(const ValueRequest& request) {

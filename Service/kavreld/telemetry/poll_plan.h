@@ -34,8 +34,8 @@ struct InnerRead {
 
 // One number cut out of a reply, in the metric's base unit: the decoded slice
 // divided by `divisor`, or for a setting's code the number the code stands
-// for (a code without one gives no value). `format` renders the decoded slice as the utility shows
-// it; without one the number reads as it is.
+// for (a code without one gives no value). `field` renders the decoded slice as kavrelctl shows
+// it; without one (a few bits of a field) the number reads as it is.
 struct Reading {
   const char* name;   // metric name without the kavrel_ prefix; the JSON key
   const char* help;
@@ -43,7 +43,7 @@ struct Reading {
   std::string labelValue;
   kavrel::Slice slice;
   double divisor;
-  const kavrel::vocabulary::Format* format;
+  const kavrel::catalogue::Field* field;
   const std::vector<double>* byCode;  // null: not a code
   const kavrel::vocabulary::Unit* unit;  // the number's unit, or null
   double deadBand;  // the catalogue's: a smaller move is not published on MQTT
@@ -60,8 +60,9 @@ struct ValueRequest {
 };
 
 struct PollGroup {
-  std::string name;  // "power", "battery", "poe", "gsensor": the MQTT topic's last part
+  std::string name;  // "power", "battery", "poe", "io", "config", "gsensor": the MQTT topic's last part
   bool enabledByDefault;
+  int defaultSeconds;  // 0: the poll interval
   std::vector<ValueRequest> requests;
 };
 

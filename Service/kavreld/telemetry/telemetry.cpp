@@ -23,13 +23,14 @@ std::unique_ptr<Telemetry> Telemetry::Start(sd_event* loop, LineAccess& line, co
     Subscription subscription;
     HomeAssistant* homeAssistant = nullptr;
     if (options.homeAssistant.enabled) {
-      telemetry->homeAssistant_ = std::make_unique<HomeAssistant>(options, line);
+      telemetry->homeAssistant_ = std::make_unique<HomeAssistant>(options);
       homeAssistant = telemetry->homeAssistant_.get();
       subscription = {homeAssistant->StatusTopic(), [homeAssistant](const std::string& payload) {
                         homeAssistant->OnStatus(payload);
                       }};
     }
     telemetry->mqtt_ = MqttPublisher::Start(options.mqtt, std::move(subscription));
+    telemetry->hostId_ = options.mqtt.hostId;
     telemetry->sinks_.push_back(telemetry->mqtt_.get());
     if (homeAssistant != nullptr) {
       homeAssistant->Start(telemetry->mqtt_.get());
@@ -44,6 +45,11 @@ std::unique_ptr<Telemetry> Telemetry::Start(sd_event* loop, LineAccess& line, co
     telemetry->metricsRetryUsec_ = static_cast<uint64_t>(options.metricsRetrySeconds) * kUsecPerSecond;
     telemetry->StartMetricsServer();
   }
+
+  Telemetry* self = telemetry.get();
+  telemetry->versions_ = std::make_unique<VersionReader>(
+      line, [self](const std::vector<ControllerInfo>& known) { self->OnControllerInfo(known); });
+  telemetry->sinks_.push_back(telemetry->versions_.get());
 
   telemetry->poller_ = std::make_unique<Poller>(loop, line, options.schedule, static_cast<Sink&>(*telemetry));
   const int r = telemetry->poller_->Start();
@@ -113,6 +119,12 @@ void Telemetry::OnController(Controller controller, bool up) {
 
 void Telemetry::OnEvent(const Event& event) {
   for (Sink* sink : sinks_) sink->OnEvent(event);
+}
+
+void Telemetry::OnControllerInfo(const std::vector<ControllerInfo>& known) {
+  if (metrics_) metrics_->OnControllerInfo(known);
+  if (mqtt_) mqtt_->Publish(InfoMessage(hostId_, known, WallClock::now()));
+  if (homeAssistant_) homeAssistant_->OnControllerInfo(known);
 }
 
 }  // namespace kavreld::telemetry

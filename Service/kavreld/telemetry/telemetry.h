@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controller_info.h"
 #include "event_texts.h"
 #include "homeassistant.h"
 #include "line_access.h"
@@ -45,10 +46,12 @@ class Telemetry : private Sink {
   void OnGroup(const GroupResult& result) override;
   void OnController(Controller controller, bool up) override;
   void OnEvent(const Event& event) override;
+  void OnControllerInfo(const std::vector<ControllerInfo>& known);
 
   // First, so that it outlives the publisher whose thread hands it Home
   // Assistant's status.
   std::unique_ptr<HomeAssistant> homeAssistant_;
+  std::unique_ptr<VersionReader> versions_;
   sd_event* loop_ = nullptr;
   std::shared_ptr<Metrics> metrics_;
   std::string metricsAddress_;
@@ -57,6 +60,7 @@ class Telemetry : private Sink {
   sd_event_source* metricsRetry_ = nullptr;
   std::unique_ptr<MetricsServer> server_;
   std::shared_ptr<MqttPublisher> mqtt_;
+  std::string hostId_;
   std::function<size_t()> clientCount_;
   std::vector<Sink*> sinks_;
   std::unique_ptr<Poller> poller_;
