@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "main_window_logic.h"
 #include "page_window.h"
 #include "program_services.h"
+#include "resource.h"
 #include "simulator_control.h"
 
 namespace kavrel::ui::win32 {
@@ -93,6 +95,17 @@ class UtilityPagesTest : public testing::Test {
     SendMessageW(control, WM_KEYUP, key, 0xC0000001);
   }
 
+  // Alt and the letter underlined in control's text, as the window's message
+  // loop hands them to the dialog manager.
+  void PressAccessKey(HWND control) {
+    wchar_t text[128] = {};
+    GetWindowTextW(control, text, 128);
+    const wchar_t* marker = wcschr(text, L'&');
+    ASSERT_NE(marker, nullptr) << "no access key";
+    MSG key{GetFocus(), WM_SYSCHAR, marker[1], 1 << 29, 0, {}};
+    IsDialogMessageW(window_->Handle(), &key);
+  }
+
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<ProgramServices> services_;
   std::unique_ptr<MainWindowLogic> logic_;
@@ -124,6 +137,21 @@ TEST_F(UtilityPagesTest, ASettingChosenWithTheKeyboardReachesTheController) {
 
   EXPECT_EQ(Simulator("get wake-on-lan"), "1");
   EXPECT_EQ(Text(kConfig2, C2::kWakeOnLan), "Enable");
+}
+
+TEST_F(UtilityPagesTest, AltAndTheUnderlinedLettersFocusAFieldAndPressItsSetButton) {
+  ShowConfig2();
+  SetFocus(GetDlgItem(window_->Handle(), IDC_TAB_CONTROL));
+  // The label "GPO2 :" stands before the field it names.
+  PressAccessKey(GetWindow(Control(kConfig2, C2::kGpo2), GW_HWNDPREV));
+  ASSERT_EQ(GetFocus(), Control(kConfig2, C2::kGpo2));
+
+  // From Low to High; the simulator's outputs were 1, 0, 1, 0.
+  Press(Control(kConfig2, C2::kGpo2Selector), VK_DOWN);
+  PressAccessKey(Control(kConfig2, C2::kGpoSet));
+  ASSERT_TRUE(PumpUntil([this] { return window_->ShownStatus() == "Set MDO Success."; })) << window_->ShownStatus();
+  ASSERT_TRUE(PumpUntil([this] { return services_->Get().worker.Idle(); }));
+  EXPECT_EQ(Simulator("get mdo"), "7");
 }
 
 // The library's callbacks run on threads of its own; the entries reach the

@@ -92,7 +92,7 @@ TEST_F(UtilityWindowTest, CellsBecomeTheControlsOfTheirKind) {
   }
   wchar_t caption[32] = {};
   GetWindowTextW(Control(kSet), caption, 32);
-  EXPECT_STREQ(caption, L"Set");
+  EXPECT_STREQ(caption, L"S&et");
   EXPECT_EQ(GetWindowLongW(Control(kValue), GWL_STYLE) & ES_READONLY, 0);
 }
 
@@ -193,6 +193,54 @@ TEST_F(UtilityWindowTest, EnterNeverClosesTheWindowEscapeAndAltF4Do) {
   MainWindow other(GetModuleHandleW(nullptr), kSevenTabs);
   SendMessageW(other.Handle(), WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(other.Handle()));
+}
+
+// Letters go in layout order to buttons and to the labels of fields, each the
+// first of its text that no control before it (nor "Load Default" or "Save")
+// has; labels of nothing and group titles get none.
+TEST_F(UtilityWindowTest, ButtonsAndTheLabelsOfFieldsHaveAccessKeysEachLetterOnce) {
+  HWND main = window_.Handle();
+  const struct {
+    HWND control;
+    const wchar_t* text;
+  } cases[] = {
+      {GetDlgItem(main, IDC_LOAD_DEFAULT), L"&Load Default"},
+      {GetDlgItem(main, IDC_SAVE), L"&Save"},
+      {GetWindow(Control(kLevel1), GW_HWNDPREV), L"&Output1 :"},
+      {Control(kSet), L"S&et"},
+      {GetWindow(Control(kLevel2), GW_HWNDPREV), L"O&utput2 :"},
+      {Control(kNote), L"E&x : 0xFF or FF"},
+      {Control(kRefresh), L"&Refresh all values"},
+      {GetWindow(GetWindow(Control(kLevel1), GW_HWNDPREV), GW_HWNDPREV), L"Outputs"},
+  };
+  for (const auto& expected : cases) {
+    wchar_t text[64] = {};
+    GetWindowTextW(expected.control, text, 64);
+    EXPECT_STREQ(text, expected.text);
+  }
+  EXPECT_EQ(GetWindowLongW(Control(kNote), GWL_STYLE) & SS_NOPREFIX, 0);
+}
+
+// Alt and letter as the window's message loop hands them to the dialog manager.
+void AltKey(HWND window, wchar_t letter) {
+  MSG key{GetFocus(), WM_SYSCHAR, letter, 1 << 29, 0, {}};
+  IsDialogMessageW(window, &key);
+}
+
+TEST_F(UtilityWindowTest, AltAndAButtonsLetterPressesItAndALabelsLetterFocusesItsField) {
+  int refreshes = 0;
+  pages_.front()->OnClick(kRefresh, [&] { ++refreshes; });
+  window_.SelectPage(0);
+  ShowWindow(window_.Handle(), SW_SHOW);
+  SetFocus(GetDlgItem(window_.Handle(), IDC_TAB_CONTROL));
+
+  AltKey(window_.Handle(), L'r');
+  EXPECT_EQ(refreshes, 1);
+  AltKey(window_.Handle(), L'U');
+  EXPECT_EQ(GetFocus(), Control(kLevel2));
+  AltKey(window_.Handle(), L'x');
+  EXPECT_EQ(GetFocus(), Control(kValue));
+  EXPECT_EQ(refreshes, 1);
 }
 
 TEST_F(UtilityWindowTest, TheStatusLineKeepsUtf8Text) {

@@ -4,7 +4,8 @@
 // child dialog per page made on request at the page rectangle, the about
 // entry in the window menu, and the keys a Windows user expects: Tab and
 // Shift+Tab in layout order, Ctrl+Tab and Ctrl+Shift+Tab between pages,
-// Escape and Alt+F4 close, Enter presses the focused button and never closes
+// Alt and an underlined letter (Alt+L "Load Default", Alt+S "Save", the
+// page's own letters), Escape and Alt+F4 close, Enter presses the focused button and never closes
 // the window. What the tabs and buttons do is the attached logic's.
 #pragma once
 
