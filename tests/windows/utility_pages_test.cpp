@@ -154,6 +154,39 @@ TEST_F(UtilityPagesTest, AltAndTheUnderlinedLettersFocusAFieldAndPressItsSetButt
   EXPECT_EQ(Simulator("get mdo"), "7");
 }
 
+RECT ScreenRect(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// At the system's scale, whatever it is: utility_scaling.sh runs this at 200 %.
+TEST_F(UtilityPagesTest, EveryNumberedControlStandsInsideItsPageAndTheWindow) {
+  RECT client{};
+  GetClientRect(window_->Handle(), &client);
+  MapWindowPoints(window_->Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+  for (int id : {IDC_TAB_CONTROL, IDC_STATUS_LINE, IDC_LOAD_DEFAULT, IDC_SAVE})
+    EXPECT_TRUE(Inside(ScreenRect(GetDlgItem(window_->Handle(), id)), client)) << id;
+  for (int index = 0; index < window_->PageCount(); ++index) {
+    const HWND page = window_->PageWindow(index);
+    const RECT area = ScreenRect(page);
+    EXPECT_TRUE(Inside(area, client)) << "page " << index;
+    int numbered = 0;
+    for (HWND control = GetWindow(page, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
+      const int id = GetDlgCtrlID(control);
+      if (id <= 0) continue;
+      ++numbered;
+      EXPECT_TRUE(Inside(ScreenRect(control), area)) << "page " << index << ", control " << id;
+    }
+    EXPECT_GT(numbered, 0) << "page " << index;
+  }
+}
+
 // The library's callbacks run on threads of its own; the entries reach the
 // list on the window's thread, in the order of the alarm's bits.
 TEST_F(UtilityPagesTest, AnAlarmFromTheControllerAddsItsEntriesToTheEventList) {

@@ -243,6 +243,47 @@ TEST_F(UtilityWindowTest, AltAndAButtonsLetterPressesItAndALabelsLetterFocusesIt
   EXPECT_EQ(refreshes, 1);
 }
 
+LONG Width(const RECT& rect) { return rect.right - rect.left; }
+LONG Height(const RECT& rect) { return rect.bottom - rect.top; }
+
+LONG FontHeight(HWND control) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+}
+
+// Sizes scale by whole pixels, each rounded once.
+void ExpectAbout(LONG actual, LONG expected, const char* what) {
+  EXPECT_NEAR(actual, expected, 2) << what;
+}
+
+TEST_F(UtilityWindowTest, MovedToAMonitorOfTwiceTheScaleTheWindowAndItsControlsDouble) {
+  HWND main = window_.Handle();
+  const UINT dpi = GetDpiForWindow(main);
+  const RECT window = ScreenRect(main);
+  const RECT field = ScreenRect(Control(kLevel1));
+  const RECT button = ScreenRect(Control(kSet));
+  const RECT list = ScreenRect(Control(kList));
+  const LONG font = FontHeight(Control(kLevel1));
+  const LONG fieldFromPage = field.left - ScreenRect(window_.PageWindow(0)).left;
+
+  RECT suggested{40, 30, 40 + 2 * Width(window), 30 + 2 * Height(window)};
+  SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(2 * dpi, 2 * dpi), reinterpret_cast<LPARAM>(&suggested));
+
+  const RECT moved = ScreenRect(main);
+  EXPECT_EQ(moved.left, suggested.left);
+  EXPECT_EQ(moved.top, suggested.top);
+  EXPECT_EQ(Width(moved), Width(suggested));
+  EXPECT_EQ(Height(moved), Height(suggested));
+  ExpectAbout(Width(ScreenRect(Control(kLevel1))), 2 * Width(field), "field width");
+  ExpectAbout(Height(ScreenRect(Control(kLevel1))), 2 * Height(field), "field height");
+  ExpectAbout(Width(ScreenRect(Control(kSet))), 2 * Width(button), "button width");
+  ExpectAbout(Height(ScreenRect(Control(kList))), 2 * Height(list), "list height");
+  ExpectAbout(ScreenRect(Control(kLevel1)).left - ScreenRect(window_.PageWindow(0)).left, 2 * fieldFromPage,
+              "field's place in its page");
+  ExpectAbout(FontHeight(Control(kLevel1)), 2 * font, "font height");
+}
+
 TEST_F(UtilityWindowTest, TheStatusLineKeepsUtf8Text) {
   const std::string text = "Set Temperature Success. 45 \xC2\xB0" "C";
   window_.ShowStatus(text, "");
