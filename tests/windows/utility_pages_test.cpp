@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "main_window_logic.h"
 #include "page_window.h"
 #include "program_services.h"
+#include "resource.h"
 #include "simulator_control.h"
 
 namespace kavrel::ui::win32 {
@@ -93,6 +95,17 @@ class UtilityPagesTest : public testing::Test {
     SendMessageW(control, WM_KEYUP, key, 0xC0000001);
   }
 
+  // Alt and the letter underlined in control's text, as the window's message
+  // loop hands them to the dialog manager.
+  void PressAccessKey(HWND control) {
+    wchar_t text[128] = {};
+    GetWindowTextW(control, text, 128);
+    const wchar_t* marker = wcschr(text, L'&');
+    ASSERT_NE(marker, nullptr) << "no access key";
+    MSG key{GetFocus(), WM_SYSCHAR, marker[1], 1 << 29, 0, {}};
+    IsDialogMessageW(window_->Handle(), &key);
+  }
+
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<ProgramServices> services_;
   std::unique_ptr<MainWindowLogic> logic_;
@@ -124,6 +137,54 @@ TEST_F(UtilityPagesTest, ASettingChosenWithTheKeyboardReachesTheController) {
 
   EXPECT_EQ(Simulator("get wake-on-lan"), "1");
   EXPECT_EQ(Text(kConfig2, C2::kWakeOnLan), "Enable");
+}
+
+TEST_F(UtilityPagesTest, AltAndTheUnderlinedLettersFocusAFieldAndPressItsSetButton) {
+  ShowConfig2();
+  SetFocus(GetDlgItem(window_->Handle(), IDC_TAB_CONTROL));
+  // The label "GPO2 :" stands before the field it names.
+  PressAccessKey(GetWindow(Control(kConfig2, C2::kGpo2), GW_HWNDPREV));
+  ASSERT_EQ(GetFocus(), Control(kConfig2, C2::kGpo2));
+
+  // From Low to High; the simulator's outputs were 1, 0, 1, 0.
+  Press(Control(kConfig2, C2::kGpo2Selector), VK_DOWN);
+  PressAccessKey(Control(kConfig2, C2::kGpoSet));
+  ASSERT_TRUE(PumpUntil([this] { return window_->ShownStatus() == "Set MDO Success."; })) << window_->ShownStatus();
+  ASSERT_TRUE(PumpUntil([this] { return services_->Get().worker.Idle(); }));
+  EXPECT_EQ(Simulator("get mdo"), "7");
+}
+
+RECT ScreenRect(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// At the system's scale, whatever it is: utility_scaling.sh runs this at 200 %.
+TEST_F(UtilityPagesTest, EveryNumberedControlStandsInsideItsPageAndTheWindow) {
+  RECT client{};
+  GetClientRect(window_->Handle(), &client);
+  MapWindowPoints(window_->Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+  for (int id : {IDC_TAB_CONTROL, IDC_STATUS_LINE, IDC_LOAD_DEFAULT, IDC_SAVE})
+    EXPECT_TRUE(Inside(ScreenRect(GetDlgItem(window_->Handle(), id)), client)) << id;
+  for (int index = 0; index < window_->PageCount(); ++index) {
+    const HWND page = window_->PageWindow(index);
+    const RECT area = ScreenRect(page);
+    EXPECT_TRUE(Inside(area, client)) << "page " << index;
+    int numbered = 0;
+    for (HWND control = GetWindow(page, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
+      const int id = GetDlgCtrlID(control);
+      if (id <= 0) continue;
+      ++numbered;
+      EXPECT_TRUE(Inside(ScreenRect(control), area)) << "page " << index << ", control " << id;
+    }
+    EXPECT_GT(numbered, 0) << "page " << index;
+  }
 }
 
 // The library's callbacks run on threads of its own; the entries reach the

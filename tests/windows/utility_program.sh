@@ -5,7 +5,8 @@
 # COM6: waits for its window and for the first page's reads, goes through
 # the seven pages with Ctrl+Tab taking a screenshot of each (PNG files in
 # SHOTS) and checks that every page looked different; on "Config 2" sets
-# GPO1 to High with the keyboard alone and checks the simulator's outputs;
+# GPO1 to High with the keyboard alone, then GPO2 with Alt and underlined
+# letters, and checks the simulator's outputs;
 # then silences the controller, closes the window with Escape and checks
 # that it is gone within half a second and that the program then ends.
 # usage: run_with_simulator.sh simulator env KAVREL_SIM bash utility_program.sh WINE PROGRAM SHOTS
@@ -74,6 +75,15 @@ done
 settle
 screenshot "$shots/gpo1-high.png"
 
+# The same with access keys: Alt+P goes to the field the label "GPO2 :"
+# names, Tab to its selector (Down: High), Alt+E presses the group's "Set".
+xdotool key alt+p Tab Down alt+e
+for _ in $(seq 50); do
+  [ "$(simulator get mdo)" = 3 ] && break
+  sleep 0.1
+done
+[ "$(simulator get mdo)" = 3 ] || fail "GPO2 set to High with Alt and the underlined letters left the simulator's outputs at $(simulator get mdo)"
+
 simulator fault silent always >/dev/null
 xdotool key Escape
 closed=""
@@ -84,4 +94,4 @@ done
 [ -n "$closed" ] || fail "the window was still open half a second after Escape"
 wait "$program_pid"
 trap - EXIT
-echo "utility_program.sh: seven pages filled and shown, GPO1 set from the keyboard, screenshots in $shots; Escape closed the program"
+echo "utility_program.sh: seven pages filled and shown, GPO1 and GPO2 set from the keyboard, screenshots in $shots; Escape closed the program"

@@ -92,7 +92,7 @@ TEST_F(UtilityWindowTest, CellsBecomeTheControlsOfTheirKind) {
   }
   wchar_t caption[32] = {};
   GetWindowTextW(Control(kSet), caption, 32);
-  EXPECT_STREQ(caption, L"Set");
+  EXPECT_STREQ(caption, L"S&et");
   EXPECT_EQ(GetWindowLongW(Control(kValue), GWL_STYLE) & ES_READONLY, 0);
 }
 
@@ -193,6 +193,95 @@ TEST_F(UtilityWindowTest, EnterNeverClosesTheWindowEscapeAndAltF4Do) {
   MainWindow other(GetModuleHandleW(nullptr), kSevenTabs);
   SendMessageW(other.Handle(), WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(other.Handle()));
+}
+
+// Letters go in layout order to buttons and to the labels of fields, each the
+// first of its text that no control before it (nor "Load Default" or "Save")
+// has; labels of nothing and group titles get none.
+TEST_F(UtilityWindowTest, ButtonsAndTheLabelsOfFieldsHaveAccessKeysEachLetterOnce) {
+  HWND main = window_.Handle();
+  const struct {
+    HWND control;
+    const wchar_t* text;
+  } cases[] = {
+      {GetDlgItem(main, IDC_LOAD_DEFAULT), L"&Load Default"},
+      {GetDlgItem(main, IDC_SAVE), L"&Save"},
+      {GetWindow(Control(kLevel1), GW_HWNDPREV), L"&Output1 :"},
+      {Control(kSet), L"S&et"},
+      {GetWindow(Control(kLevel2), GW_HWNDPREV), L"O&utput2 :"},
+      {Control(kNote), L"E&x : 0xFF or FF"},
+      {Control(kRefresh), L"&Refresh all values"},
+      {GetWindow(GetWindow(Control(kLevel1), GW_HWNDPREV), GW_HWNDPREV), L"Outputs"},
+  };
+  for (const auto& expected : cases) {
+    wchar_t text[64] = {};
+    GetWindowTextW(expected.control, text, 64);
+    EXPECT_STREQ(text, expected.text);
+  }
+  EXPECT_EQ(GetWindowLongW(Control(kNote), GWL_STYLE) & SS_NOPREFIX, 0);
+}
+
+// Alt and letter as the window's message loop hands them to the dialog manager.
+void AltKey(HWND window, wchar_t letter) {
+  MSG key{GetFocus(), WM_SYSCHAR, letter, 1 << 29, 0, {}};
+  IsDialogMessageW(window, &key);
+}
+
+TEST_F(UtilityWindowTest, AltAndAButtonsLetterPressesItAndALabelsLetterFocusesItsField) {
+  int refreshes = 0;
+  pages_.front()->OnClick(kRefresh, [&] { ++refreshes; });
+  window_.SelectPage(0);
+  ShowWindow(window_.Handle(), SW_SHOW);
+  SetFocus(GetDlgItem(window_.Handle(), IDC_TAB_CONTROL));
+
+  AltKey(window_.Handle(), L'r');
+  EXPECT_EQ(refreshes, 1);
+  AltKey(window_.Handle(), L'U');
+  EXPECT_EQ(GetFocus(), Control(kLevel2));
+  AltKey(window_.Handle(), L'x');
+  EXPECT_EQ(GetFocus(), Control(kValue));
+  EXPECT_EQ(refreshes, 1);
+}
+
+LONG Width(const RECT& rect) { return rect.right - rect.left; }
+LONG Height(const RECT& rect) { return rect.bottom - rect.top; }
+
+LONG FontHeight(HWND control) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+}
+
+// Sizes scale by whole pixels, each rounded once.
+void ExpectAbout(LONG actual, LONG expected, const char* what) {
+  EXPECT_NEAR(actual, expected, 2) << what;
+}
+
+TEST_F(UtilityWindowTest, MovedToAMonitorOfTwiceTheScaleTheWindowAndItsControlsDouble) {
+  HWND main = window_.Handle();
+  const UINT dpi = GetDpiForWindow(main);
+  const RECT window = ScreenRect(main);
+  const RECT field = ScreenRect(Control(kLevel1));
+  const RECT button = ScreenRect(Control(kSet));
+  const RECT list = ScreenRect(Control(kList));
+  const LONG font = FontHeight(Control(kLevel1));
+  const LONG fieldFromPage = field.left - ScreenRect(window_.PageWindow(0)).left;
+
+  RECT suggested{40, 30, 40 + 2 * Width(window), 30 + 2 * Height(window)};
+  SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(2 * dpi, 2 * dpi), reinterpret_cast<LPARAM>(&suggested));
+
+  const RECT moved = ScreenRect(main);
+  EXPECT_EQ(moved.left, suggested.left);
+  EXPECT_EQ(moved.top, suggested.top);
+  EXPECT_EQ(Width(moved), Width(suggested));
+  EXPECT_EQ(Height(moved), Height(suggested));
+  ExpectAbout(Width(ScreenRect(Control(kLevel1))), 2 * Width(field), "field width");
+  ExpectAbout(Height(ScreenRect(Control(kLevel1))), 2 * Height(field), "field height");
+  ExpectAbout(Width(ScreenRect(Control(kSet))), 2 * Width(button), "button width");
+  ExpectAbout(Height(ScreenRect(Control(kList))), 2 * Height(list), "list height");
+  ExpectAbout(ScreenRect(Control(kLevel1)).left - ScreenRect(window_.PageWindow(0)).left, 2 * fieldFromPage,
+              "field's place in its page");
+  ExpectAbout(FontHeight(Control(kLevel1)), 2 * font, "font height");
 }
 
 TEST_F(UtilityWindowTest, TheStatusLineKeepsUtf8Text) {

@@ -23,7 +23,7 @@ case $action in
     mkdir -p "$WINEPREFIX"
     # A display started before and still running serves as well.
     if ! kill -0 "$(cat "$WINEPREFIX/display.pid" 2>/dev/null)" 2>/dev/null; then
-      exec 5< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp </dev/null 2>/dev/null & echo "pid $!")
+      exec 5< <(Xvfb -displayfd 1 -screen 0 2560x1600x24 -nolisten tcp </dev/null 2>/dev/null & echo "pid $!")
       read -r _ xvfb_pid <&5
       read -r display <&5
       exec 5<&-

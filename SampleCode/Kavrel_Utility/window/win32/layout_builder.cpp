@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "access_keys.h"
 #include "text.h"
 
 namespace kavrel::ui::win32 {
@@ -41,6 +42,18 @@ constexpr int kSelectorNarrowing = 20;
 constexpr int kMostNarrowing = 50;
 
 bool IsList(const Cell& cell) { return cell.kind == Cell::Kind::ListBox || cell.kind == Cell::Kind::ListView; }
+
+bool TakesFocus(const Cell& cell) {
+  return cell.kind == Cell::Kind::Field || cell.kind == Cell::Kind::Input || cell.kind == Cell::Kind::Selector;
+}
+
+// Buttons have access keys, and so have labels that name the field or
+// selector after them: Alt and the label's letter focus that control.
+bool HasAccessKey(const std::vector<PlacedCell>& cells, size_t index) {
+  const Cell& cell = *cells[index].cell;
+  if (cell.kind == Cell::Kind::Button) return true;
+  return cell.kind == Cell::Kind::Label && index + 1 < cells.size() && TakesFocus(*cells[index + 1].cell);
+}
 
 class Units {
  public:
@@ -164,6 +177,7 @@ ControlClass ClassOf(Cell::Kind kind) {
 class Builder {
  public:
   Builder(HWND page, Win32Controls& controls) : page_(page), units_(page), controls_(controls) {
+    if (HWND owner = GetParent(page)) keys_.TakeFrom(owner);
     RECT client{};
     GetClientRect(page, &client);
     RECT base{0, 0, 4, 8};
@@ -247,10 +261,12 @@ class Builder {
   void Place(const GroupGrid& grid, int x, int y, int width) {
     if (grid.Framed()) Create(WC_BUTTONW, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, grid.group->title, 0,
                               units_.Pixels(x, y, width, grid.Height()));
-    for (const PlacedCell& placed : grid.cells) {
+    for (size_t index = 0; index < grid.cells.size(); ++index) {
+      const PlacedCell& placed = grid.cells[index];
       const Cell& cell = *placed.cell;
       const ControlClass kind = ClassOf(cell.kind);
       if (!kind.name) continue;
+      const bool keyed = HasAccessKey(grid.cells, index);
       const int cellX = x + grid.Side() + GroupGrid::Span(grid.columnWidths, 0, placed.column, kCellGap) +
                         (placed.column > 0 ? kCellGap : 0);
       const int cellY = y + grid.Top() + GroupGrid::Span(grid.rowHeights, 0, placed.row, kRowGap) +
@@ -263,15 +279,17 @@ class Builder {
       if (cell.kind == Cell::Kind::Selector) cellHeight = kSelectorDropHeight;
       const DWORD centred = cell.kind == Cell::Kind::Label ? SS_CENTER : ES_CENTER;
       // A static control centred vertically keeps to one line.
-      const DWORD style = (cell.wraps ? kind.style & ~static_cast<DWORD>(SS_CENTERIMAGE) : kind.style) |
-                          (cell.centred ? centred : 0);
-      HWND control = Create(kind.name, style, kind.extendedStyle, cell.text, cell.id,
+      DWORD style = (cell.wraps ? kind.style & ~static_cast<DWORD>(SS_CENTERIMAGE) : kind.style) |
+                    (cell.centred ? centred : 0);
+      if (keyed && cell.kind == Cell::Kind::Label) style &= ~static_cast<DWORD>(SS_NOPREFIX);
+      HWND control = Create(kind.name, style, kind.extendedStyle, keyed ? keys_.Marked(cell.text) : cell.text, cell.id,
                             units_.Pixels(cellX, cellY, cellWidth, cellHeight));
       if (cell.id != 0) controls_.Add(cell.id, control);
     }
   }
 
-  HWND Create(const wchar_t* className, DWORD style, DWORD extendedStyle, const char* text, int id, RECT rect) {
+  HWND Create(const wchar_t* className, DWORD style, DWORD extendedStyle, const std::string& text, int id,
+              RECT rect) {
     HWND control = CreateWindowExW(extendedStyle, className, Wide(text).c_str(), style, rect.left, rect.top,
                                    rect.right - rect.left, rect.bottom - rect.top, page_,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id == 0 ? -1 : id)),
@@ -283,6 +301,7 @@ class Builder {
   HWND page_;
   Units units_;
   Win32Controls& controls_;
+  AccessKeys keys_;
   int pageHeight_ = 0;
   int pageWidth_ = 0;
 };

@@ -24,6 +24,8 @@ class Win32Controls {
 
 // Creates the controls of layout in page, in layout order (the Tab order),
 // with page's font, and registers the numbered ones under their numbers.
+// Buttons and the labels of fields and selectors get access keys, letters
+// that no other of them and no control of page's parent window use.
 void BuildLayout(HWND page, const Layout& layout, Win32Controls& controls);
 
 }  // namespace kavrel::ui::win32

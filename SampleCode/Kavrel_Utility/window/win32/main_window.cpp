@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include "dpi_scaling.h"
 #include "page_window.h"
 #include "resource.h"
 #include "text.h"
@@ -28,6 +29,8 @@ MainWindow::MainWindow(HINSTANCE instance, const std::vector<std::string>& capti
   window_ = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN_WINDOW), nullptr, Procedure,
                                reinterpret_cast<LPARAM>(this));
   tabs_ = GetDlgItem(window_, IDC_TAB_CONTROL);
+  dpi_ = GetDpiForWindow(window_);
+  KeepDialogScaling(window_);
   thread_ = std::make_unique<WindowThread>(window_);
   AddAboutEntry();
   SetIcons();
@@ -43,6 +46,7 @@ MainWindow::MainWindow(HINSTANCE instance, const std::vector<std::string>& capti
 
 MainWindow::~MainWindow() {
   if (IsWindow(window_)) DestroyWindow(window_);
+  if (scaledFont_) DeleteObject(scaledFont_);
 }
 
 void MainWindow::AddAboutEntry() {
@@ -73,6 +77,7 @@ RECT MainWindow::PageRectangle() const {
 // status line.
 std::unique_ptr<PageSurface> MainWindow::Create() {
   HWND page = CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_PAGE), window_, PageWindow::Procedure, 0);
+  KeepDialogScaling(page);
   const RECT area = PageRectangle();
   SetWindowPos(page, pages_.empty() ? tabs_ : pages_.back(), area.left, area.top, area.right - area.left,
                area.bottom - area.top, SWP_NOACTIVATE);
@@ -149,6 +154,18 @@ void MainWindow::OnButton(int id) {
   if (id == IDC_SAVE) logic_->OnSave(done);
 }
 
+void MainWindow::Rescale(UINT dpi, const RECT& suggested) {
+  if (dpi == 0 || dpi == dpi_) return;
+  const HFONT current = scaledFont_ ? scaledFont_ : reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0));
+  HFONT font = ScaledFont(current, dpi_, dpi);
+  ScaleChildren(window_, dpi_, dpi, font);
+  if (scaledFont_) DeleteObject(scaledFont_);
+  scaledFont_ = font;
+  dpi_ = dpi;
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) SetWindowLongPtrW(window, DWLP_USER, lParam);
   auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, DWLP_USER));
@@ -173,6 +190,7 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: DestroyWindow(window_); return TRUE;
     case WindowThread::kRunPosted: thread_->RunPosted(); return TRUE;
     case WM_POWERBROADCAST: suspender_.OnPowerBroadcast(wParam); return TRUE;
+    case WM_DPICHANGED: Rescale(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return TRUE;
     default: return FALSE;
   }
 }

@@ -4,8 +4,11 @@
 // child dialog per page made on request at the page rectangle, the about
 // entry in the window menu, and the keys a Windows user expects: Tab and
 // Shift+Tab in layout order, Ctrl+Tab and Ctrl+Shift+Tab between pages,
-// Escape and Alt+F4 close, Enter presses the focused button and never closes
-// the window. What the tabs and buttons do is the attached logic's.
+// Alt and an underlined letter (Alt+L "Load Default", Alt+S "Save", the
+// page's own letters), Escape and Alt+F4 close, Enter presses the focused button and never closes
+// the window. Moved to a monitor of another scale it takes the size the
+// system suggests, its controls and font rescaled with it. What the tabs and
+// buttons do is the attached logic's.
 #pragma once
 
 #include <windows.h>
@@ -68,6 +71,7 @@ class MainWindow : public PageSurfaces, public MainWindowSurface {
   void OnTabChanged();
   void OnCommand(int id);
   void OnButton(int id);
+  void Rescale(UINT dpi, const RECT& suggested);
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
@@ -77,6 +81,8 @@ class MainWindow : public PageSurfaces, public MainWindowSurface {
   PowerSuspender suspender_;
   MainWindowLogic* logic_ = nullptr;
   std::set<int> busyButtons_;
+  UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  HFONT scaledFont_ = nullptr;  // the window's own after a change of scale
 };
 
 }  // namespace kavrel::ui::win32
