@@ -34,16 +34,6 @@
 
 using namespace kavrel::ui;
 
-// What opening the link found, gathered on the controller thread.
-struct LinkReport {
-  int result = RESULT_NOT_CONNECTED;
-  QString versions;  // the controller's parts of the version line
-  bool versionsMissed = false;
-  QString reason;    // why the port could not be opened, or that settings will be refused
-  bool readOnly = false;
-  std::string port;  // the port connected to
-};
-
 namespace {
 
 // The window's template, in dialog units of its 8-point font: the window, its
@@ -55,31 +45,27 @@ constexpr QSize kMarginDlu(7, 7);
 constexpr QSize kBottomRowDlu(62, 24);
 constexpr QSize kSpacingDlu(6, 5);
 
-void ReadVersions(LinkReport& report) {
-  report.versionsMissed = false;
-  report.versions = QString::fromStdString(ControllerVersionsText(report.versionsMissed));
-}
-
 // Connect, then the three firmware versions, in one go on the controller
 // thread; when Connect fails, a look at the port says why (only when someone
 // will read it: the quiet retries skip the look). A link on kavreld's
 // read-only socket says so, for the line under the status line.
-int OpenLink(LinkReport& report, bool diagnose) {
+void OpenLink(LinkReport& report, bool diagnose) {
   report.result = Connect();
   const kavrel::port_rule::PortChoice port = kavrel::port_rule::FindPort();
   report.port = port.path;
   if (report.result != RESULT_OK) {
-    if (!diagnose) return report.result;
-    report.reason = QString::fromStdString(kavrel::vocabulary::DiagnosePort(port.path).reason);
-    return report.result;
+    if (diagnose) report.reason = kavrel::vocabulary::DiagnosePort(port.path).reason;
+    return;
   }
-  ReadVersions(report);
+  bool missed = false;
+  report.versions = ControllerVersionsText(missed);
+  report.versionsMissed = missed;
   report.readOnly = port.kind == kavrel::port_rule::PortKind::kReadOnlySocket;
-  if (report.readOnly) report.reason = QString::fromStdString(kavrel::vocabulary::ReadOnlyAdvice());
-  return report.result;
+  if (report.readOnly) report.reason = kavrel::vocabulary::ReadOnlyAdvice();
 }
 
-bool LinkGone(int result) { return result == RESULT_WRITE_FAILED || result == RESULT_NOT_CONNECTED; }
+// Who is missing once the link is lost: the device, or kavreld.
+std::string DiagnoseLoss(const std::string& port, int) { return kavrel::vocabulary::DiagnosePort(port).reason; }
 
 template <typename PageClass>
 std::unique_ptr<CConfigPage> MakePage(const PageContext& context) {
@@ -91,17 +77,16 @@ std::unique_ptr<CConfigPage> MakePage(const PageContext& context) {
 CKavrel_UtilityDlg::CKavrel_UtilityDlg(const Services& services, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_services(services),
-      m_timers(services.timers.Create(this, [this](int id) { OnTimer(id); })) {
+      m_services(services) {
   setWindowTitle(QString::fromLatin1(kProgramName));
   setWindowIcon(AppIcon());
   QFont dialogFont = font();
   dialogFont.setPointSize(kFontPoints);
   setFont(dialogFont);
   CreateControls();
+  WatchLink();
   CreatePages();
   StartLink();
-  m_services.worker.WatchCompletions([this](int result) { OnCallCompleted(result); });
   connect(m_TabCtrl, &QTabWidget::currentChanged, this, &CKavrel_UtilityDlg::OnTabChanged);
   m_TabCtrl->setFocus();
   setFixedSize(WindowSize());
@@ -112,7 +97,7 @@ CKavrel_UtilityDlg::CKavrel_UtilityDlg(const Services& services, QWidget* parent
 // the pages must not look like a change of tab.
 CKavrel_UtilityDlg::~CKavrel_UtilityDlg() {
   m_TabCtrl->disconnect(this);
-  m_services.worker.WatchCompletions({});
+  m_link.reset();
   m_services.worker.Finish([] {
     Disconnect();
     return RESULT_OK;
@@ -199,180 +184,23 @@ void CKavrel_UtilityDlg::CreatePages() {
   m_TabCtrl->setCurrentIndex(0);
 }
 
+// Made before the pages, which report through it.
+void CKavrel_UtilityDlg::WatchLink() {
+  LinkWindow window{[this](const std::string& text, const std::string& reason) {
+                      ShowStatus(QString::fromStdString(text), QString::fromStdString(reason));
+                    },
+                    [this] { return StatusText(); }, [this] { return m_TabCtrl->currentIndex(); },
+                    [this](int index) { return ConfigPage(index); },
+                    [this](const std::string& text, const std::string& reason) {
+                      MessageBox(QString::fromStdString(text), QString::fromStdString(reason));
+                    }};
+  m_link = std::make_unique<LinkWatch>(m_services, this, std::move(window), LinkPort{OpenLink, DiagnoseLoss});
+}
+
 // The library's version shows at once; the controller's once the link is
 // open. Page 0 starts its refresh in either case.
 void CKavrel_UtilityDlg::StartLink() {
-  m_strDllVersion = QString::fromStdString(DllVersionText());
-  SetStatus(m_strDllVersion);
-  auto report = std::make_shared<LinkReport>();
-  m_services.worker.Post(
-      m_lifetime, [report] { return OpenLink(*report, true); },
-      [this, report](int) {
-        LinkOpened(*report, true);
-        ConfigPage(0)->StartRefresh();
-      });
-}
-
-void CKavrel_UtilityDlg::LinkOpened(const LinkReport& report, bool first) {
-  m_bLinkUp = report.result == RESULT_OK;
-  if (m_bLinkUp) {
-    m_linkState = LinkState::kAnswering;
-    m_bReadOnly = report.readOnly;
-    m_strLinkReason = report.reason;
-    m_strPort = report.port;
-    ShowVersionLine(report);
-    return;
-  }
-  if (first) MessageBox(QStringLiteral("Connect to device failed!!!"), report.reason);
-  m_timers->Start(kReconnectTimer, kReconnectMs);
-}
-
-void CKavrel_UtilityDlg::ShowVersionLine(const LinkReport& report) {
-  m_strVersionLine = m_strDllVersion + report.versions;
-  m_bVersionsMissed = report.versionsMissed;
-  SetStatus(m_strVersionLine, m_strLinkReason);
-}
-
-void CKavrel_UtilityDlg::OnTimer(int id) {
-  if (id == kReconnectTimer) Reconnect();
-  if (id == kProbeTimer) {
-    m_timers->Stop(kProbeTimer);
-    Probe();
-  }
-}
-
-// Every call's result tells how the controller is: a call that finds the port
-// gone means the device vanished (or the service went away); a call without a
-// reply is checked with a probe, since the battery module alone may be silent;
-// a good reply after a silence means the controller answers again.
-void CKavrel_UtilityDlg::OnCallCompleted(int result) {
-  if (!m_bLinkUp) return;
-  if (LinkGone(result)) {
-    LinkLost(result);
-  } else if (result == RESULT_OK && m_linkState == LinkState::kSilent) {
-    LeaveSilence();
-  } else if (result == RESULT_TIMEOUT && m_linkState == LinkState::kAnswering) {
-    Probe();
-  }
-}
-
-void CKavrel_UtilityDlg::Probe() {
-  if (m_bProbing) return;
-  m_bProbing = true;
-  auto nMCUVersion = std::make_shared<Values>();
-  m_services.worker.Post(
-      m_lifetime, [nMCUVersion] { return AskItem("mcu-version")(*nMCUVersion); },
-      [this](int result) {
-        m_bProbing = false;
-        CConfigPage* page = ConfigPage(m_TabCtrl->currentIndex());
-        if (result == RESULT_OK && m_linkState == LinkState::kAnswering && page) page->CheckTimedOutSettings();
-        if (result == RESULT_TIMEOUT && m_linkState == LinkState::kAnswering) EnterSilence();
-        if (result != RESULT_OK && m_linkState == LinkState::kSilent) m_timers->Start(kProbeTimer, kProbeMs);
-      });
-}
-
-// A message already shown stays, with its reason below: the notice follows
-// when the status line is next cleared.
-void CKavrel_UtilityDlg::EnterSilence() {
-  m_linkState = LinkState::kSilent;
-  for (const auto& page : m_configPages) page->MarkValuesStale();
-  if (Status().isEmpty() || Status() == m_strVersionLine) ShowNotice();
-}
-
-// The visible page reads again what it missed or showed before the silence;
-// the other pages do when they are next selected.
-void CKavrel_UtilityDlg::LeaveSilence() {
-  const bool noticeShown = Status() == Notice();
-  m_linkState = LinkState::kAnswering;
-  m_timers->Stop(kProbeTimer);
-  if (noticeShown) SetStatus(QString());
-  if (m_bVersionsMissed) ReadVersionsAgain();
-  if (CConfigPage* page = ConfigPage(m_TabCtrl->currentIndex())) page->ReadAgain();
-}
-
-// The version line comes back where the status line is free or still shows
-// the old one.
-void CKavrel_UtilityDlg::ReadVersionsAgain() {
-  auto report = std::make_shared<LinkReport>();
-  m_services.worker.Post(
-      m_lifetime,
-      [report] {
-        ReadVersions(*report);
-        return RESULT_OK;
-      },
-      [this, report, shown = m_strVersionLine](int) {
-        if (Status().isEmpty() || Status() == shown) {
-          ShowVersionLine(*report);
-        } else {
-          m_strVersionLine = m_strDllVersion + report->versions;
-          m_bVersionsMissed = report->versionsMissed;
-        }
-      });
-}
-
-// Says so, tries to reconnect every few seconds, and looks at the port for
-// who is missing: the device, or kavreld.
-void CKavrel_UtilityDlg::LinkLost(int result) {
-  m_bLinkUp = false;
-  m_linkState = LinkState::kGone;
-  m_timers->Stop(kProbeTimer);
-  m_goneReason = kavrel::vocabulary::DescribeResult(result);
-  for (const auto& page : m_configPages) page->MarkValuesStale();
-  ShowNotice();
-  m_timers->Start(kReconnectTimer, kReconnectMs);
-  auto reason = std::make_shared<std::string>();
-  m_services.worker.Post(
-      m_lifetime,
-      [reason, port = m_strPort] {
-        *reason = kavrel::vocabulary::DiagnosePort(port).reason;
-        return RESULT_OK;
-      },
-      [this, reason](int) {
-        if (m_linkState != LinkState::kGone) return;
-        const bool noticeShown = Status() == Notice();
-        m_goneReason = *reason;
-        if (noticeShown) ShowNotice();
-      });
-}
-
-QString CKavrel_UtilityDlg::Notice() const {
-  switch (m_linkState) {
-    case LinkState::kSilent:
-      return QStringLiteral("The controller stopped answering; trying again every %1 s. Dimmed values are from before.")
-          .arg(kProbeMs / 1000);
-    case LinkState::kGone:
-      return QStringLiteral("The controller is gone; reconnecting every %1 s. Dimmed values are from before.")
-          .arg(kReconnectMs / 1000);
-    case LinkState::kAnswering: break;
-  }
-  return {};
-}
-
-void CKavrel_UtilityDlg::ShowNotice() {
-  const std::string reason =
-      m_linkState == LinkState::kGone ? m_goneReason : kavrel::vocabulary::DescribeResult(RESULT_TIMEOUT);
-  ShowStatus(Notice(), QString::fromStdString(reason));
-}
-
-// Back again: the version line returns and the visible page reads its values
-// anew; the other pages read theirs when next selected.
-void CKavrel_UtilityDlg::Reconnect() {
-  m_timers->Stop(kReconnectTimer);
-  if (m_bReconnecting) return;
-  m_bReconnecting = true;
-  auto report = std::make_shared<LinkReport>();
-  m_services.worker.Post(
-      m_lifetime,
-      [report] {
-        Disconnect();
-        return OpenLink(*report, false);
-      },
-      [this, report](int) {
-        m_bReconnecting = false;
-        LinkOpened(*report, false);
-        if (!m_bLinkUp) return;
-        for (const auto& page : m_configPages) page->Reload(page.get() == ConfigPage(m_TabCtrl->currentIndex()));
-      });
+  m_link->Open([this] { ConfigPage(0)->StartRefresh(); });
 }
 
 kavrel::ui::Page* CKavrel_UtilityDlg::Page(int index) const {
@@ -387,18 +215,10 @@ CConfigPage* CKavrel_UtilityDlg::ConfigPage(int index) const {
 
 // While the controller is silent or gone, an emptied status line says so.
 void CKavrel_UtilityDlg::SetStatusText(const std::string& text, const std::string& reason) {
-  SetStatus(QString::fromStdString(text), QString::fromStdString(reason));
+  m_link->SetStatus(text, reason);
 }
 
 std::string CKavrel_UtilityDlg::StatusText() const { return Status().toStdString(); }
-
-void CKavrel_UtilityDlg::SetStatus(const QString& text, const QString& reason) {
-  if (text.isEmpty() && m_linkState != LinkState::kAnswering) {
-    ShowNotice();
-    return;
-  }
-  ShowStatus(text, reason);
-}
 
 void CKavrel_UtilityDlg::ShowStatus(const QString& text, const QString& reason) {
   m_StatusLine->setText(text);
@@ -409,13 +229,7 @@ void CKavrel_UtilityDlg::ShowStatus(const QString& text, const QString& reason) 
 
 QString CKavrel_UtilityDlg::Status() const { return m_StatusLine->text(); }
 
-// Settings refused on kavreld's read-only socket are kavreld's refusals; a
-// lost link is named after the port's diagnosis.
-std::string CKavrel_UtilityDlg::Explain(int result) const {
-  if (m_bReadOnly && result == RESULT_FAILED) return "kavreld refused: " + m_strLinkReason.toStdString();
-  if (m_linkState == LinkState::kGone && LinkGone(result)) return m_goneReason;
-  return kavrel::vocabulary::DescribeResult(result);
-}
+std::string CKavrel_UtilityDlg::Explain(int result) const { return m_link->Explain(result); }
 
 void CKavrel_UtilityDlg::OnRefresh() {
   if (CConfigPage* page = ConfigPage(m_TabCtrl->currentIndex())) page->Reload(true);
@@ -424,7 +238,7 @@ void CKavrel_UtilityDlg::OnRefresh() {
 // The tab control has already shown the selected page; every page but the
 // selected one is hidden, and a configuration page starts its refresh.
 void CKavrel_UtilityDlg::OnTabChanged() {
-  SetStatus(QString());
+  SetStatusText("", "");
   int selected = m_TabCtrl->currentIndex();
   if (selected < 0 || selected >= kPageCount) {
     selected = 0;
@@ -434,7 +248,7 @@ void CKavrel_UtilityDlg::OnTabChanged() {
   CConfigPage* page = ConfigPage(selected);
   if (!page) return;
   page->StartRefresh();
-  if (m_linkState == LinkState::kAnswering) page->ReadAgain();
+  m_link->PageSelected(*page);
 }
 
 void CKavrel_UtilityDlg::OnClick(int button, const std::function<void(std::function<void()> done)>& work) {

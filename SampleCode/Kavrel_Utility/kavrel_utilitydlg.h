@@ -14,6 +14,7 @@
 #include <string>
 
 #include "controls.h"
+#include "link_watch.h"
 #include "main_window_logic.h"
 #include "services.h"
 #include "status_line.h"
@@ -21,7 +22,6 @@
 class QLineEdit;
 class QTabWidget;
 class CConfigPage;
-struct LinkReport;
 class CDialogConfigTab7;
 namespace kavrel::ui {
 class Page;
@@ -38,12 +38,12 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   static constexpr int kReasonLine = 1004;  // under the status line: why
   static constexpr int kPageCount = 7;
   static constexpr int kEventPage = 6;
-  static constexpr int kReconnectTimer = 1;
-  static constexpr int kReconnectMs = 2000;
-  static constexpr int kProbeTimer = 2;
-  static constexpr int kProbeMs = 3000;
+  static constexpr int kReconnectTimer = kavrel::ui::LinkWatch::kReconnectTimer;
+  static constexpr int kReconnectMs = kavrel::ui::LinkWatch::kReconnectMs;
+  static constexpr int kProbeTimer = kavrel::ui::LinkWatch::kProbeTimer;
+  static constexpr int kProbeMs = kavrel::ui::LinkWatch::kProbeMs;
 
-  enum class LinkState { kAnswering, kSilent, kGone };
+  using LinkState = kavrel::ui::LinkWatch::State;
 
   // Creates the pages, connects to the controller and shows the versions.
   explicit CKavrel_UtilityDlg(const kavrel::ui::Services& services, QWidget* parent = nullptr);
@@ -53,8 +53,8 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   void SetStatusText(const std::string& text, const std::string& reason = std::string()) override;
   std::string StatusText() const override;
   std::string Explain(int result) const override;
-  bool LinkUp() const { return m_bLinkUp; }
-  LinkState Link() const { return m_linkState; }
+  bool LinkUp() const { return m_link->Up(); }
+  LinkState Link() const { return m_link->Link(); }
 
   // Reads the values of the selected page again (F5).
   void OnRefresh();
@@ -77,25 +77,10 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   QSize Dlu(QSize dialogUnits) const;
   QSize WindowSize() const;
   void CreatePages();
+  void WatchLink();
   void StartLink();
-  void LinkOpened(const LinkReport& report, bool first);
-  void ShowVersionLine(const LinkReport& report);
-  void SetStatus(const QString& text, const QString& reason = QString());
   QString Status() const;
   void ShowStatus(const QString& text, const QString& reason);
-  void OnTimer(int id);
-  void OnCallCompleted(int result);
-  void LinkLost(int result);
-  void Reconnect();
-  // After a call got no reply: whether the controller still answers.
-  void Probe();
-  void EnterSilence();
-  void LeaveSilence();
-  void ReadVersionsAgain();
-  // While the controller is silent or gone: what the status line says when
-  // nothing else is to be said.
-  QString Notice() const;
-  void ShowNotice();
   void OnTabChanged();
   void OnLoadDefault(std::function<void()> done);
   void OnSave(std::function<void()> done);
@@ -106,18 +91,7 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
 
   const kavrel::ui::Services& m_services;
   std::shared_ptr<void> m_lifetime = std::make_shared<char>();
-  std::unique_ptr<kavrel::ui::Timers> m_timers;
-  QString m_strDllVersion;
-  QString m_strVersionLine;
-  bool m_bVersionsMissed = false;
-  bool m_bReadOnly = false;
-  QString m_strLinkReason;
-  std::string m_strPort;
-  std::string m_goneReason;
-  LinkState m_linkState = LinkState::kAnswering;
-  bool m_bProbing = false;
-  bool m_bLinkUp = false;
-  bool m_bReconnecting = false;
+  std::unique_ptr<kavrel::ui::LinkWatch> m_link;
   std::set<int> m_busyButtons;
   kavrel::ui::ControlMap m_controls;
   QTabWidget* m_TabCtrl = nullptr;

@@ -65,6 +65,11 @@ std::string ControllerVersionsText(bool& missed) {
 // Event page registers the callbacks so no event of the link is missed.
 MainWindowLogic::MainWindowLogic(const Services& services, MainWindowSurface& window)
     : services_(services), window_(window) {
+  LinkWindow link{[this](const std::string& text, const std::string& reason) { window_.ShowStatus(text, reason); },
+                  [this] { return window_.ShownStatus(); }, [this] { return window_.SelectedTab(); },
+                  [this](int index) { return ConfigPage(index); },
+                  [this](const std::string& text, const std::string& reason) { MessageBox(text, reason); }};
+  link_ = std::make_unique<LinkWatch>(services_, this, std::move(link), LibraryLinkPort());
   const PageContext context{services_, this};
   using Factory = std::unique_ptr<CConfigPage> (*)(const PageContext&);
   const Factory factories[] = {MakePage<CDialogConfigTab1>, MakePage<CDialogConfigTab2>,
@@ -75,6 +80,7 @@ MainWindowLogic::MainWindowLogic(const Services& services, MainWindowSurface& wi
 }
 
 MainWindowLogic::~MainWindowLogic() {
+  link_.reset();
   services_.worker.Finish([] {
     Disconnect();
     return RESULT_OK;
@@ -84,25 +90,7 @@ MainWindowLogic::~MainWindowLogic() {
 void MainWindowLogic::Start() {
   window_.SelectTab(0);
   for (int i = 0; i < kPageCount; ++i) window_.ShowPage(i, i == 0);
-  const std::string dllVersion = DllVersionText();
-  SetStatusText(dllVersion, "");
-  auto versions = std::make_shared<std::string>();
-  services_.worker.Post(
-      lifetime_,
-      [versions] {
-        const int result = Connect();
-        bool missed = false;
-        if (result == RESULT_OK) *versions = ControllerVersionsText(missed);
-        return result;
-      },
-      [this, dllVersion, versions](int result) {
-        if (result == RESULT_OK) {
-          SetStatusText(dllVersion + *versions, "");
-        } else {
-          MessageBox("Connect to device failed!!!", vocabulary::DescribeResult(result));
-        }
-        ConfigPage(0)->StartRefresh();
-      });
+  link_->Open([this] { ConfigPage(0)->StartRefresh(); });
 }
 
 void MainWindowLogic::OnTabChanged() {
@@ -113,7 +101,10 @@ void MainWindowLogic::OnTabChanged() {
     window_.SelectTab(selected);
   }
   for (int i = 0; i < kPageCount; ++i) window_.ShowPage(i, i == selected);
-  if (CConfigPage* page = ConfigPage(selected)) page->StartRefresh();
+  CConfigPage* page = ConfigPage(selected);
+  if (!page) return;
+  page->StartRefresh();
+  link_->PageSelected(*page);
 }
 
 void RunLoadDefault(const Services& services, std::weak_ptr<void> lifetime, ButtonTargets window,
@@ -162,11 +153,14 @@ void MainWindowLogic::OnLoadDefault(std::function<void()> done) {
 
 void MainWindowLogic::OnSave(std::function<void()> done) { RunSave(services_, lifetime_, Targets(), std::move(done)); }
 
+// While the controller is silent or gone, an emptied status line says so.
 void MainWindowLogic::SetStatusText(const std::string& text, const std::string& reason) {
-  window_.ShowStatus(text, reason);
+  link_->SetStatus(text, reason);
 }
 
 std::string MainWindowLogic::StatusText() const { return window_.ShownStatus(); }
+
+std::string MainWindowLogic::Explain(int result) const { return link_->Explain(result); }
 
 Page* MainWindowLogic::PageAt(int index) const {
   if (index == kEventPage) return eventPage_.get();

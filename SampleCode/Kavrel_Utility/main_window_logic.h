@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "link_watch.h"
 #include "page.h"
 #include "services.h"
 #include "status_line.h"
@@ -78,6 +79,7 @@ class MainWindowLogic : public StatusLine {
   // Shows page 0, the library's version, then opens the link and shows the
   // controller's versions; page 0 starts its refresh either way.
   void Start();
+  LinkWatch::State Link() const { return link_->Link(); }
   // The tab control's selection changed.
   void OnTabChanged();
   // The two buttons; done runs when the controller has answered.
@@ -86,6 +88,7 @@ class MainWindowLogic : public StatusLine {
 
   void SetStatusText(const std::string& text, const std::string& reason) override;
   std::string StatusText() const override;
+  std::string Explain(int result) const override;
 
   Page* PageAt(int index) const;
   CConfigPage* ConfigPage(int index) const;
@@ -97,6 +100,7 @@ class MainWindowLogic : public StatusLine {
   const Services& services_;
   MainWindowSurface& window_;
   std::shared_ptr<void> lifetime_ = std::make_shared<char>();
+  std::unique_ptr<LinkWatch> link_;
   std::array<std::unique_ptr<CConfigPage>, kPageCount - 1> configPages_;
   std::unique_ptr<CDialogConfigTab7> eventPage_;
 };
