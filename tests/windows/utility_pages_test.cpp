@@ -154,6 +154,32 @@ TEST_F(UtilityPagesTest, AltAndTheUnderlinedLettersFocusAFieldAndPressItsSetButt
   EXPECT_EQ(Simulator("get mdo"), "7");
 }
 
+// The controller goes silent while Config 2 reads its outputs: the status
+// line says so on every page; once it answers again, the outputs it left
+// unread are read, showing what the controller now holds.
+TEST_F(UtilityPagesTest, ASilentControllerIsSaidSoAndWhatItLeftUnreadIsReadWhenItAnswers) {
+  ASSERT_EQ(Simulator("fault silent always"), "ok");
+  window_->SelectPage(kConfig2);
+  ASSERT_TRUE(PumpUntil([this] { return logic_->Link() == LinkWatch::State::kSilent; }));
+  const std::string notice = window_->ShownStatus();
+  EXPECT_EQ(notice.rfind("The controller stopped answering", 0), 0u) << notice;
+  EXPECT_EQ(Text(kConfig2, C2::kGpo1), "?");
+  window_->SelectPage(kEvents);
+  EXPECT_EQ(window_->ShownStatus(), notice);
+  window_->SelectPage(kConfig2);
+  EXPECT_EQ(window_->ShownStatus(), notice);
+
+  ASSERT_EQ(Simulator("set mdo 6"), "ok");
+  ASSERT_EQ(Simulator("fault clear"), "ok");
+  ASSERT_TRUE(PumpUntil([this] {
+    return logic_->Link() == LinkWatch::State::kAnswering && Settled(kConfig2) && Text(kConfig2, C2::kGpo1) != "?";
+  })) << Text(kConfig2, C2::kGpo1);
+  EXPECT_EQ(Simulator("get mdo"), "6");
+  EXPECT_EQ(Text(kConfig2, C2::kGpo1), "Low");
+  EXPECT_EQ(Text(kConfig2, C2::kGpo2), "High");
+  EXPECT_NE(window_->ShownStatus(), notice);
+}
+
 RECT ScreenRect(HWND window) {
   RECT rect{};
   GetWindowRect(window, &rect);
