@@ -14,7 +14,6 @@
 #include "Kavrel.h"
 #include "about_dlg.h"
 #include "app_icon.h"
-#include "catalogue_read.h"
 #include "controller_worker.h"
 #include "dialog_units.h"
 #include "dialogconfigtab1.h"
@@ -29,7 +28,6 @@
 #include "port_rule.h"
 #include "program.h"
 #include "qt_page_surface.h"
-#include "result_texts.h"
 #include "value_text.h"
 
 using namespace kavrel::ui;
