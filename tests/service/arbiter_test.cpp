@@ -28,6 +28,9 @@ class RecordingLine : public kavreld::Line {
   bool IsOpen() const override { return open; }
   bool Send(const Bytes& frame) override {
     sent.push_back(frame);
+    uint64_t now = 0;
+    if (loop != nullptr) sd_event_now(loop, CLOCK_MONOTONIC, &now);
+    sentUsec.push_back(now);
     return true;
   }
   // The address byte of each request sent, in order.
@@ -38,6 +41,9 @@ class RecordingLine : public kavreld::Line {
   }
   bool open = true;
   std::vector<Bytes> sent;
+  // On the loop's clock, the arbiter's own: when each frame was sent.
+  sd_event* loop = nullptr;
+  std::vector<uint64_t> sentUsec;
 };
 
 // A checked packet as the device would deliver it.
@@ -74,6 +80,7 @@ class ArbiterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GE(sd_event_new(&loop_), 0);
+    line_.loop = loop_;
     arbiter_ = std::make_unique<kavreld::Arbiter>(loop_, line_);
     arbiter_->AddObserver(&recorder_);
   }
@@ -247,14 +254,18 @@ TEST_F(ArbiterTest, AQueryPastTheHoldTimeGivesWayIsJudgedByTheControllersNextAns
   EXPECT_EQ(strikes[0].timeouts, 1);
 
   // A suspect now: it goes after the others, once the line has been free for
-  // a moment, and gives way as soon as the controller would have answered.
+  // a moment (10 ms), and gives way as soon as the controller would have
+  // answered. The moment is measured on the loop's clock, so that a loaded
+  // machine's stall cannot pass for it.
   SubmitAs(kA, kControl, COMMAND_READ, 0x32);
   SubmitAs(kB, kControl, COMMAND_READ, 0x33);
   AnswerLast();
   EXPECT_EQ(line_.Addresses().back(), 0x33);
+  uint64_t freedUsec = 0;
+  sd_event_now(loop_, CLOCK_MONOTONIC, &freedUsec);
   AnswerLast();
-  EXPECT_EQ(line_.Addresses().back(), 0x33);
   ASSERT_TRUE(RunUntil([&] { return line_.Addresses().back() == 0x32; }));
+  EXPECT_GE(line_.sentUsec.back() - freedUsec, 10000u);
   cutAndJudge(0x34);
   ASSERT_EQ(strikes.size(), 2u);
   EXPECT_EQ(strikes[1].timeouts, 2);
