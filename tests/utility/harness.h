@@ -1,42 +1,41 @@
 // SPDX-License-Identifier: MIT
-// The far end for the utility's tests: the in-process simulator on a
-// pseudo-terminal, named to the library through KAVREL_SERIAL_PORT.
+// The utility's Qt tests: the in-process simulator on a pseudo-terminal,
+// named to the library through KAVREL_SERIAL_PORT, and a page's Qt widgets
+// as a person or a screen reader meets them.
 #pragma once
 
-#include <functional>
-#include <string>
+#include <QString>
+#include <QWidget>
 
+#include "controller_line.h"
+#include "page.h"
+#include "page_backend.h"
+#include "qt_page_surface.h"
 #include "simulator.h"
 
 namespace kavrel::test {
 
-class ControllerLine {
- public:
-  // Starts the simulator and points the library's port at it.
-  ControllerLine();
-
-  // A control line that must succeed; its reply.
-  std::string Command(const std::string& line);
-  size_t Requests() const { return simulator_.RequestCount(); }
-  sim::Simulator& simulator() { return simulator_; }
-
- private:
-  sim::Simulator simulator_;
+struct ControllerLine::Far {
+  sim::Simulator simulator;
 };
 
-// Names a parameterised test after its case's name field.
-struct CaseName {
-  template <typename Info>
-  std::string operator()(const Info& test) const {
-    return test.param.name;
-  }
-};
+inline sim::Simulator &SimulatorOf(ControllerLine &line) {
+  return line.far().simulator;
+}
 
 // Points the library's port at a device that does not exist.
 void UseMissingController();
 
-// Processes the user-interface thread's events until condition holds or the
-// time is up; whether it holds.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+inline QWidget &Widget(const ui::Page &page) { return ui::QtSurfaceOf(page); }
+inline QWidget *Control(const ui::Page &page, int id) {
+  return ui::QtSurfaceOf(page).Control(id);
+}
+template <typename T> T *ControlAs(const ui::Page &page, int id) {
+  return qobject_cast<T *>(Control(page, id));
+}
+// A page's text as Qt shows it.
+inline QString TextOf(const ui::Page &page, int id) {
+  return QString::fromStdString(page.Text(id));
+}
 
-}  // namespace kavrel::test
+} // namespace kavrel::test

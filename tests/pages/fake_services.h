@@ -4,8 +4,6 @@
 // decides how a suspend ends.
 #pragma once
 
-#include <QDialog>
-#include <QString>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,9 +12,8 @@
 #include <vector>
 
 #include "controller_worker.h"
-#include "qt_page_surface.h"
+#include "page_backend.h"
 #include "services.h"
-#include "system_services.h"
 
 namespace kavrel::test {
 
@@ -24,8 +21,9 @@ class FakeTimerFactory;
 
 // The timers of one window.
 class FakeTimers : public ui::Timers {
- public:
-  FakeTimers(FakeTimerFactory& factory, const void* owner, std::function<void(int)> onTimer);
+public:
+  FakeTimers(FakeTimerFactory &factory, const void *owner,
+             std::function<void(int)> onTimer);
   ~FakeTimers() override;
 
   void Start(int id, int periodMs) override;
@@ -34,53 +32,55 @@ class FakeTimers : public ui::Timers {
   bool Running(int id) const { return running_.count(id) != 0; }
   int Period(int id) const;
   // Every Start, in order: (timer, period).
-  const std::vector<std::pair<int, int>>& Starts() const { return starts_; }
+  const std::vector<std::pair<int, int>> &Starts() const { return starts_; }
   // Delivers one event of a running timer; false when it is not running.
   bool Fire(int id);
   // Fires the timer until it stops; the number of events.
   int FireUntilStopped(int id);
 
- private:
-  FakeTimerFactory& factory_;
-  const void* owner_;
+private:
+  FakeTimerFactory &factory_;
+  const void *owner_;
   std::function<void(int)> onTimer_;
   std::map<int, int> running_;
   std::vector<std::pair<int, int>> starts_;
 };
 
 class FakeTimerFactory : public ui::TimerFactory {
- public:
-  std::unique_ptr<ui::Timers> Create(const void* owner, std::function<void(int)> onTimer) override;
-  FakeTimers& Of(const void* owner) const { return *timers_.at(owner); }
+public:
+  std::unique_ptr<ui::Timers> Create(const void *owner,
+                                     std::function<void(int)> onTimer) override;
+  FakeTimers &Of(const void *owner) const { return *timers_.at(owner); }
 
   // Called after each timer event a test delivers: lets the event's library
   // calls finish and their completions arrive.
   std::function<void()> settle;
 
- private:
+private:
   friend class FakeTimers;
-  std::map<const void*, FakeTimers*> timers_;
+  std::map<const void *, FakeTimers *> timers_;
 };
 
 class FakeModals : public ui::Modals {
- public:
-  void MessageBox(const void* owner, const std::string& text, const std::string& reason) override;
-  void Run(ui::ModalDialog& dialog) override;
+public:
+  void MessageBox(const void *owner, const std::string &text,
+                  const std::string &reason) override;
+  void Run(ui::ModalDialog &dialog) override;
 
-  std::vector<QString> messages;
-  std::vector<QString> reasons;  // the informative text of each message
-  std::vector<const void*> owners;
+  std::vector<std::string> messages;
+  std::vector<std::string> reasons; // the informative text of each message
+  std::vector<const void *> owners;
   // Called with each message box's text while it would be showing.
-  std::function<void(const QString&)> onMessage;
+  std::function<void(const std::string &)> onMessage;
   // Called with each dialog that would have been run.
-  std::function<void(QDialog&)> onRun;
+  std::function<void(ui::ModalDialog &)> onRun;
   int dialogsRun = 0;
 };
 
-// Now() returns time and then moves it on by step seconds. Sleep (on the
-// controller thread) only notes the pause.
+// Now() returns time and then moves it on by step seconds, within the day.
+// Sleep (on the controller thread) only notes the pause.
 class FakeClock : public ui::Clock {
- public:
+public:
   ui::LocalTime Now() override;
   void Sleep(int ms) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -95,38 +95,29 @@ class FakeClock : public ui::Clock {
   int step = 0;
   int nowCalls = 0;
 
- private:
+private:
   mutable std::mutex mutex_;
   std::vector<int> sleeps_;
 };
 
 class FakeSuspender : public ui::Suspender {
- public:
+public:
   // By default the suspend ends at once with resumes (or refusal).
   void Suspend(ui::SuspendDone done) override;
 
   bool resumes = true;
-  std::string refusal = "logind refused: not now (org.freedesktop.DBus.Error.AccessDenied)";
+  std::string refusal =
+      "logind refused: not now (org.freedesktop.DBus.Error.AccessDenied)";
   // When set, decides instead (and may keep done for later).
   std::function<void(ui::SuspendDone)> onSuspend;
   int calls = 0;
 };
 
 class FakeConsole : public ui::Console {
- public:
+public:
   void Clear() override { ++clears; }
   int clears = 0;
 };
-
-// A page's Qt widgets, as a person or a screen reader meets them.
-inline QWidget& Widget(const ui::Page& page) { return ui::QtSurfaceOf(page); }
-inline QWidget* Control(const ui::Page& page, int id) { return ui::QtSurfaceOf(page).Control(id); }
-template <typename T>
-T* ControlAs(const ui::Page& page, int id) {
-  return qobject_cast<T*>(Control(page, id));
-}
-// A page's text as Qt shows it.
-inline QString TextOf(const ui::Page& page, int id) { return QString::fromStdString(page.Text(id)); }
 
 // The real controller thread: a test waits with Settle() until the calls it
 // caused have run and their completions have arrived.
@@ -136,15 +127,15 @@ struct FakeServices {
   // Whether everything settled within the time.
   bool Settle(int timeoutMs = 30000);
 
-  std::unique_ptr<ui::UiThread> thread = ui::MakeQtUiThread();
-  ui::QtPageSurfaces surfaces;
+  WindowSystem window;
   FakeTimerFactory timers;
   FakeModals modals;
   FakeClock clock;
   FakeSuspender suspender;
   FakeConsole console;
-  ui::ControllerWorker worker{*thread};
-  ui::Services services{*thread, surfaces, timers, modals, clock, suspender, console, worker};
+  ui::ControllerWorker worker{window.Thread()};
+  ui::Services services{window.Thread(), window.Surfaces(), timers,  modals,
+                        clock,           suspender,         console, worker};
 };
 
-}  // namespace kavrel::test
+} // namespace kavrel::test

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "fake_services.h"
 
-#include <QDateTime>
-
 #include <gtest/gtest.h>
-
-#include "harness.h"
 
 namespace kavrel::test {
 
-FakeTimers::FakeTimers(FakeTimerFactory& factory, const void* owner, std::function<void(int)> onTimer)
+FakeTimers::FakeTimers(FakeTimerFactory &factory, const void *owner,
+                       std::function<void(int)> onTimer)
     : factory_(factory), owner_(owner), onTimer_(std::move(onTimer)) {
   factory_.timers_[owner_] = this;
 }
@@ -29,41 +26,49 @@ int FakeTimers::Period(int id) const {
 }
 
 bool FakeTimers::Fire(int id) {
-  if (!Running(id)) return false;
+  if (!Running(id))
+    return false;
   onTimer_(id);
-  if (factory_.settle) factory_.settle();
+  if (factory_.settle)
+    factory_.settle();
   return true;
 }
 
 int FakeTimers::FireUntilStopped(int id) {
   int events = 0;
-  while (Fire(id)) ++events;
+  while (Fire(id))
+    ++events;
   return events;
 }
 
-std::unique_ptr<ui::Timers> FakeTimerFactory::Create(const void* owner, std::function<void(int)> onTimer) {
+std::unique_ptr<ui::Timers>
+FakeTimerFactory::Create(const void *owner, std::function<void(int)> onTimer) {
   return std::make_unique<FakeTimers>(*this, owner, std::move(onTimer));
 }
 
-void FakeModals::MessageBox(const void* owner, const std::string& text, const std::string& reason) {
-  messages.push_back(QString::fromStdString(text));
-  reasons.push_back(QString::fromStdString(reason));
+void FakeModals::MessageBox(const void *owner, const std::string &text,
+                            const std::string &reason) {
+  messages.push_back(text);
+  reasons.push_back(reason);
   owners.push_back(owner);
-  if (onMessage) onMessage(messages.back());
+  if (onMessage)
+    onMessage(messages.back());
 }
 
-void FakeModals::Run(ui::ModalDialog& dialog) {
+void FakeModals::Run(ui::ModalDialog &dialog) {
   ++dialogsRun;
-  if (onRun) onRun(dynamic_cast<QDialog&>(dialog));
+  if (onRun)
+    onRun(dialog);
 }
 
+// The time of day moves on; the tests' steps never reach midnight.
 ui::LocalTime FakeClock::Now() {
   ++nowCalls;
   const ui::LocalTime now = time;
-  const QDateTime next = QDateTime(QDate(time.year, time.month, time.day), QTime(time.hour, time.minute, time.second))
-                             .addSecs(step);
-  time = {next.date().year(), next.date().month(), next.date().day(),
-          next.time().hour(), next.time().minute(), next.time().second()};
+  const int seconds = time.hour * 3600 + time.minute * 60 + time.second + step;
+  time.hour = seconds / 3600;
+  time.minute = seconds / 60 % 60;
+  time.second = seconds % 60;
   return now;
 }
 
@@ -86,4 +91,4 @@ bool FakeServices::Settle(int timeoutMs) {
   return settled;
 }
 
-}  // namespace kavrel::test
+} // namespace kavrel::test
