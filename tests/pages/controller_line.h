@@ -12,7 +12,7 @@
 namespace kavrel::test {
 
 class ControllerLine {
-public:
+ public:
   ControllerLine();
   ~ControllerLine();
   ControllerLine(const ControllerLine &) = delete;
@@ -24,10 +24,10 @@ public:
   size_t Requests();
 
   // The simulator, as each platform reaches it.
-  struct Far;
-  Far &far() { return *far_; }
+  struct FarEnd;
+  FarEnd &farEnd() { return *far_; }
 
-private:
-  std::unique_ptr<Far> far_;
+ private:
+  std::unique_ptr<FarEnd> far_;
 };
-} // namespace kavrel::test
+}  // namespace kavrel::test

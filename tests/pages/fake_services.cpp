@@ -5,8 +5,7 @@
 
 namespace kavrel::test {
 
-FakeTimers::FakeTimers(FakeTimerFactory &factory, const void *owner,
-                       std::function<void(int)> onTimer)
+FakeTimers::FakeTimers(FakeTimerFactory &factory, const void *owner, std::function<void(int)> onTimer)
     : factory_(factory), owner_(owner), onTimer_(std::move(onTimer)) {
   factory_.timers_[owner_] = this;
 }
@@ -26,39 +25,32 @@ int FakeTimers::Period(int id) const {
 }
 
 bool FakeTimers::Fire(int id) {
-  if (!Running(id))
-    return false;
+  if (!Running(id)) return false;
   onTimer_(id);
-  if (factory_.settle)
-    factory_.settle();
+  if (factory_.settle) factory_.settle();
   return true;
 }
 
 int FakeTimers::FireUntilStopped(int id) {
   int events = 0;
-  while (Fire(id))
-    ++events;
+  while (Fire(id)) ++events;
   return events;
 }
 
-std::unique_ptr<ui::Timers>
-FakeTimerFactory::Create(const void *owner, std::function<void(int)> onTimer) {
+std::unique_ptr<ui::Timers> FakeTimerFactory::Create(const void *owner, std::function<void(int)> onTimer) {
   return std::make_unique<FakeTimers>(*this, owner, std::move(onTimer));
 }
 
-void FakeModals::MessageBox(const void *owner, const std::string &text,
-                            const std::string &reason) {
+void FakeModals::MessageBox(const void *owner, const std::string &text, const std::string &reason) {
   messages.push_back(text);
   reasons.push_back(reason);
   owners.push_back(owner);
-  if (onMessage)
-    onMessage(messages.back());
+  if (onMessage) onMessage(messages.back());
 }
 
 void FakeModals::Run(ui::ModalDialog &dialog) {
   ++dialogsRun;
-  if (onRun)
-    onRun(dialog);
+  if (onRun) onRun(dialog);
 }
 
 // The time of day moves on; the tests' steps never reach midnight.
@@ -91,4 +83,4 @@ bool FakeServices::Settle(int timeoutMs) {
   return settled;
 }
 
-} // namespace kavrel::test
+}  // namespace kavrel::test

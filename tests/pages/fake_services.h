@@ -21,9 +21,8 @@ class FakeTimerFactory;
 
 // The timers of one window.
 class FakeTimers : public ui::Timers {
-public:
-  FakeTimers(FakeTimerFactory &factory, const void *owner,
-             std::function<void(int)> onTimer);
+ public:
+  FakeTimers(FakeTimerFactory &factory, const void *owner, std::function<void(int)> onTimer);
   ~FakeTimers() override;
 
   void Start(int id, int periodMs) override;
@@ -38,7 +37,7 @@ public:
   // Fires the timer until it stops; the number of events.
   int FireUntilStopped(int id);
 
-private:
+ private:
   FakeTimerFactory &factory_;
   const void *owner_;
   std::function<void(int)> onTimer_;
@@ -47,28 +46,26 @@ private:
 };
 
 class FakeTimerFactory : public ui::TimerFactory {
-public:
-  std::unique_ptr<ui::Timers> Create(const void *owner,
-                                     std::function<void(int)> onTimer) override;
+ public:
+  std::unique_ptr<ui::Timers> Create(const void *owner, std::function<void(int)> onTimer) override;
   FakeTimers &Of(const void *owner) const { return *timers_.at(owner); }
 
   // Called after each timer event a test delivers: lets the event's library
   // calls finish and their completions arrive.
   std::function<void()> settle;
 
-private:
+ private:
   friend class FakeTimers;
   std::map<const void *, FakeTimers *> timers_;
 };
 
 class FakeModals : public ui::Modals {
-public:
-  void MessageBox(const void *owner, const std::string &text,
-                  const std::string &reason) override;
+ public:
+  void MessageBox(const void *owner, const std::string &text, const std::string &reason) override;
   void Run(ui::ModalDialog &dialog) override;
 
   std::vector<std::string> messages;
-  std::vector<std::string> reasons; // the informative text of each message
+  std::vector<std::string> reasons;  // the informative text of each message
   std::vector<const void *> owners;
   // Called with each message box's text while it would be showing.
   std::function<void(const std::string &)> onMessage;
@@ -80,7 +77,7 @@ public:
 // Now() returns time and then moves it on by step seconds, within the day.
 // Sleep (on the controller thread) only notes the pause.
 class FakeClock : public ui::Clock {
-public:
+ public:
   ui::LocalTime Now() override;
   void Sleep(int ms) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -95,26 +92,25 @@ public:
   int step = 0;
   int nowCalls = 0;
 
-private:
+ private:
   mutable std::mutex mutex_;
   std::vector<int> sleeps_;
 };
 
 class FakeSuspender : public ui::Suspender {
-public:
+ public:
   // By default the suspend ends at once with resumes (or refusal).
   void Suspend(ui::SuspendDone done) override;
 
   bool resumes = true;
-  std::string refusal =
-      "logind refused: not now (org.freedesktop.DBus.Error.AccessDenied)";
+  std::string refusal = "logind refused: not now (org.freedesktop.DBus.Error.AccessDenied)";
   // When set, decides instead (and may keep done for later).
   std::function<void(ui::SuspendDone)> onSuspend;
   int calls = 0;
 };
 
 class FakeConsole : public ui::Console {
-public:
+ public:
   void Clear() override { ++clears; }
   int clears = 0;
 };
@@ -134,8 +130,7 @@ struct FakeServices {
   FakeSuspender suspender;
   FakeConsole console;
   ui::ControllerWorker worker{window.Thread()};
-  ui::Services services{window.Thread(), window.Surfaces(), timers,  modals,
-                        clock,           suspender,         console, worker};
+  ui::Services services{window.Thread(), window.Surfaces(), timers, modals, clock, suspender, console, worker};
 };
 
-} // namespace kavrel::test
+}  // namespace kavrel::test

@@ -9,14 +9,12 @@ namespace kavrel::test {
 
 namespace {
 constexpr int kPollMs = 5;
-} // namespace
+}  // namespace
 
 bool WaitUntil(const std::function<bool()> &condition, int timeoutMs) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
+    if (std::chrono::steady_clock::now() > deadline) return false;
     ProcessEvents(kPollMs);
   }
   return true;
@@ -24,4 +22,4 @@ bool WaitUntil(const std::function<bool()> &condition, int timeoutMs) {
 
 size_t ControllerLine::Requests() { return std::stoul(Command("requests")); }
 
-} // namespace kavrel::test
+}  // namespace kavrel::test

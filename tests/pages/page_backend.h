@@ -18,7 +18,7 @@ namespace kavrel::test {
 
 // The window system the pages are shown with, for the life of a test.
 class WindowSystem {
-public:
+ public:
   WindowSystem();
   ~WindowSystem();
   WindowSystem(const WindowSystem &) = delete;
@@ -27,7 +27,7 @@ public:
   ui::UiThread &Thread();
   ui::PageSurfaces &Surfaces();
 
-private:
+ private:
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
@@ -50,4 +50,4 @@ bool Shown(const ui::Page &page, int id);
 std::vector<std::string> Entries(const ui::Page &page, int list);
 std::vector<std::vector<std::string>> Rows(const ui::Page &page, int list);
 
-} // namespace kavrel::test
+}  // namespace kavrel::test

@@ -39,28 +39,20 @@ void Choose(const ui::Page &page, int selector, int index) {
 std::vector<std::string> Items(const ui::Page &page, int selector) {
   auto *combo = ControlAs<QComboBox>(page, selector);
   std::vector<std::string> items;
-  for (int i = 0; i < combo->count(); ++i)
-    items.push_back(combo->itemText(i).toStdString());
+  for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
   return items;
 }
 
-void Click(const ui::Page &page, int button) {
-  ControlAs<QAbstractButton>(page, button)->click();
-}
+void Click(const ui::Page &page, int button) { ControlAs<QAbstractButton>(page, button)->click(); }
 
-bool Enabled(const ui::Page &page, int id) {
-  return Control(page, id)->isEnabled();
-}
+bool Enabled(const ui::Page &page, int id) { return Control(page, id)->isEnabled(); }
 
-bool Shown(const ui::Page &page, int id) {
-  return !Control(page, id)->isHidden();
-}
+bool Shown(const ui::Page &page, int id) { return !Control(page, id)->isHidden(); }
 
 std::vector<std::string> Entries(const ui::Page &page, int list) {
   auto *entries = ControlAs<QListWidget>(page, list);
   std::vector<std::string> texts;
-  for (int row = 0; row < entries->count(); ++row)
-    texts.push_back(entries->item(row)->text().toStdString());
+  for (int row = 0; row < entries->count(); ++row) texts.push_back(entries->item(row)->text().toStdString());
   return texts;
 }
 
@@ -75,4 +67,4 @@ std::vector<std::vector<std::string>> Rows(const ui::Page &page, int list) {
   return rows;
 }
 
-} // namespace kavrel::test
+}  // namespace kavrel::test

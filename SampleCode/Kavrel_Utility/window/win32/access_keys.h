@@ -24,6 +24,9 @@ class AccessKeys {
   std::set<char> taken_;
 };
 
+// text as shown: its "&" marks removed, its doubled "&" single.
+std::string Unmarked(const std::string& text);
+
 // The letter after a single "&" in text, lower case; 0 when there is none.
 char AccessKeyOf(const std::wstring& text);
 

@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include "access_keys.h"
 #include "text.h"
 
 namespace kavrel::ui::win32 {
@@ -16,6 +17,14 @@ std::string WindowText(HWND window) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return Utf8(text);
+}
+
+// Whether the control shows "&" as the mark of an access key.
+bool ShowsAccessKey(HWND control) {
+  wchar_t name[16] = {};
+  GetClassNameW(control, name, 16);
+  if (lstrcmpiW(name, WC_BUTTONW) == 0) return true;
+  return lstrcmpiW(name, WC_STATICW) == 0 && (GetWindowLongW(control, GWL_STYLE) & SS_NOPREFIX) == 0;
 }
 
 }  // namespace
@@ -49,9 +58,11 @@ void PageWindow::SetText(int id, const std::string& text) {
   if (HWND control = Control(id)) SetWindowTextW(control, Wide(text).c_str());
 }
 
+// A caption as the person reads it, without its access key's mark.
 std::string PageWindow::Text(int id) const {
   HWND control = Control(id);
-  return control ? WindowText(control) : std::string();
+  if (!control) return std::string();
+  return ShowsAccessKey(control) ? Unmarked(WindowText(control)) : WindowText(control);
 }
 
 void PageWindow::FillSelector(int id, const std::vector<std::string>& items, int selected) {
@@ -62,9 +73,7 @@ void PageWindow::FillSelector(int id, const std::vector<std::string>& items, int
   Send(id, CB_SETCURSEL, static_cast<WPARAM>(selected));
 }
 
-int PageWindow::SelectedIndex(int id) const {
-  return Control(id) ? static_cast<int>(Send(id, CB_GETCURSEL)) : -1;
-}
+int PageWindow::SelectedIndex(int id) const { return Control(id) ? static_cast<int>(Send(id, CB_GETCURSEL)) : -1; }
 
 int PageWindow::ItemCount(int id) const { return Control(id) ? static_cast<int>(Send(id, CB_GETCOUNT)) : 0; }
 

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// The shared page tests' window system under Wine: the pages' child dialogs
+// in a hidden main window, and the simulator on COM6 that
+// run_with_simulator.sh started for the whole program, reset for each test.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include "controller_line.h"
+#include "main_window.h"
+#include "page_backend.h"
+#include "page_window.h"
+#include "simulator_control.h"
+#include "text.h"
+
+namespace kavrel::test {
+
+using ui::win32::MainWindow;
+using ui::win32::PageWindow;
+
+struct WindowSystem::Parts {
+  MainWindow window{GetModuleHandleW(nullptr), {}};
+};
+
+WindowSystem::WindowSystem() : parts_(std::make_unique<Parts>()) {}
+WindowSystem::~WindowSystem() = default;
+ui::UiThread& WindowSystem::Thread() { return parts_->window.Thread(); }
+ui::PageSurfaces& WindowSystem::Surfaces() { return parts_->window; }
+
+void ProcessEvents(int waitMs) {
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(waitMs), QS_ALLINPUT);
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+namespace {
+
+HWND ControlOf(const ui::Page& page, int id) {
+  const HWND control = static_cast<const PageWindow&>(page.Surface()).Control(id);
+  EXPECT_NE(control, nullptr) << "no control " << id;
+  return control;
+}
+
+// What the control tells its page when the person uses it.
+void Notify(HWND control, WORD code) {
+  SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+               reinterpret_cast<LPARAM>(control));
+}
+
+std::string ItemText(HWND control, UINT lengthMessage, UINT textMessage, WPARAM index) {
+  std::wstring text(static_cast<size_t>(SendMessageW(control, lengthMessage, index, 0)) + 1, L'\0');
+  const LRESULT length = SendMessageW(control, textMessage, index, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(length < 0 ? 0 : static_cast<size_t>(length));
+  return ui::win32::Utf8(text);
+}
+
+}  // namespace
+
+void Choose(const ui::Page& page, int selector, int index) {
+  const HWND control = ControlOf(page, selector);
+  SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  Notify(control, CBN_SELCHANGE);
+}
+
+std::vector<std::string> Items(const ui::Page& page, int selector) {
+  const HWND control = ControlOf(page, selector);
+  std::vector<std::string> items;
+  const LRESULT count = SendMessageW(control, CB_GETCOUNT, 0, 0);
+  for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i)
+    items.push_back(ItemText(control, CB_GETLBTEXTLEN, CB_GETLBTEXT, i));
+  return items;
+}
+
+void Click(const ui::Page& page, int button) {
+  const HWND control = ControlOf(page, button);
+  if (IsWindowEnabled(control)) Notify(control, BN_CLICKED);
+}
+
+bool Enabled(const ui::Page& page, int id) { return IsWindowEnabled(ControlOf(page, id)) != FALSE; }
+
+// The page itself may be hidden: the control's own style says.
+bool Shown(const ui::Page& page, int id) { return (GetWindowLongW(ControlOf(page, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+
+std::vector<std::string> Entries(const ui::Page& page, int list) {
+  const HWND control = ControlOf(page, list);
+  std::vector<std::string> entries;
+  const LRESULT count = SendMessageW(control, LB_GETCOUNT, 0, 0);
+  for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i)
+    entries.push_back(ItemText(control, LB_GETTEXTLEN, LB_GETTEXT, i));
+  return entries;
+}
+
+std::vector<std::vector<std::string>> Rows(const ui::Page& page, int list) {
+  const HWND view = ControlOf(page, list);
+  const int columns = static_cast<int>(SendMessageW(ListView_GetHeader(view), HDM_GETITEMCOUNT, 0, 0));
+  std::vector<std::vector<std::string>> rows;
+  const int count = static_cast<int>(SendMessageW(view, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < count; ++row) {
+    std::vector<std::string>& texts = rows.emplace_back();
+    for (int column = 0; column < columns; ++column) {
+      wchar_t text[256] = {};
+      LVITEMW item{};
+      item.iSubItem = column;
+      item.pszText = text;
+      item.cchTextMax = 256;
+      SendMessageW(view, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+      texts.push_back(ui::win32::Utf8(text));
+    }
+  }
+  return rows;
+}
+
+struct ControllerLine::FarEnd {
+  SimulatorControl* simulator = nullptr;
+};
+
+ControllerLine::ControllerLine() : far_(std::make_unique<FarEnd>()) {
+  std::string error;
+  far_->simulator = SimulatorControl::Instance(&error);
+  if (!far_->simulator) {
+    ADD_FAILURE() << "simulator: " << error;
+    return;
+  }
+  Command("reset");
+}
+
+ControllerLine::~ControllerLine() = default;
+
+std::string ControllerLine::Command(const std::string& line) {
+  const std::string reply = far_->simulator ? far_->simulator->Command(line) : "error: no simulator";
+  EXPECT_EQ(reply.rfind("error", 0), std::string::npos) << line << ": " << reply;
+  return reply;
+}
+
+}  // namespace kavrel::test
