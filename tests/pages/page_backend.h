@@ -49,5 +49,11 @@ bool Shown(const ui::Page &page, int id);
 // A list box's entries, and a report list's rows, top to bottom.
 std::vector<std::string> Entries(const ui::Page &page, int list);
 std::vector<std::vector<std::string>> Rows(const ui::Page &page, int list);
+// Whether the control is a field whose text the person cannot change.
+bool ReadOnly(const ui::Page &page, int id);
+// The texts of the page's labels, numbered or not, in no set order.
+std::vector<std::string> Labels(const ui::Page &page);
+// Shows or hides the page's window, as its tab's selection does.
+void ShowPage(const ui::Page &page, bool shown);
 
 }  // namespace kavrel::test

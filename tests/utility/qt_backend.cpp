@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -66,5 +68,18 @@ std::vector<std::vector<std::string>> Rows(const ui::Page &page, int list) {
   }
   return rows;
 }
+
+bool ReadOnly(const ui::Page &page, int id) {
+  auto *field = ControlAs<QLineEdit>(page, id);
+  return field != nullptr && field->isReadOnly();
+}
+
+std::vector<std::string> Labels(const ui::Page &page) {
+  std::vector<std::string> texts;
+  for (const QLabel *label : Widget(page).findChildren<QLabel *>()) texts.push_back(label->text().toStdString());
+  return texts;
+}
+
+void ShowPage(const ui::Page &page, bool shown) { Widget(page).setVisible(shown); }
 
 }  // namespace kavrel::test

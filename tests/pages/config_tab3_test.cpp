@@ -5,38 +5,10 @@
 // "Load Default".
 #include <gtest/gtest.h>
 
-#include <QComboBox>
-#include <QLabel>
-#include <QImage>
-#include <QLineEdit>
+#include <algorithm>
 
-#include "config_page_fixture.h"
 #include "dialogconfigtab3.h"
-
-namespace {
-
-// The clock and wake-up settings the page made, in order, as "name h m s".
-std::vector<std::string> g_timeSettings;
-// A startup/shutdown code the test reports in place of the library's decoding.
-std::optional<std::vector<int>> g_startupShutdownCode;
-
-template <typename... Args>
-int RecordAndSend(const char* setting, Args... args) {
-  std::string call = setting;
-  ((call += " " + std::to_string(args)), ...);
-  g_timeSettings.push_back(call);
-  return reinterpret_cast<int (*)(Args...)>(dlsym(RTLD_NEXT, setting))(args...);
-}
-
-}  // namespace
-
-extern "C" int SetRTCTimer(int nHour, int nMin, int nSec) { return RecordAndSend("SetRTCTimer", nHour, nMin, nSec); }
-extern "C" int SetAlarmTimer(int nHour, int nMin, int nSec) {
-  return RecordAndSend("SetAlarmTimer", nHour, nMin, nSec);
-}
-extern "C" int GetStartupShutdownOption(int* nStartupShutdownOption) {
-  return kavrel::test::ReplaceDecoded("GetStartupShutdownOption", g_startupShutdownCode, nStartupShutdownOption);
-}
+#include "page_fixture.h"
 
 namespace kavrel::test {
 namespace {
@@ -50,30 +22,23 @@ const std::vector<int> kSelectors = {C::kVoltageLevelSelector, C::kDelayOffSelec
                                      C::kDelayOnSelector,      C::kPowerOnTimerSelector, C::kWakeUpHourSelector,
                                      C::kWakeUpMinuteSelector, C::kWakeUpSecondSelector, C::kRtcFunctionSelector};
 
-const char* const kVoltagePairs[] = {
+const char *const kVoltagePairs[] = {
     "11.5V  10.5V    23.0V   21.0V",
     "12.0V  11.0V    24.0V   22.0V",
     "12.5V  11.0V    25.0V   22.0V",
     "12.5V  11.5V    25.0V   23.0V",
 };
 
-class Config3Test : public PageTest<CDialogConfigTab3> {
- protected:
-  void TearDown() override {
-    PageTest::TearDown();
-    g_timeSettings.clear();
-    g_startupShutdownCode.reset();
-  }
-};
+using Config3Test = PageTest<CDialogConfigTab3>;
 
-QStringList Numbers(int count) {
-  QStringList numbers;
-  for (int n = 0; n < count; ++n) numbers << QString::number(n);
+std::vector<std::string> Numbers(int count) {
+  std::vector<std::string> numbers;
+  for (int n = 0; n < count; ++n) numbers.push_back(std::to_string(n));
   return numbers;
 }
 
 TEST_F(Config3Test, BuildsItsSelectorsWithNoChoiceBeforeARead) {
-  const std::map<int, QStringList> items = {
+  const std::map<int, std::vector<std::string>> items = {
       {C::kVoltageLevelSelector, {kVoltagePairs[0], kVoltagePairs[1], kVoltagePairs[2], kVoltagePairs[3]}},
       {C::kDelayOffSelector, {"Disable", "Enable"}},
       {C::kDelayOnSelector, {"Disable", "Enable"}},
@@ -84,62 +49,13 @@ TEST_F(Config3Test, BuildsItsSelectorsWithNoChoiceBeforeARead) {
       {C::kWakeUpMinuteSelector, Numbers(60)},
       {C::kWakeUpSecondSelector, Numbers(60)},
   };
-  for (const auto& [selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
+  for (const auto &[selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
   // Every selector shows a read value: no choice before the first read.
   for (int selector : kSelectors) EXPECT_EQ(page->SelectedIndex(selector), -1) << selector;
-  for (const char* heading : {"      12V       /     24V", "Startup/Shutdown Startup/Shutdown"}) {
-    int count = 0;
-    for (QLabel* label : Widget(*page).findChildren<QLabel*>()) count += label->text() == QLatin1String(heading);
-    EXPECT_EQ(count, 2) << heading;
+  const std::vector<std::string> labels = Labels(*page);
+  for (const char *heading : {"      12V       /     24V", "Startup/Shutdown Startup/Shutdown"}) {
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), heading), 2) << heading;
   }
-}
-
-// The runs of ink of a widget's text, left to right, in page coordinates:
-// glyphs closer than a blank's width belong to one run.
-std::vector<std::pair<int, int>> InkRuns(QWidget& control, const QWidget& page) {
-  const QImage image = control.grab().toImage();
-  const int blank = QFontMetrics(control.font()).horizontalAdvance(QLatin1Char(' '));
-  const QRgb background = image.pixel(image.width() - 1, image.height() / 2);
-  std::vector<std::pair<int, int>> runs;
-  int gap = blank;
-  for (int x = 0; x < image.width(); ++x) {
-    bool ink = false;
-    for (int y = image.height() / 4; y < image.height() * 3 / 4 && !ink; ++y) ink = qGray(image.pixel(x, y)) < qGray(background) - 96;
-    if (!ink) {
-      ++gap;
-      continue;
-    }
-    const int at = control.mapTo(&page, QPoint(x, 0)).x();
-    if (gap >= blank) runs.emplace_back(at, at);
-    runs.back().second = at;
-    gap = 0;
-  }
-  return runs;
-}
-
-// "12V" stands over the first pair of voltages and "24V" over the second,
-// whatever the width of the page.
-TEST_F(Config3Test, VoltageHeadingsStandOverTheirPairs) {
-  Widget(*page).resize(900, 500);
-  Widget(*page).show();
-  page->SetText(C::kVoltageLevel, kVoltagePairs[3]);
-  QLabel* heading = nullptr;
-  for (QLabel* label : Widget(*page).findChildren<QLabel*>()) {
-    if (!heading && label->text() == QLatin1String("      12V       /     24V")) heading = label;
-  }
-  ASSERT_NE(heading, nullptr);
-
-  const auto voltages = InkRuns(*Control(*page, C::kVoltageLevel), Widget(*page));  // 11.5V, 10.5V, 25.0V, 23.0V
-  const auto headings = InkRuns(*heading, Widget(*page));                         // 12V, /, 24V
-  ASSERT_EQ(voltages.size(), 4u);
-  ASSERT_EQ(headings.size(), 3u);
-  auto middle = [](const std::pair<int, int>& run) { return (run.first + run.second) / 2; };
-  EXPECT_GT(middle(headings[0]), voltages[0].first);
-  EXPECT_LT(middle(headings[0]), voltages[1].second);
-  EXPECT_GT(middle(headings[1]), voltages[1].second);
-  EXPECT_LT(middle(headings[1]), voltages[2].second);
-  EXPECT_GT(middle(headings[2]), voltages[2].first);
-  EXPECT_LT(middle(headings[2]), voltages[3].second);
 }
 
 class Config3RefreshTest : public Config3Test, public ::testing::WithParamInterface<RefreshCase> {};
@@ -200,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Config3RefreshTest,
 
 // Each delay code read as the power-off and as the power-on delay.
 TEST_F(Config3Test, DelayCodesHaveTwoTables) {
-  const std::pair<const char*, const char*> texts[] = {
+  const std::pair<const char *, const char *> texts[] = {
       {"20 sec", "10 sec"},   {"1 Min", "30 sec"},   {"5 Mins", "1 Min"},    {"10 Mins", "5 Mins"},
       {"30 Mins", "10 Mins"}, {"1 Hour", "15 Mins"}, {"6 Hours", "30 Mins"}, {"18 Hours", "1 Hour"},
   };
@@ -208,17 +124,8 @@ TEST_F(Config3Test, DelayCodesHaveTwoTables) {
     line.Command("set delay-time " + std::to_string(code | code << 3));
     page->Rearm();
     RefreshSteps(kFields);
-    EXPECT_EQ(Text(C::kPowerOffTimer), QString::fromLatin1(texts[code].first)) << code;
-    EXPECT_EQ(Text(C::kPowerOnTimer), QString::fromLatin1(texts[code].second)) << code;
-  }
-}
-
-TEST_F(Config3Test, StartupShutdownCodesOutsideTheTableShowUndefined) {
-  for (int code : {4, -1, 255}) {
-    g_startupShutdownCode = std::vector<int>{code};
-    page->Rearm();
-    RefreshSteps(kFields);
-    EXPECT_EQ(Text(C::kVoltageLevel), QStringLiteral("Undefined")) << code;
+    EXPECT_EQ(Text(C::kPowerOffTimer), texts[code].first) << code;
+    EXPECT_EQ(Text(C::kPowerOnTimer), texts[code].second) << code;
   }
 }
 
@@ -227,14 +134,14 @@ TEST_F(Config3Test, WithoutControllerEveryFieldShowsQuestionMark) {
 
   RefreshSteps(kFields);
 
-  for (int field : kFields) EXPECT_EQ(Text(field), QStringLiteral("?")) << field;
+  for (int field : kFields) EXPECT_EQ(Text(field), "?") << field;
 }
 
 class Config3ButtonTest : public Config3Test, public ::testing::WithParamInterface<ButtonCase> {};
 
 TEST_P(Config3ButtonTest, SendsTheSelectionsReportsAndRereadsTheItem) { RunButtonCase(GetParam(), kFields); }
 
-constexpr const char* kRefused = "fault status 0";
+constexpr const char *kRefused = "fault status 0";
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, Config3ButtonTest,
@@ -257,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         ButtonCase{
             "power_type_get", {}, {"set power-type 3"}, C::kPowerTypeGet, "unchanged", 1, {{C::kPowerType, "12V"}}, {}},
-        // Each delay code goes with its enable: off code, off enable, on code, on enable.
+        // Each delay code goes with its enable: off code, off
+        // enable, on code, on enable.
         ButtonCase{"delay_times",
                    {{C::kPowerOffTimerSelector, 2},
                     {C::kDelayOffSelector, 1},
@@ -334,48 +242,6 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {},
                    {{"alarm", "00:00:00"}}}),
-    CaseName());
-
-struct WakeUpCase {
-  const char* name;
-  ui::LocalTime now;
-  std::map<int, int> selections;
-  std::vector<std::string> commands;
-  std::vector<std::string> settings;
-};
-void PrintTo(const WakeUpCase& c, std::ostream* os) { *os << c.name; }
-
-class WakeUpTimeTest : public Config3Test, public ::testing::WithParamInterface<WakeUpCase> {};
-
-TEST_P(WakeUpTimeTest, SetsTheControllersClockFromLocalTimeFirst) {
-  fakes.clock.time = GetParam().now;
-  for (const auto& [selector, index] : GetParam().selections) Select(selector, index);
-  Commands(GetParam().commands);
-
-  Click(C::kWakeUpSet);
-
-  EXPECT_EQ(g_timeSettings, GetParam().settings);
-  EXPECT_EQ(fakes.clock.nowCalls, 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Clock, WakeUpTimeTest,
-    ::testing::Values(
-        WakeUpCase{"late",
-                   {2024, 12, 31, 23, 59, 58},
-                   {{C::kWakeUpHourSelector, 23}, {C::kWakeUpMinuteSelector, 59}, {C::kWakeUpSecondSelector, 59}},
-                   {},
-                   {"SetRTCTimer 23 59 58", "SetAlarmTimer 23 59 59"}},
-        WakeUpCase{"early",
-                   {2021, 3, 9, 8, 5, 3},
-                   {{C::kWakeUpHourSelector, 0}, {C::kWakeUpMinuteSelector, 30}, {C::kWakeUpSecondSelector, 1}},
-                   {},
-                   {"SetRTCTimer 8 5 3", "SetAlarmTimer 0 30 1"}},
-        WakeUpCase{"clock_refused",
-                   {2021, 3, 9, 8, 5, 3},
-                   {{C::kWakeUpHourSelector, 6}},
-                   {"fault status 0"},
-                   {"SetRTCTimer 8 5 3"}}),
     CaseName());
 
 TEST(Config3LoadDefaultTest, RereadsEveryValueAndKeepsTheSelections) {

@@ -4,15 +4,13 @@
 // column buttons and the port switches, with the test firing the timers.
 #include <gtest/gtest.h>
 
-#include <QPushButton>
-#include <QStringList>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "config_page_fixture.h"
 #include "dialogconfigtab6.h"
+#include "page_fixture.h"
 #include "poe_link_status.h"
 
 namespace kavrel::test {
@@ -33,13 +31,13 @@ const std::set<int> kLinks(std::begin(kLinkFields), std::end(kLinkFields));
 const std::set<int> kPowers(std::begin(kPowerFields), std::end(kPowerFields));
 
 TEST(PoeLinkStatusTest, DetectionThenClassification) {
-  const std::pair<int, const char*> cases[] = {
-      {0x24, "Good, Class 2"},        {0x64, "Good, Class 0"},         {0x06, "Open Circuit, Unknow"},
-      {0x71, "Short, Over-Current"},  {0x00, "Unknow, Unknow"},         {0x57, ", "},
-      {0x52, "Cpd too high, "},       {0x07, ", Unknow"},               {0x13, "RSIG too low, Class 1"},
-      {0x35, "RSIG too high, Class 3"}, {0x44, "Good, Class 4"},        {0x8C, "Good, Unknow"},
+  const std::pair<int, const char *> cases[] = {
+      {0x24, "Good, Class 2"},          {0x64, "Good, Class 0"},  {0x06, "Open Circuit, Unknow"},
+      {0x71, "Short, Over-Current"},    {0x00, "Unknow, Unknow"}, {0x57, ", "},
+      {0x52, "Cpd too high, "},         {0x07, ", Unknow"},       {0x13, "RSIG too low, Class 1"},
+      {0x35, "RSIG too high, Class 3"}, {0x44, "Good, Class 4"},  {0x8C, "Good, Unknow"},
       {0xFF, ", Over-Current"}};
-  for (const auto& [status, text] : cases) EXPECT_EQ(ui::PoeLinkStatusText(status), text) << status;
+  for (const auto &[status, text] : cases) EXPECT_EQ(ui::PoeLinkStatusText(status), text) << status;
 }
 
 class PoePageTest : public PageTest<CDialogConfigTab6> {
@@ -60,7 +58,7 @@ class PoePageTest : public PageTest<CDialogConfigTab6> {
 
 TEST_F(PoePageTest, FirstSelectionReadsSevenValuesTenMsApartThenPollsAfterASecond) {
   Commands({"set poe-power 13", "poe plug 3 0 9"});
-  for (int field : kFields) EXPECT_EQ(Text(field), QString()) << field;
+  for (int field : kFields) EXPECT_EQ(Text(field), "") << field;
   const size_t requests = line.Requests();
 
   const std::vector<std::set<int>> steps = {kPowers,       {C::kOutput1}, {C::kOutput2}, {C::kOutput3},
@@ -84,7 +82,7 @@ TEST_F(PoePageTest, FirstSelectionReadsSevenValuesTenMsApartThenPollsAfterASecon
                          {C::kLink3, "Good, Class 0"},
                          {C::kLink4, "Open Circuit, Unknow"},
                          {kTotalField, "15"}});
-  EXPECT_EQ(status.text, QStringLiteral("unchanged"));
+  EXPECT_EQ(status.text, "unchanged");
 
   StartRefresh();
   EXPECT_EQ(Timers().Starts().size(), starts.size());
@@ -99,12 +97,11 @@ TEST_F(PoePageTest, PollingRunsOnePhasePerTickWhileVisibleAndResumesInPhase) {
     std::set<int> written;
   };
   const Tick ticks[] = {
-      {true, 1, {kTotalField}}, {true, 1, kPowers}, {false, 0, {}},      {false, 0, {}},
-      {true, 4, kOutputs},      {true, 1, kLinks},  {true, 1, {kTotalField}}, {false, 0, {}},
-      {true, 1, kPowers},
+      {true, 1, {kTotalField}}, {true, 1, kPowers},       {false, 0, {}}, {false, 0, {}},     {true, 4, kOutputs},
+      {true, 1, kLinks},        {true, 1, {kTotalField}}, {false, 0, {}}, {true, 1, kPowers},
   };
-  for (const Tick& tick : ticks) {
-    Widget(*page).setVisible(tick.visible);
+  for (const Tick &tick : ticks) {
+    ShowPage(*page, tick.visible);
     MarkUnwritten(kFields);
     const size_t requests = line.Requests();
 
