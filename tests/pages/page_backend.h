@@ -50,4 +50,21 @@ bool Shown(const ui::Page &page, int id);
 std::vector<std::string> Entries(const ui::Page &page, int list);
 std::vector<std::vector<std::string>> Rows(const ui::Page &page, int list);
 
+// Shows or hides the page's window, as its tab's selection does.
+void ShowPage(const ui::Page &page, bool shown);
+
+// Calls painted each time the control paints what it shows on screen, for
+// the life of the watch.
+class PaintWatch {
+public:
+  PaintWatch(const ui::Page &page, int id, std::function<void()> painted);
+  ~PaintWatch();
+  PaintWatch(const PaintWatch &) = delete;
+  PaintWatch &operator=(const PaintWatch &) = delete;
+
+private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
 } // namespace kavrel::test

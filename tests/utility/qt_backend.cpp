@@ -2,7 +2,9 @@
 // The shared page tests' window system on Linux: Qt widgets on the offscreen
 // platform.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QEvent>
 #include <QEventLoop>
 #include <QListWidget>
 #include <QTimer>
@@ -74,5 +76,29 @@ std::vector<std::vector<std::string>> Rows(const ui::Page &page, int list) {
   }
   return rows;
 }
+
+void ShowPage(const ui::Page &page, bool shown) {
+  Widget(page).setVisible(shown);
+}
+
+// A scroll area paints what it shows in its viewport.
+struct PaintWatch::Parts : QObject {
+  Parts(QWidget *control, std::function<void()> onPaint)
+      : painted(std::move(onPaint)) {
+    auto *area = qobject_cast<QAbstractScrollArea *>(control);
+    (area ? area->viewport() : control)->installEventFilter(this);
+  }
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::Paint)
+      painted();
+    return QObject::eventFilter(watched, event);
+  }
+  std::function<void()> painted;
+};
+
+PaintWatch::PaintWatch(const ui::Page &page, int id,
+                       std::function<void()> painted)
+    : parts_(std::make_unique<Parts>(Control(page, id), std::move(painted))) {}
+PaintWatch::~PaintWatch() = default;
 
 } // namespace kavrel::test
