@@ -37,11 +37,11 @@ inline const std::vector<int> kCn3Rows = {C::kWiFi,      C::kWiFiSelector,      
 inline const std::vector<int> kCn4Rows = {C::kWwan4,        C::kWwan4Selector, C::kWwan4Label, C::kSim4,
                                           C::kSim4Selector, C::kSim4Set,       C::kSim4Label};
 
-inline constexpr const char *kBiosVersion = "1.07.B2";
-inline constexpr const char *kMissingTable = "/nonexistent/kavrel-table";
+inline constexpr const char* kBiosVersion = "1.07.B2";
+inline constexpr const char* kMissingTable = "/nonexistent/kavrel-table";
 
 // Names the firmware table the library reads the BIOS version from.
-inline void UseFirmwareTable(const std::string &path) {
+inline void UseFirmwareTable(const std::string& path) {
 #ifdef _WIN32
   _putenv_s("KAVREL_SMBIOS_TABLE", path.c_str());
 #else
@@ -74,17 +74,17 @@ inline std::string WriteBiosTable() {
 // A first read of the slot modes, then a second one by another way; the
 // texts and the rows after the second.
 struct SlotCase {
-  const char *name;
+  const char* name;
   int before;  // pcie-mode of the first read (bit 0 CN3, bit 1 CN4)
   enum class Then { Read, Button, Fails } then;
   // pcie-mode of the second read, or the items chosen for the button
   int after;
-  const char *cn3Text;
-  const char *cn4Text;
+  const char* cn3Text;
+  const char* cn4Text;
   bool cn3Shown;
   bool cn4Shown;
 };
-inline void PrintTo(const SlotCase &c, std::ostream *os) { *os << c.name; }
+inline void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
 
 class Config1Test : public PageTest<CDialogConfigTab1> {
  protected:
@@ -98,7 +98,7 @@ class Config1Test : public PageTest<CDialogConfigTab1> {
     ForgetFirmwareTable();
   }
 
-  void ExpectRowsShown(const std::vector<int> &controls, bool shown) {
+  void ExpectRowsShown(const std::vector<int>& controls, bool shown) {
     for (int id : controls) EXPECT_EQ(Shown(*page, id), shown) << id;
   }
   void RefreshAgain() {
@@ -107,7 +107,7 @@ class Config1Test : public PageTest<CDialogConfigTab1> {
   }
 
   // The case's first read of the slot modes, and the rows it shows.
-  void ReadSlotModes(const SlotCase &c) {
+  void ReadSlotModes(const SlotCase& c) {
     line.Command("set pcie-mode " + std::to_string(c.before));
     RefreshSteps(kFields);
     ExpectRowsShown(kCn3Rows, (c.before & 1) != 0);
@@ -115,7 +115,7 @@ class Config1Test : public PageTest<CDialogConfigTab1> {
   }
 
   // The case's second read, and the texts and rows after it.
-  void ReadSlotModesAgain(const SlotCase &c) {
+  void ReadSlotModesAgain(const SlotCase& c) {
     switch (c.then) {
       case SlotCase::Then::Read:
         line.Command("set pcie-mode " + std::to_string(c.after));

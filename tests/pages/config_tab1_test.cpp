@@ -20,19 +20,19 @@ const std::map<int, int> kStartItems = {
 
 TEST_F(Config1Test, BuildsItsControlsAndReadsTheBiosVersionOnce) {
   EXPECT_EQ(Text(C::kBiosVersion), kBiosVersion);
-  const std::map<int, const char *> texts = {{C::kWwan4Label, "WWAN 4 (CN4) :"},
-                                             {C::kSim4Label, "WWAN 4 :"},
-                                             {C::kWiFiLabel, "WiFi (CN3) :"},
-                                             {1050, "BT (CN3) :"},
-                                             {C::kWwanSet, "Set"},
-                                             {C::kSlotSet, "Set"}};
-  for (const auto &[id, text] : texts) EXPECT_EQ(Text(id), text) << id;
+  const std::map<int, const char*> texts = {{C::kWwan4Label, "WWAN 4 (CN4) :"},
+                                            {C::kSim4Label, "WWAN 4 :"},
+                                            {C::kWiFiLabel, "WiFi (CN3) :"},
+                                            {1050, "BT (CN3) :"},
+                                            {C::kWwanSet, "Set"},
+                                            {C::kSlotSet, "Set"}};
+  for (const auto& [id, text] : texts) EXPECT_EQ(Text(id), text) << id;
   // Every selector shows a read value: no choice before the first read.
-  for (const auto &[selector, item] : kStartItems) EXPECT_EQ(page->SelectedIndex(selector), -1) << selector;
+  for (const auto& [selector, item] : kStartItems) EXPECT_EQ(page->SelectedIndex(selector), -1) << selector;
   const std::map<int, std::vector<std::string>> items = {{C::kWwan1Selector, {"Disable", "Enable"}},
                                                          {C::kSim1Selector, {"SIM Card 1", "SIM Card 2"}},
                                                          {C::kSlotCn4Selector, {"SATA", "PCIE"}}};
-  for (const auto &[selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
+  for (const auto& [selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
   for (int id : {C::kBiosVersion, C::kMcuVersion, C::kSlotCn3}) EXPECT_TRUE(ReadOnly(*page, id)) << id;
 
   UseFirmwareTable(kMissingTable);
@@ -80,7 +80,7 @@ TEST_P(Config1RefreshTest, TwelveReadsInOrderFillEveryFieldAndLeaveTheSelectors)
                              {C::kSlotCn3, "PCIE"},
                              {C::kSlotCn4, "PCIE"}}};
   std::map<int, int> otherItems;
-  for (const auto &[selector, item] : kStartItems) otherItems[selector] = 1 - item;
+  for (const auto& [selector, item] : kStartItems) otherItems[selector] = 1 - item;
 
   RunRefreshCase(GetParam(), plan, otherItems);
 }
@@ -159,7 +159,7 @@ class Config1ButtonTest : public Config1Test, public ::testing::WithParamInterfa
 
 TEST_P(Config1ButtonTest, SendsTheSelectionsReportsAndRereadsTheItem) { RunButtonCase(GetParam(), kFields); }
 
-constexpr const char *kSimSuccess = "Set SIM Card Select Success.";
+constexpr const char* kSimSuccess = "Set SIM Card Select Success.";
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, Config1ButtonTest,
@@ -288,11 +288,11 @@ TEST_F(Config1Test, PollsIgnitionVoltageAndFrequencyInTurnWhileVisible) {
   Commands({"set ignition 0", "set supply-voltage 245", "set input-frequency 60"});
   ShowPage(*page, true);
 
-  const std::vector<std::map<int, const char *>> rotation = {{{C::kIgnition, "OFF"}},
-                                                             {{C::kInputVoltage, "24.5 V"}},
-                                                             {{C::kInputFrequency, "60 Hz"}},
-                                                             {{C::kIgnition, "OFF"}}};
-  for (const auto &written : rotation) {
+  const std::vector<std::map<int, const char*>> rotation = {{{C::kIgnition, "OFF"}},
+                                                            {{C::kInputVoltage, "24.5 V"}},
+                                                            {{C::kInputFrequency, "60 Hz"}},
+                                                            {{C::kIgnition, "OFF"}}};
+  for (const auto& written : rotation) {
     MarkUnwritten(kFields);
     const size_t requests = line.Requests();
     ASSERT_TRUE(Timers().Fire(CConfigPage::kPollTimer));
@@ -375,7 +375,7 @@ TEST(Config1LoadDefaultTest, RereadsEveryValueAndKeepsTheSelections) {
                        {C::kWiFi, "Enable"},
                        {C::kSim1, "SIM Card 1"},
                        {C::kSlotCn3, "PCIE"}}},
-                     [](CConfigPage &page) {
+                     [](CConfigPage& page) {
                        for (int id : {C::kWiFi, C::kBluetoothSet, C::kWwan4, C::kSim4Set})
                          EXPECT_TRUE(Shown(page, id)) << id;
                      });

@@ -28,18 +28,18 @@ using Config2Test = PageTest<CDialogConfigTab2>;
 
 TEST_F(Config2Test, BuildsItsSelectorsAndButtons) {
   // Every selector shows a read value: no choice before the first read.
-  for (const auto &[selector, item] : kStartItems) EXPECT_EQ(page->SelectedIndex(selector), -1) << selector;
+  for (const auto& [selector, item] : kStartItems) EXPECT_EQ(page->SelectedIndex(selector), -1) << selector;
   const std::vector<std::string> timeouts = Items(C::kTimeoutSelector);
   ASSERT_EQ(timeouts.size(), 253u);
   for (size_t index : {0, 57, 252}) EXPECT_EQ(timeouts[index], std::to_string(index + 3)) << index;
   const std::map<int, std::vector<std::string>> items = {{C::kGpo1Selector, {"Low", "High"}},
                                                          {C::kLed1Selector, {"LED OFF", "LED ON"}},
                                                          {C::kGpsSelector, {"Disable", "Enable"}}};
-  for (const auto &[selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
-  const std::map<int, const char *> captions = {{C::kGpoSet, "Set"},          {C::kGpiGet, "Get"},
-                                                {C::kWatchdogSet, "Set WDT"}, {C::kTimeoutSet, "Set WDT timeout"},
-                                                {C::kLedSet, "Set"},          {C::kGpsSet, "Set"}};
-  for (const auto &[button, caption] : captions) EXPECT_EQ(Text(button), caption) << button;
+  for (const auto& [selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
+  const std::map<int, const char*> captions = {{C::kGpoSet, "Set"},          {C::kGpiGet, "Get"},
+                                               {C::kWatchdogSet, "Set WDT"}, {C::kTimeoutSet, "Set WDT timeout"},
+                                               {C::kLedSet, "Set"},          {C::kGpsSet, "Set"}};
+  for (const auto& [button, caption] : captions) EXPECT_EQ(Text(button), caption) << button;
 }
 
 class Config2RefreshTest : public Config2Test, public ::testing::WithParamInterface<RefreshCase> {};
@@ -71,7 +71,7 @@ TEST_P(Config2RefreshTest, SevenReadsInOrderFillEveryFieldAndLeaveTheSelectors) 
                              {C::kWatchdogTimeout, "60 Sec"},
                              {C::kGps, "Enable"}}};
   std::map<int, int> otherItems;
-  for (const auto &[selector, item] : kStartItems) otherItems[selector] = 1 - item;
+  for (const auto& [selector, item] : kStartItems) otherItems[selector] = 1 - item;
 
   RunRefreshCase(GetParam(), plan, otherItems);
 }
@@ -113,7 +113,7 @@ class Config2ButtonTest : public Config2Test, public ::testing::WithParamInterfa
 
 TEST_P(Config2ButtonTest, SendsTheSelectionsReportsAndRereadsTheItem) { RunButtonCase(GetParam(), kFields); }
 
-constexpr const char *kRefused = "fault status 0";
+constexpr const char* kRefused = "fault status 0";
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, Config2ButtonTest,

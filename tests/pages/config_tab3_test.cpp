@@ -22,7 +22,7 @@ const std::vector<int> kSelectors = {C::kVoltageLevelSelector, C::kDelayOffSelec
                                      C::kDelayOnSelector,      C::kPowerOnTimerSelector, C::kWakeUpHourSelector,
                                      C::kWakeUpMinuteSelector, C::kWakeUpSecondSelector, C::kRtcFunctionSelector};
 
-const char *const kVoltagePairs[] = {
+const char* const kVoltagePairs[] = {
     "11.5V  10.5V    23.0V   21.0V",
     "12.0V  11.0V    24.0V   22.0V",
     "12.5V  11.0V    25.0V   22.0V",
@@ -49,11 +49,11 @@ TEST_F(Config3Test, BuildsItsSelectorsWithNoChoiceBeforeARead) {
       {C::kWakeUpMinuteSelector, Numbers(60)},
       {C::kWakeUpSecondSelector, Numbers(60)},
   };
-  for (const auto &[selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
+  for (const auto& [selector, expected] : items) EXPECT_EQ(Items(selector), expected) << selector;
   // Every selector shows a read value: no choice before the first read.
   for (int selector : kSelectors) EXPECT_EQ(page->SelectedIndex(selector), -1) << selector;
   const std::vector<std::string> labels = Labels(*page);
-  for (const char *heading : {"      12V       /     24V", "Startup/Shutdown Startup/Shutdown"}) {
+  for (const char* heading : {"      12V       /     24V", "Startup/Shutdown Startup/Shutdown"}) {
     EXPECT_EQ(std::count(labels.begin(), labels.end(), heading), 2) << heading;
   }
 }
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Config3RefreshTest,
 
 // Each delay code read as the power-off and as the power-on delay.
 TEST_F(Config3Test, DelayCodesHaveTwoTables) {
-  const std::pair<const char *, const char *> texts[] = {
+  const std::pair<const char*, const char*> texts[] = {
       {"20 sec", "10 sec"},   {"1 Min", "30 sec"},   {"5 Mins", "1 Min"},    {"10 Mins", "5 Mins"},
       {"30 Mins", "10 Mins"}, {"1 Hour", "15 Mins"}, {"6 Hours", "30 Mins"}, {"18 Hours", "1 Hour"},
   };
@@ -141,7 +141,7 @@ class Config3ButtonTest : public Config3Test, public ::testing::WithParamInterfa
 
 TEST_P(Config3ButtonTest, SendsTheSelectionsReportsAndRereadsTheItem) { RunButtonCase(GetParam(), kFields); }
 
-constexpr const char *kRefused = "fault status 0";
+constexpr const char* kRefused = "fault status 0";
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, Config3ButtonTest,

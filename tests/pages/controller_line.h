@@ -15,17 +15,17 @@ class ControllerLine {
  public:
   ControllerLine();
   ~ControllerLine();
-  ControllerLine(const ControllerLine &) = delete;
-  ControllerLine &operator=(const ControllerLine &) = delete;
+  ControllerLine(const ControllerLine&) = delete;
+  ControllerLine& operator=(const ControllerLine&) = delete;
 
   // A control line that must succeed; its reply.
-  std::string Command(const std::string &line);
+  std::string Command(const std::string& line);
   // Request frames the simulator has received.
   size_t Requests();
 
   // The simulator, as each platform reaches it.
   struct FarEnd;
-  FarEnd &farEnd() { return *far_; }
+  FarEnd& farEnd() { return *far_; }
 
  private:
   std::unique_ptr<FarEnd> far_;

@@ -5,7 +5,7 @@
 
 namespace kavrel::test {
 
-FakeTimers::FakeTimers(FakeTimerFactory &factory, const void *owner, std::function<void(int)> onTimer)
+FakeTimers::FakeTimers(FakeTimerFactory& factory, const void* owner, std::function<void(int)> onTimer)
     : factory_(factory), owner_(owner), onTimer_(std::move(onTimer)) {
   factory_.timers_[owner_] = this;
 }
@@ -37,18 +37,18 @@ int FakeTimers::FireUntilStopped(int id) {
   return events;
 }
 
-std::unique_ptr<ui::Timers> FakeTimerFactory::Create(const void *owner, std::function<void(int)> onTimer) {
+std::unique_ptr<ui::Timers> FakeTimerFactory::Create(const void* owner, std::function<void(int)> onTimer) {
   return std::make_unique<FakeTimers>(*this, owner, std::move(onTimer));
 }
 
-void FakeModals::MessageBox(const void *owner, const std::string &text, const std::string &reason) {
+void FakeModals::MessageBox(const void* owner, const std::string& text, const std::string& reason) {
   messages.push_back(text);
   reasons.push_back(reason);
   owners.push_back(owner);
   if (onMessage) onMessage(messages.back());
 }
 
-void FakeModals::Run(ui::ModalDialog &dialog) {
+void FakeModals::Run(ui::ModalDialog& dialog) {
   ++dialogsRun;
   if (onRun) onRun(dialog);
 }

@@ -22,7 +22,7 @@ class FakeTimerFactory;
 // The timers of one window.
 class FakeTimers : public ui::Timers {
  public:
-  FakeTimers(FakeTimerFactory &factory, const void *owner, std::function<void(int)> onTimer);
+  FakeTimers(FakeTimerFactory& factory, const void* owner, std::function<void(int)> onTimer);
   ~FakeTimers() override;
 
   void Start(int id, int periodMs) override;
@@ -31,15 +31,15 @@ class FakeTimers : public ui::Timers {
   bool Running(int id) const { return running_.count(id) != 0; }
   int Period(int id) const;
   // Every Start, in order: (timer, period).
-  const std::vector<std::pair<int, int>> &Starts() const { return starts_; }
+  const std::vector<std::pair<int, int>>& Starts() const { return starts_; }
   // Delivers one event of a running timer; false when it is not running.
   bool Fire(int id);
   // Fires the timer until it stops; the number of events.
   int FireUntilStopped(int id);
 
  private:
-  FakeTimerFactory &factory_;
-  const void *owner_;
+  FakeTimerFactory& factory_;
+  const void* owner_;
   std::function<void(int)> onTimer_;
   std::map<int, int> running_;
   std::vector<std::pair<int, int>> starts_;
@@ -47,8 +47,8 @@ class FakeTimers : public ui::Timers {
 
 class FakeTimerFactory : public ui::TimerFactory {
  public:
-  std::unique_ptr<ui::Timers> Create(const void *owner, std::function<void(int)> onTimer) override;
-  FakeTimers &Of(const void *owner) const { return *timers_.at(owner); }
+  std::unique_ptr<ui::Timers> Create(const void* owner, std::function<void(int)> onTimer) override;
+  FakeTimers& Of(const void* owner) const { return *timers_.at(owner); }
 
   // Called after each timer event a test delivers: lets the event's library
   // calls finish and their completions arrive.
@@ -56,21 +56,21 @@ class FakeTimerFactory : public ui::TimerFactory {
 
  private:
   friend class FakeTimers;
-  std::map<const void *, FakeTimers *> timers_;
+  std::map<const void*, FakeTimers*> timers_;
 };
 
 class FakeModals : public ui::Modals {
  public:
-  void MessageBox(const void *owner, const std::string &text, const std::string &reason) override;
-  void Run(ui::ModalDialog &dialog) override;
+  void MessageBox(const void* owner, const std::string& text, const std::string& reason) override;
+  void Run(ui::ModalDialog& dialog) override;
 
   std::vector<std::string> messages;
   std::vector<std::string> reasons;  // the informative text of each message
-  std::vector<const void *> owners;
+  std::vector<const void*> owners;
   // Called with each message box's text while it would be showing.
-  std::function<void(const std::string &)> onMessage;
+  std::function<void(const std::string&)> onMessage;
   // Called with each dialog that would have been run.
-  std::function<void(ui::ModalDialog &)> onRun;
+  std::function<void(ui::ModalDialog&)> onRun;
   int dialogsRun = 0;
 };
 

@@ -11,7 +11,7 @@ namespace {
 constexpr int kPollMs = 5;
 }  // namespace
 
-bool WaitUntil(const std::function<bool()> &condition, int timeoutMs) {
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

@@ -11,7 +11,7 @@
 
 #include "dialogconfigtab6.h"
 #include "page_fixture.h"
-#include "poe_link_status.h"
+#include "value_text.h"
 
 namespace kavrel::test {
 namespace {
@@ -31,13 +31,13 @@ const std::set<int> kLinks(std::begin(kLinkFields), std::end(kLinkFields));
 const std::set<int> kPowers(std::begin(kPowerFields), std::end(kPowerFields));
 
 TEST(PoeLinkStatusTest, DetectionThenClassification) {
-  const std::pair<int, const char *> cases[] = {
+  const std::pair<int, const char*> cases[] = {
       {0x24, "Good, Class 2"},          {0x64, "Good, Class 0"},  {0x06, "Open Circuit, Unknow"},
       {0x71, "Short, Over-Current"},    {0x00, "Unknow, Unknow"}, {0x57, ", "},
       {0x52, "Cpd too high, "},         {0x07, ", Unknow"},       {0x13, "RSIG too low, Class 1"},
       {0x35, "RSIG too high, Class 3"}, {0x44, "Good, Class 4"},  {0x8C, "Good, Unknow"},
       {0xFF, ", Over-Current"}};
-  for (const auto &[status, text] : cases) EXPECT_EQ(ui::PoeLinkStatusText(status), text) << status;
+  for (const auto& [status, text] : cases) EXPECT_EQ(ui::From(vocabulary::formats::kPoeLink)(status), text) << status;
 }
 
 class PoePageTest : public PageTest<CDialogConfigTab6> {
@@ -100,7 +100,7 @@ TEST_F(PoePageTest, PollingRunsOnePhasePerTickWhileVisibleAndResumesInPhase) {
       {true, 1, {kTotalField}}, {true, 1, kPowers},       {false, 0, {}}, {false, 0, {}},     {true, 4, kOutputs},
       {true, 1, kLinks},        {true, 1, {kTotalField}}, {false, 0, {}}, {true, 1, kPowers},
   };
-  for (const Tick &tick : ticks) {
+  for (const Tick& tick : ticks) {
     ShowPage(*page, tick.visible);
     MarkUnwritten(kFields);
     const size_t requests = line.Requests();

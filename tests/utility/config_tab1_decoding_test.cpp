@@ -13,7 +13,7 @@ std::optional<std::vector<int>> g_slotModes;
 
 }  // namespace
 
-extern "C" int GetPCIE_SATA_Mode(int *nPCIE5_CN3, int *nPCIE4_CN4) {
+extern "C" int GetPCIE_SATA_Mode(int* nPCIE5_CN3, int* nPCIE4_CN4) {
   return kavrel::test::ReplaceDecoded("GetPCIE_SATA_Mode", g_slotModes, nPCIE5_CN3, nPCIE4_CN4);
 }
 
@@ -26,7 +26,7 @@ using namespace config1;
 struct DecodedSlotCase : SlotCase {
   std::vector<int> decoded;
 };
-void PrintTo(const DecodedSlotCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const DecodedSlotCase& c, std::ostream* os) { *os << c.name; }
 
 class SlotRowsDecodingTest : public Config1Test, public ::testing::WithParamInterface<DecodedSlotCase> {
  protected:

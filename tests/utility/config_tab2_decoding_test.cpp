@@ -13,7 +13,7 @@ std::optional<std::vector<int>> g_gpoLevels;
 
 }  // namespace
 
-extern "C" int GetMDOStatus(int *nMDO1, int *nMDO2, int *nMDO3, int *nMDO4) {
+extern "C" int GetMDOStatus(int* nMDO1, int* nMDO2, int* nMDO3, int* nMDO4) {
   return kavrel::test::ReplaceDecoded("GetMDOStatus", g_gpoLevels, nMDO1, nMDO2, nMDO3, nMDO4);
 }
 
@@ -35,9 +35,9 @@ TEST_F(Config2DecodingTest, GpoLevelsOutsideTheTableShowUndefined) {
 
   RefreshSteps({C::kGpo1, C::kGpo2, C::kGpo3, C::kGpo4});
 
-  const std::map<int, const char *> gpo = {
+  const std::map<int, const char*> gpo = {
       {C::kGpo1, "High"}, {C::kGpo2, "Undefined"}, {C::kGpo3, "Low"}, {C::kGpo4, "Undefined"}};
-  for (const auto &[field, text] : gpo) EXPECT_EQ(Text(field), text) << field;
+  for (const auto& [field, text] : gpo) EXPECT_EQ(Text(field), text) << field;
 }
 
 }  // namespace

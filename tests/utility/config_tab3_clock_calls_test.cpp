@@ -13,7 +13,7 @@ namespace {
 std::vector<std::string> g_timeSettings;
 
 template <typename... Args>
-int RecordAndSend(const char *setting, Args... args) {
+int RecordAndSend(const char* setting, Args... args) {
   std::string call = setting;
   ((call += " " + std::to_string(args)), ...);
   g_timeSettings.push_back(call);
@@ -33,13 +33,13 @@ namespace {
 using C = CDialogConfigTab3;
 
 struct WakeUpCase {
-  const char *name;
+  const char* name;
   ui::LocalTime now;
   std::map<int, int> selections;
   std::vector<std::string> commands;
   std::vector<std::string> settings;
 };
-void PrintTo(const WakeUpCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const WakeUpCase& c, std::ostream* os) { *os << c.name; }
 
 class WakeUpTimeTest : public PageTest<CDialogConfigTab3>, public ::testing::WithParamInterface<WakeUpCase> {
  protected:
@@ -51,7 +51,7 @@ class WakeUpTimeTest : public PageTest<CDialogConfigTab3>, public ::testing::Wit
 
 TEST_P(WakeUpTimeTest, SetsTheControllersClockFromLocalTimeFirst) {
   fakes.clock.time = GetParam().now;
-  for (const auto &[selector, index] : GetParam().selections) Select(selector, index);
+  for (const auto& [selector, index] : GetParam().selections) Select(selector, index);
   Commands(GetParam().commands);
 
   Click(C::kWakeUpSet);

@@ -13,7 +13,7 @@ std::optional<std::vector<int>> g_startupShutdownCode;
 
 }  // namespace
 
-extern "C" int GetStartupShutdownOption(int *nStartupShutdownOption) {
+extern "C" int GetStartupShutdownOption(int* nStartupShutdownOption) {
   return kavrel::test::ReplaceDecoded("GetStartupShutdownOption", g_startupShutdownCode, nStartupShutdownOption);
 }
 

@@ -18,7 +18,7 @@ using Config3QtTest = PageTest<CDialogConfigTab3>;
 
 // The runs of ink of a widget's text, left to right, in page coordinates:
 // glyphs closer than a blank's width belong to one run.
-std::vector<std::pair<int, int>> InkRuns(QWidget &control, const QWidget &page) {
+std::vector<std::pair<int, int>> InkRuns(QWidget& control, const QWidget& page) {
   const QImage image = control.grab().toImage();
   const int blank = QFontMetrics(control.font()).horizontalAdvance(QLatin1Char(' '));
   const QRgb background = image.pixel(image.width() - 1, image.height() / 2);
@@ -46,8 +46,8 @@ TEST_F(Config3QtTest, VoltageHeadingsStandOverTheirPairs) {
   Widget(*page).resize(900, 500);
   Widget(*page).show();
   page->SetText(C::kVoltageLevel, "12.5V  11.5V    25.0V   23.0V");
-  QLabel *heading = nullptr;
-  for (QLabel *label : Widget(*page).findChildren<QLabel *>()) {
+  QLabel* heading = nullptr;
+  for (QLabel* label : Widget(*page).findChildren<QLabel*>()) {
     if (!heading && label->text() == QLatin1String("      12V       /     24V")) heading = label;
   }
   ASSERT_NE(heading, nullptr);
@@ -57,7 +57,7 @@ TEST_F(Config3QtTest, VoltageHeadingsStandOverTheirPairs) {
   const auto headings = InkRuns(*heading, Widget(*page));  // 12V, /, 24V
   ASSERT_EQ(voltages.size(), 4u);
   ASSERT_EQ(headings.size(), 3u);
-  auto middle = [](const std::pair<int, int> &run) { return (run.first + run.second) / 2; };
+  auto middle = [](const std::pair<int, int>& run) { return (run.first + run.second) / 2; };
   EXPECT_GT(middle(headings[0]), voltages[0].first);
   EXPECT_LT(middle(headings[0]), voltages[1].second);
   EXPECT_GT(middle(headings[1]), voltages[1].second);

@@ -15,7 +15,7 @@ ControllerLine::ControllerLine() : far_(std::make_unique<FarEnd>()) {
 
 ControllerLine::~ControllerLine() = default;
 
-std::string ControllerLine::Command(const std::string &line) {
+std::string ControllerLine::Command(const std::string& line) {
   const std::string reply = far_->simulator.Command(line);
   EXPECT_EQ(reply.rfind("error", 0), std::string::npos) << line << ": " << reply;
   return reply;

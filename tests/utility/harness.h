@@ -19,18 +19,18 @@ struct ControllerLine::FarEnd {
   sim::Simulator simulator;
 };
 
-inline sim::Simulator &SimulatorOf(ControllerLine &line) { return line.farEnd().simulator; }
+inline sim::Simulator& SimulatorOf(ControllerLine& line) { return line.farEnd().simulator; }
 
 // Points the library's port at a device that does not exist.
 void UseMissingController();
 
-inline QWidget &Widget(const ui::Page &page) { return ui::QtSurfaceOf(page); }
-inline QWidget *Control(const ui::Page &page, int id) { return ui::QtSurfaceOf(page).Control(id); }
+inline QWidget& Widget(const ui::Page& page) { return ui::QtSurfaceOf(page); }
+inline QWidget* Control(const ui::Page& page, int id) { return ui::QtSurfaceOf(page).Control(id); }
 template <typename T>
-T *ControlAs(const ui::Page &page, int id) {
-  return qobject_cast<T *>(Control(page, id));
+T* ControlAs(const ui::Page& page, int id) {
+  return qobject_cast<T*>(Control(page, id));
 }
 // A page's text as Qt shows it.
-inline QString TextOf(const ui::Page &page, int id) { return QString::fromStdString(page.Text(id)); }
+inline QString TextOf(const ui::Page& page, int id) { return QString::fromStdString(page.Text(id)); }
 
 }  // namespace kavrel::test

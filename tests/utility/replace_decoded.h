@@ -16,7 +16,7 @@ namespace kavrel::test {
 // decoded when the query succeeded: values the controller's bytes can mean
 // but the library's decoding never yields (negative, or beyond one bit).
 template <typename... Out>
-int ReplaceDecoded(const char *query, const std::optional<std::vector<int>> &replacement, Out *...out) {
+int ReplaceDecoded(const char* query, const std::optional<std::vector<int>>& replacement, Out*... out) {
   const auto library = reinterpret_cast<int (*)(Out * ...)>(dlsym(RTLD_NEXT, query));
   const int result = library(out...);
   if (result == RESULT_OK && replacement) {

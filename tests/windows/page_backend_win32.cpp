@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "controller_line.h"
+#include "access_keys.h"
 #include "main_window.h"
 #include "page_backend.h"
 #include "page_window.h"
@@ -113,6 +114,58 @@ std::vector<std::vector<std::string>> Rows(const ui::Page& page, int list) {
   }
   return rows;
 }
+
+namespace {
+
+bool OfClass(HWND control, const wchar_t* kind) {
+  wchar_t name[16] = {};
+  GetClassNameW(control, name, 16);
+  return lstrcmpiW(name, kind) == 0;
+}
+
+}  // namespace
+
+bool ReadOnly(const ui::Page& page, int id) {
+  const HWND control = ControlOf(page, id);
+  return OfClass(control, WC_EDITW) && (GetWindowLongW(control, GWL_STYLE) & ES_READONLY) != 0;
+}
+
+std::vector<std::string> Labels(const ui::Page& page) {
+  const HWND window = static_cast<const PageWindow&>(page.Surface()).Handle();
+  std::vector<std::string> texts;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!OfClass(child, WC_STATICW)) continue;
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(child)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(child, text.data(), static_cast<int>(text.size()))));
+    texts.push_back(ui::win32::Unmarked(ui::win32::Utf8(text)));
+  }
+  return texts;
+}
+
+// A page is seen only in a shown main window.
+void ShowPage(const ui::Page& page, bool shown) {
+  const HWND window = static_cast<const PageWindow&>(page.Surface()).Handle();
+  if (shown) ShowWindow(GetAncestor(window, GA_ROOT), SW_SHOWNOACTIVATE);
+  ShowWindow(window, shown ? SW_SHOWNA : SW_HIDE);
+}
+
+struct PaintWatch::Parts {
+  HWND control;
+  std::function<void()> painted;
+
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR self) {
+    if (message == WM_PAINT) reinterpret_cast<Parts*>(self)->painted();
+    return DefSubclassProc(window, message, wParam, lParam);
+  }
+};
+
+PaintWatch::PaintWatch(const ui::Page& page, int id, std::function<void()> painted)
+    : parts_(std::make_unique<Parts>(Parts{ControlOf(page, id), std::move(painted)})) {
+  SetWindowSubclass(parts_->control, Parts::Procedure, 1, reinterpret_cast<DWORD_PTR>(parts_.get()));
+}
+
+PaintWatch::~PaintWatch() { RemoveWindowSubclass(parts_->control, Parts::Procedure, 1); }
 
 struct ControllerLine::FarEnd {
   SimulatorControl* simulator = nullptr;

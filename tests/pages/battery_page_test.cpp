@@ -4,11 +4,7 @@
 // values that move, and the events the library reports on its own threads.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QThread>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,15 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "config_page_fixture.h"
-#include "dialogconfigtab5.h"
+#include "battery_page_fixture.h"
 
 namespace kavrel::test {
 namespace {
 
-using C = CDialogConfigTab5;
-
-constexpr int kClear = CDialogConfigTab5::kClearButton;
 const std::vector<int> kFields = {C::kMcuVersion,  C::kIgnition, C::kHwVersion, C::kInputVoltage,  C::kThreshold,
                                   C::kPowerMode,   C::kMdo1,     C::kMdo2,      C::kBatteryStatus, C::kBatteryVoltage,
                                   C::kTemperature, C::kCapacity, C::kDelayTime, C::kDelayCounting};
@@ -63,47 +55,19 @@ const RefreshPlan kRefresh = {kFields,
                                {C::kDelayTime, "5 Mins"},
                                {C::kDelayCounting, "300 Sec"}}};
 
-class BatteryPageTest : public PageTest<CDialogConfigTab5> {
- protected:
-  // The tab selected for the first time, and every read of the sequence.
-  void RunSequence() {
-    StartRefresh();
-    Timers().FireUntilStopped(CConfigPage::kRefreshTimer);
-  }
-  std::set<int> ShownEventControls() const {
-    std::set<int> shown;
-    for (int id : std::initializer_list<int>{C::kLowBackupBattery, C::kUnderTemperature, C::kOverTemperature, C::kVinLost, kClear}) {
-      if (!Control(*page, id)->isHidden()) shown.insert(id);
-    }
-    return shown;
-  }
-};
-
 TEST_F(BatteryPageTest, StartsWithSelectorsWithoutAChoiceAndTheRedEventTextsHidden) {
-  const std::pair<int, QStringList> selectors[] = {
+  const std::pair<int, std::vector<std::string>> selectors[] = {
       {C::kMdo1Selector, {"Low", "High"}},
       {C::kMdo2Selector, {"Low", "High"}},
       {C::kDelaySelector, {"5 Mins", "10 Mins", "15 Mins", "20 Mins", "30 Mins", "45 Mins"}}};
   for (const auto& [id, items] : selectors) {
-    auto* selector = ControlAs<QComboBox>(*page, id);
-    QStringList texts;
-    for (int i = 0; i < selector->count(); ++i) texts << selector->itemText(i);
-    EXPECT_EQ(texts, items) << id;
-    EXPECT_EQ(selector->currentIndex(), -1) << id;  // until a read or the person chooses
+    EXPECT_EQ(Items(id), items) << id;
+    EXPECT_EQ(page->SelectedIndex(id), -1) << id;  // until a read or the person chooses
   }
-  const std::pair<int, const char*> events[] = {{C::kLowBackupBattery, "Low Backup Battery"},
-                                                {C::kOverTemperature, "Over Temperature"},
-                                                {C::kUnderTemperature, "Under Temperature"},
-                                                {C::kVinLost, "Vin Lost"}};
-  for (const auto& [field, text] : events) {
-    EXPECT_EQ(TextOf(*page, field), QString::fromLatin1(text));
-    EXPECT_EQ(Control(*page, field)->palette().color(QPalette::Text), QColor(255, 0, 0)) << field;
-  }
-  EXPECT_NE(Control(*page, C::kMcuVersion)->palette().color(QPalette::Text), QColor(255, 0, 0));
-  EXPECT_EQ(TextOf(*page, kClear), QStringLiteral("Clear"));
+  for (const auto& [field, text] : kEventTexts) EXPECT_EQ(Text(field), text);
+  EXPECT_EQ(Text(kClear), "Clear");
   EXPECT_TRUE(ShownEventControls().empty());
-  EXPECT_EQ(ControlAs<QLineEdit>(*page, C::kThreshold)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-  for (int field : kFields) EXPECT_EQ(TextOf(*page, field), QString()) << field;
+  for (int field : kFields) EXPECT_EQ(Text(field), "") << field;
 }
 
 TEST_F(BatteryPageTest, FirstSelectionProbesThenReadsThirteenValuesOnceAndStartsPolling) {
@@ -114,7 +78,7 @@ TEST_F(BatteryPageTest, FirstSelectionProbesThenReadsThirteenValuesOnceAndStarts
 
   EXPECT_EQ(line.Requests(), requests + 1 + 13);
   EXPECT_EQ(Timers().Period(CConfigPage::kPollTimer), 500);
-  EXPECT_EQ(status.text, QStringLiteral("unchanged"));
+  EXPECT_EQ(status.text, "unchanged");
 
   const size_t starts = Timers().Starts().size();
   StartRefresh();
@@ -127,7 +91,7 @@ TEST_F(BatteryPageTest, TheProbeRunsBeforeTheSequenceStarts) {
   StartRefresh();
   EXPECT_EQ(line.Requests(), requests + 1);
   EXPECT_EQ(Timers().Starts(), (std::vector<std::pair<int, int>>{{CConfigPage::kRefreshTimer, 0}}));
-  EXPECT_EQ(Text(C::kBatteryStatus), QString());
+  EXPECT_EQ(Text(C::kBatteryStatus), "");
 }
 
 TEST_F(BatteryPageTest, AbsentModuleShowsNotAvailableAndIsNotAskedAgain) {
@@ -139,8 +103,7 @@ TEST_F(BatteryPageTest, AbsentModuleShowsNotAvailableAndIsNotAskedAgain) {
   EXPECT_EQ(line.Requests(), requests + 1);
   EXPECT_EQ(page->FirstShow(), 1u);
   EXPECT_TRUE(Timers().Starts().empty());
-  for (int field : kFields)
-    EXPECT_EQ(TextOf(*page, field), field == C::kBatteryStatus ? QStringLiteral("N/A") : QString()) << field;
+  for (int field : kFields) EXPECT_EQ(Text(field), field == C::kBatteryStatus ? "N/A" : "") << field;
 
   line.Command("battery attach");
   StartRefresh();
@@ -148,7 +111,7 @@ TEST_F(BatteryPageTest, AbsentModuleShowsNotAvailableAndIsNotAskedAgain) {
   EXPECT_TRUE(Timers().Starts().empty());
 
   Click(C::kBatteryUpdate);
-  EXPECT_EQ(TextOf(*page, C::kBatteryStatus), QStringLiteral("Charge Finish."));
+  EXPECT_EQ(Text(C::kBatteryStatus), "Charge Finish.");
 }
 
 class ValueTextTest : public BatteryPageTest, public ::testing::WithParamInterface<RefreshCase> {};
@@ -179,35 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
             "longest_delay", {"set bat-delay 5"}, {{C::kDelayTime, "45 Mins"}, {C::kDelayCounting, "2700 Sec"}}}),
     CaseName());
 
-// Records the texts of fields at the first paint of one of them.
-class PaintProbe : public QObject {
- public:
-  PaintProbe(const ui::Page& page, int watched, std::vector<int> fields)
-      : page_(page), fields_(std::move(fields)) {
-    Control(page, watched)->installEventFilter(this);
-  }
-  std::optional<std::map<int, QString>> atFirstPaint;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !atFirstPaint) {
-      atFirstPaint.emplace();
-      for (int field : fields_) (*atFirstPaint)[field] = TextOf(page_, field);
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  const ui::Page& page_;
-  std::vector<int> fields_;
-};
-
 struct UpdateCase {
   const char* name;
   int button;
   std::vector<int> emptied;
-  std::map<int, QString> refilled;
-  QString status;
+  std::map<int, std::string> refilled;
+  std::string status;
 };
 void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
 
@@ -216,21 +156,27 @@ class GroupUpdateTest : public BatteryPageTest, public ::testing::WithParamInter
 TEST_P(GroupUpdateTest, EmptiesPaintsThenRereadsTheGroupWithPauses) {
   const UpdateCase& c = GetParam();
   line.Command("set bat-delay 2");
-  Widget(*page).show();
+  ShowPage(*page, true);
   MarkUnwritten(kFields);
-  status.text = QStringLiteral("before");
-  QApplication::processEvents();
-  PaintProbe probe(*page, c.emptied.front(), kFields);
+  status.text = "before";
+  ProcessEvents(0);
+  // The texts of the fields when the group's first field is first painted.
+  std::optional<std::map<int, std::string>> atFirstPaint;
+  PaintWatch watch(*page, c.emptied.front(), [&] {
+    if (atFirstPaint) return;
+    atFirstPaint.emplace();
+    for (int field : kFields) (*atFirstPaint)[field] = Text(field);
+  });
   const size_t requests = line.Requests();
 
   Click(c.button);
 
-  ASSERT_TRUE(probe.atFirstPaint);
+  ASSERT_TRUE(atFirstPaint);
   for (int field : kFields) {
     const bool emptied = std::find(c.emptied.begin(), c.emptied.end(), field) != c.emptied.end();
-    EXPECT_EQ(probe.atFirstPaint->at(field), emptied ? QString() : kUnwritten) << field;
+    EXPECT_EQ(atFirstPaint->at(field), emptied ? "" : kUnwritten) << field;
     auto refilled = c.refilled.find(field);
-    EXPECT_EQ(TextOf(*page, field), refilled == c.refilled.end() ? kUnwritten : refilled->second) << field;
+    EXPECT_EQ(Text(field), refilled == c.refilled.end() ? kUnwritten : refilled->second) << field;
   }
   EXPECT_EQ(line.Requests(), requests + 6);
   EXPECT_EQ(fakes.clock.Sleeps(), (std::vector<int>{50, 50, 50, 50, 50}));
@@ -248,18 +194,18 @@ INSTANTIATE_TEST_SUITE_P(Groups, GroupUpdateTest,
                                                        {C::kInputVoltage, "12.3 V"},
                                                        {C::kPowerMode, "12V"},
                                                        {C::kThreshold, "12.5V  11.5V  /  25.0V   23.0V"}},
-                                                      QString()},
+                                                      ""},
                                            UpdateCase{"battery",
                                                       C::kBatteryUpdate,
                                                       {C::kBatteryStatus, C::kBatteryVoltage, C::kTemperature,
                                                        C::kCapacity, C::kDelayCounting},
                                                       {{C::kBatteryStatus, "Charge Finish."},
                                                        {C::kBatteryVoltage, "8.3 V"},
-                                                       {C::kTemperature, QStringLiteral("27\u00B0C")},
+                                                       {C::kTemperature, "27\u00B0C"},
                                                        {C::kCapacity, "100 %"},
                                                        {C::kDelayTime, "15 Mins"},
                                                        {C::kDelayCounting, "900 Sec"}},
-                                                      QStringLiteral("before")}),
+                                                      "before"}),
                          CaseName());
 
 class SettingTest : public BatteryPageTest, public ::testing::WithParamInterface<ButtonCase> {};
@@ -307,24 +253,6 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonCase{"save_refused", {}, {"fault status 0"}, C::kSaveButton, "Update Flash Failed!!!", 1, {}, {}}),
     CaseName());
 
-// Where the event controls' visibility changes: the thread of each change.
-class ThreadProbe : public QObject {
- public:
-  explicit ThreadProbe(const ui::Page& page) {
-    for (int id : std::initializer_list<int>{C::kLowBackupBattery, C::kUnderTemperature, C::kOverTemperature, C::kVinLost, kClear})
-      Control(page, id)->installEventFilter(this);
-  }
-  std::vector<QThread*> threads;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
-      threads.push_back(QThread::currentThread());
-    }
-    return QObject::eventFilter(watched, event);
-  }
-};
-
 struct EventCase {
   const char* name;
   std::vector<int> events;
@@ -335,24 +263,22 @@ void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 class BatteryEventTest : public BatteryPageTest, public ::testing::WithParamInterface<EventCase> {};
 
 TEST_P(BatteryEventTest, EventsOnAHiddenPageShowWhenItIsSelectedUntilCleared) {
-  ThreadProbe probe(*page);
   const size_t requests = line.Requests();
 
   for (int event : GetParam().events) {
     line.Command("notify battery " + std::to_string(event));
-    ASSERT_TRUE(WaitUntil([&] { return !Control(*page, kClear)->isHidden(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(*page, kClear); }));
   }
   ASSERT_TRUE(WaitUntil([&] { return ShownEventControls() == GetParam().shown; }));
-  EXPECT_FALSE(Widget(*page).isVisible());
+  EXPECT_FALSE(page->IsPageVisible());
 
-  Widget(*page).show();
-  for (int id : GetParam().shown) EXPECT_TRUE(Control(*page, id)->isVisible()) << id;
+  ShowPage(*page, true);
+  ASSERT_TRUE(page->IsPageVisible());
+  for (int id : GetParam().shown) EXPECT_TRUE(Shown(*page, id)) << id;
 
   Click(kClear);
   EXPECT_TRUE(ShownEventControls().empty());
   EXPECT_EQ(line.Requests(), requests);
-  ASSERT_FALSE(probe.threads.empty());
-  for (QThread* thread : probe.threads) EXPECT_EQ(thread, QApplication::instance()->thread());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -380,22 +306,21 @@ TEST_F(BatteryPageTest, ZeroEventChangesNothing) {
 TEST_F(BatteryPageTest, EventsAfterThePageIsGoneTouchNothingAndReachTheNextPage) {
   line.Command("notify battery 15");
   page.reset();
-  QApplication::processEvents();
+  ProcessEvents(0);
 
   page = std::make_unique<CDialogConfigTab5>(ui::PageContext{fakes.services, &status});
   line.Command("notify battery 2");
-  EXPECT_TRUE(
-      WaitUntil([&] { return !Control(*page, C::kOverTemperature)->isHidden() && !Control(*page, kClear)->isHidden(); }));
+  EXPECT_TRUE(WaitUntil([&] { return Shown(*page, C::kOverTemperature) && Shown(*page, kClear); }));
 }
 
 TEST_F(BatteryPageTest, PollingRotatesTheSixValuesWhileVisibleAndResumesInPhase) {
   RunSequence();
-  Widget(*page).show();
+  ShowPage(*page, true);
   // Hidden after the second tick, shown again for the others.
   const bool visible[] = {true, true, false, false, true, true, true, true, true};
   size_t next = 0;
   for (bool shown : visible) {
-    Widget(*page).setVisible(shown);
+    ShowPage(*page, shown);
     MarkUnwritten(kFields);
     const size_t requests = line.Requests();
 
@@ -405,7 +330,7 @@ TEST_F(BatteryPageTest, PollingRotatesTheSixValuesWhileVisibleAndResumesInPhase)
     EXPECT_EQ(line.Requests(), requests + (shown ? 1 : 0));
     for (int field : kFields) {
       const bool read = shown && field == kPolledFields[next % std::size(kPolledFields)];
-      EXPECT_EQ(TextOf(*page, field) != kUnwritten, read) << field;
+      EXPECT_EQ(Text(field) != kUnwritten, read) << field;
     }
     if (shown) ++next;
   }
@@ -413,8 +338,8 @@ TEST_F(BatteryPageTest, PollingRotatesTheSixValuesWhileVisibleAndResumesInPhase)
 
 TEST_F(BatteryPageTest, CountDownAndChargeMoveOnScreen) {
   RunSequence();
-  Widget(*page).show();
-  const QString before = TextOf(*page, C::kDelayCounting);
+  ShowPage(*page, true);
+  const std::string before = Text(C::kDelayCounting);
   line.Command("set bat-ignition 0");
   line.Command("set bat-capacity 90");
   line.Command("advance 100");
@@ -423,23 +348,22 @@ TEST_F(BatteryPageTest, CountDownAndChargeMoveOnScreen) {
   for (int tick = 0; tick < 6; ++tick) ASSERT_TRUE(Timers().Fire(2));
 
   const std::string latest = line.Command("get bat-delay-remaining");
-  EXPECT_NE(TextOf(*page, C::kDelayCounting), before);
-  EXPECT_TRUE(TextOf(*page, C::kDelayCounting) == QString::fromStdString(earliest) + " Sec" ||
-              TextOf(*page, C::kDelayCounting) == QString::fromStdString(latest) + " Sec")
-      << TextOf(*page, C::kDelayCounting).toStdString();
-  EXPECT_EQ(TextOf(*page, C::kCapacity), QStringLiteral("90 %"));
+  const std::string counting = Text(C::kDelayCounting);
+  EXPECT_NE(counting, before);
+  EXPECT_TRUE(counting == earliest + " Sec" || counting == latest + " Sec") << counting;
+  EXPECT_EQ(Text(C::kCapacity), "90 %");
 }
 
 // While paused, each probe is one read of the rotation; the page need not be
 // shown again for the polling to come back.
 TEST_F(BatteryPageTest, AFailedPollPausesPollingUntilAProbeFindsTheModuleAgain) {
   RunSequence();
-  Widget(*page).show();
+  ShowPage(*page, true);
   line.Command("battery detach");
   const size_t requests = line.Requests();
 
   ASSERT_TRUE(Timers().Fire(2));
-  EXPECT_EQ(TextOf(*page, C::kInputVoltage), QStringLiteral("?"));
+  EXPECT_EQ(Text(C::kInputVoltage), "?");
   EXPECT_TRUE(page->PollingPaused());
   EXPECT_EQ(Timers().Period(2), CConfigPage::kProbeMs);
   ASSERT_TRUE(Timers().Fire(2));
@@ -451,7 +375,7 @@ TEST_F(BatteryPageTest, AFailedPollPausesPollingUntilAProbeFindsTheModuleAgain) 
   EXPECT_EQ(line.Requests(), requests + 3);
   EXPECT_FALSE(page->PollingPaused());
   EXPECT_EQ(Timers().Period(2), 500);
-  EXPECT_EQ(TextOf(*page, C::kBatteryVoltage), QStringLiteral("8.3 V"));
+  EXPECT_EQ(Text(C::kBatteryVoltage), "8.3 V");
 }
 
 }  // namespace
