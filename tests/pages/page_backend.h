@@ -50,4 +50,10 @@ bool Shown(const ui::Page &page, int id);
 std::vector<std::string> Entries(const ui::Page &page, int list);
 std::vector<std::vector<std::string>> Rows(const ui::Page &page, int list);
 
+// Shows or hides the page's own window, as the main window does when the
+// page's tab is selected or left.
+void ShowPage(const ui::Page &page, bool shown);
+// The position of the list box's caret entry, -1 when it has none.
+int CaretEntry(const ui::Page &page, int list);
+
 } // namespace kavrel::test

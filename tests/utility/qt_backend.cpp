@@ -75,4 +75,12 @@ std::vector<std::vector<std::string>> Rows(const ui::Page &page, int list) {
   return rows;
 }
 
+void ShowPage(const ui::Page &page, bool shown) {
+  Widget(page).setVisible(shown);
+}
+
+int CaretEntry(const ui::Page &page, int list) {
+  return ControlAs<QListWidget>(page, list)->currentRow();
+}
+
 } // namespace kavrel::test
