@@ -4,8 +4,11 @@
 // simulator, with the test firing the page's timers.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 #include "catalogue_read.h"
 #include "pattern_page.h"
