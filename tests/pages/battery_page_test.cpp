@@ -208,12 +208,12 @@ INSTANTIATE_TEST_SUITE_P(Groups, GroupUpdateTest,
                                                       "before"}),
                          CaseName());
 
-class SettingTest : public BatteryPageTest, public ::testing::WithParamInterface<ButtonCase> {};
+class BatterySettingTest : public BatteryPageTest, public ::testing::WithParamInterface<ButtonCase> {};
 
-TEST_P(SettingTest, ReportsAndRereadsTheItemAfterSuccessOnly) { RunButtonCase(GetParam(), kFields); }
+TEST_P(BatterySettingTest, ReportsAndRereadsTheItemAfterSuccessOnly) { RunButtonCase(GetParam(), kFields); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Buttons, SettingTest,
+    Buttons, BatterySettingTest,
     ::testing::Values(
         ButtonCase{"mdo",
                    {{C::kMdo1Selector, 1}},

@@ -70,4 +70,7 @@ class PaintWatch {
   std::unique_ptr<Parts> parts_;
 };
 
+// The position of the list box's caret entry, -1 when it has none.
+int CaretEntry(const ui::Page& page, int list);
+
 }  // namespace kavrel::test

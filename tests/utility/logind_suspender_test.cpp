@@ -11,6 +11,7 @@
 
 #include "harness.h"
 #include "logind_suspender.h"
+#include "page_fixture.h"
 
 namespace kavrel::test {
 namespace {

@@ -35,6 +35,7 @@
 #include "fake_services.h"
 #include "harness.h"
 #include "kavrel_utilitydlg.h"
+#include "page_fixture.h"
 
 namespace {
 
@@ -132,10 +133,10 @@ TEST_F(MainWindowTest, WithoutControllerSaysSoOnceAndKeepsTheLibraryVersion) {
   auto dlg = OpenWindow();
 
   EXPECT_EQ(Status(*dlg), QStringLiteral("DLL ver : 1.0"));
-  EXPECT_EQ(fakes.modals.messages, std::vector<QString>{QStringLiteral("Connect to device failed!!!")});
-  EXPECT_EQ(fakes.modals.reasons, std::vector<QString>{QStringLiteral(
+  EXPECT_EQ(fakes.modals.messages, std::vector<std::string>{"Connect to device failed!!!"});
+  EXPECT_EQ(fakes.modals.reasons, std::vector<std::string>{
                                       "no such device /dev/kavrel-test-no-such-port: check the cable, or name the "
-                                      "port with KAVREL_SERIAL_PORT")});
+                                      "port with KAVREL_SERIAL_PORT"});
   EXPECT_EQ(fakes.modals.owners.front(), dlg.get());
   EXPECT_EQ(RefreshStarts(*dlg, 0), 1);
 }
@@ -279,13 +280,13 @@ TEST_P(LoadDefaultTest, RearmsTheFirstThreePagesAfterSuccess) {
   dlg->SetStatusText("before");
   if (c.fault) line.Command(*c.fault);
   unsigned firstShowAtMessage = 2;
-  fakes.modals.onMessage = [&](const QString&) { firstShowAtMessage = dlg->ConfigPage(0)->FirstShow(); };
+  fakes.modals.onMessage = [&](const std::string&) { firstShowAtMessage = dlg->ConfigPage(0)->FirstShow(); };
   const size_t requests = line.Requests();
 
   Click(*dlg, CKavrel_UtilityDlg::kLoadDefault);
 
   EXPECT_EQ(line.Requests(), requests + 1);
-  EXPECT_EQ(fakes.modals.messages, std::vector<QString>{QString::fromLatin1(c.message)});
+  EXPECT_EQ(fakes.modals.messages, std::vector<std::string>{c.message});
   EXPECT_EQ(firstShowAtMessage, 1u);
   for (int page = 0; page < 4; ++page) EXPECT_EQ(dlg->ConfigPage(page)->FirstShow(), c.firstShow[page]) << page;
   EXPECT_EQ(RefreshStarts(*dlg, c.selected), c.selectedRefreshStarts);
@@ -326,7 +327,8 @@ TEST_F(MainWindowTest, HelpMenuShowsTheAboutBox) {
   auto dlg = OpenWindow();
   QString title;
   QStringList texts;
-  fakes.modals.onRun = [&](QDialog& about) {
+  fakes.modals.onRun = [&](ui::ModalDialog& dialog) {
+    auto& about = dynamic_cast<QDialog&>(dialog);
     title = about.windowTitle();
     for (QLabel* label : about.findChildren<QLabel*>()) texts << label->text();
     EXPECT_NE(about.findChild<QPushButton*>(QStringLiteral("control1")), nullptr);
@@ -686,7 +688,7 @@ TEST_F(MainWindowTest, ClosingDisconnectsOnceAndNothingFollows) {
     EXPECT_EQ(g_disconnects, disconnects + 1) << withController;
     if (line) {
       // What the window wrote before the link closed may still be in the terminal.
-      ASSERT_TRUE(WaitUntil([&] { return !line->simulator().InputPending(); }));
+      ASSERT_TRUE(WaitUntil([&] { return !SimulatorOf(*line).InputPending(); }));
       const size_t requests = line->Requests();
       int nMCUVersion = 0;
       EXPECT_EQ(GetMCUVersion(&nMCUVersion), RESULT_NOT_CONNECTED);

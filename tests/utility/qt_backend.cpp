@@ -101,4 +101,6 @@ PaintWatch::PaintWatch(const ui::Page& page, int id, std::function<void()> paint
     : parts_(std::make_unique<Parts>(Control(page, id), std::move(painted))) {}
 PaintWatch::~PaintWatch() = default;
 
+int CaretEntry(const ui::Page& page, int list) { return ControlAs<QListWidget>(page, list)->currentRow(); }
+
 }  // namespace kavrel::test

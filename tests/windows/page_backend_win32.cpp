@@ -7,8 +7,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include "controller_line.h"
 #include "access_keys.h"
+#include "controller_line.h"
 #include "main_window.h"
 #include "page_backend.h"
 #include "page_window.h"
@@ -142,6 +142,12 @@ std::vector<std::string> Labels(const ui::Page& page) {
   return texts;
 }
 
+int CaretEntry(const ui::Page& page, int list) {
+  const HWND control = ControlOf(page, list);
+  return SendMessageW(control, LB_GETCOUNT, 0, 0) > 0 ? static_cast<int>(SendMessageW(control, LB_GETCARETINDEX, 0, 0))
+                                                      : -1;
+}
+
 // A page is seen only in a shown main window.
 void ShowPage(const ui::Page& page, bool shown) {
   const HWND window = static_cast<const PageWindow&>(page.Surface()).Handle();
@@ -153,8 +159,7 @@ struct PaintWatch::Parts {
   HWND control;
   std::function<void()> painted;
 
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                    DWORD_PTR self) {
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self) {
     if (message == WM_PAINT) reinterpret_cast<Parts*>(self)->painted();
     return DefSubclassProc(window, message, wParam, lParam);
   }

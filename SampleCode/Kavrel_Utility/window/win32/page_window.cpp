@@ -19,12 +19,16 @@ std::string WindowText(HWND window) {
   return Utf8(text);
 }
 
-// Whether the control shows "&" as the mark of an access key.
-bool ShowsAccessKey(HWND control) {
+bool OfClass(HWND control, const wchar_t* kind) {
   wchar_t name[16] = {};
   GetClassNameW(control, name, 16);
-  if (lstrcmpiW(name, WC_BUTTONW) == 0) return true;
-  return lstrcmpiW(name, WC_STATICW) == 0 && (GetWindowLongW(control, GWL_STYLE) & SS_NOPREFIX) == 0;
+  return lstrcmpiW(name, kind) == 0;
+}
+
+// Whether the control shows "&" as the mark of an access key.
+bool ShowsAccessKey(HWND control) {
+  if (OfClass(control, WC_BUTTONW)) return true;
+  return OfClass(control, WC_STATICW) && (GetWindowLongW(control, GWL_STYLE) & SS_NOPREFIX) == 0;
 }
 
 }  // namespace
@@ -73,11 +77,25 @@ void PageWindow::FillSelector(int id, const std::vector<std::string>& items, int
   Send(id, CB_SETCURSEL, static_cast<WPARAM>(selected));
 }
 
-int PageWindow::SelectedIndex(int id) const { return Control(id) ? static_cast<int>(Send(id, CB_GETCURSEL)) : -1; }
+// Another class of control would read a selector's message as one of its own.
+HWND PageWindow::Selector(int id) const {
+  HWND control = Control(id);
+  return control && OfClass(control, WC_COMBOBOXW) ? control : nullptr;
+}
 
-int PageWindow::ItemCount(int id) const { return Control(id) ? static_cast<int>(Send(id, CB_GETCOUNT)) : 0; }
+int PageWindow::SelectedIndex(int id) const {
+  HWND selector = Selector(id);
+  return selector ? static_cast<int>(SendMessageW(selector, CB_GETCURSEL, 0, 0)) : -1;
+}
 
-void PageWindow::SelectItem(int id, int index) { Send(id, CB_SETCURSEL, static_cast<WPARAM>(index)); }
+int PageWindow::ItemCount(int id) const {
+  HWND selector = Selector(id);
+  return selector ? static_cast<int>(SendMessageW(selector, CB_GETCOUNT, 0, 0)) : 0;
+}
+
+void PageWindow::SelectItem(int id, int index) {
+  if (HWND selector = Selector(id)) SendMessageW(selector, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
 
 void PageWindow::ShowControl(int id, bool shown) {
   if (HWND control = Control(id)) ShowWindow(control, shown ? SW_SHOW : SW_HIDE);

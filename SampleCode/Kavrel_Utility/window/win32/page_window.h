@@ -54,6 +54,7 @@ class PageWindow : public PageSurface {
  private:
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Send(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+  HWND Selector(int id) const;
 
   HWND window_;
   Win32Controls controls_;

@@ -3,20 +3,30 @@
 // callbacks on its own threads and end up as entries in the page's list.
 #include <gtest/gtest.h>
 
-#include <QDateTime>
-#include <QListWidget>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Kavrel.h"
 #include "dialogconfigtab7.h"
-#include "fake_services.h"
-#include "harness.h"
+#include "page_fixture.h"
 
 namespace kavrel::test {
 namespace {
 
-const QString kStamp = QStringLiteral("2021/3/9 8:5:3 ");
+using Texts = std::vector<std::string>;
+
+const std::string kStamp = "2021/3/9 8:5:3 ";
+
+// The stamp of an entry added the given seconds after 2021/3/9 8:05:03, within
+// the day.
+std::string StampAfter(int seconds) {
+  const int time = ((8 * 60) + 5) * 60 + 3 + seconds;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "2021/3/9 %d:%d:%d ", time / 3600, time / 60 % 60, time % 60);
+  return stamp;
+}
 
 class EventPageTest : public ::testing::Test {
  protected:
@@ -29,19 +39,14 @@ class EventPageTest : public ::testing::Test {
     page.reset();
   }
 
-  QListWidget& List() const { return *ControlAs<QListWidget>(*page, CDialogConfigTab7::kEventList); }
-  QStringList Entries() const {
-    QStringList entries;
-    for (int row = 0; row < List().count(); ++row) entries << List().item(row)->text();
+  Texts Entries() const { return test::Entries(*page, CDialogConfigTab7::kEventList); }
+  static Texts Stamped(const Texts& texts) {
+    Texts entries;
+    for (const std::string& text : texts) entries.push_back(kStamp + text);
     return entries;
   }
-  static QStringList Stamped(const QStringList& texts) {
-    QStringList entries;
-    for (const QString& text : texts) entries << kStamp + text;
-    return entries;
-  }
-  bool WaitForEntries(int count) {
-    return WaitUntil([&] { return List().count() >= count; });
+  bool WaitForEntries(size_t count) {
+    return WaitUntil([&] { return Entries().size() >= count; });
   }
 
   ControllerLine line;
@@ -52,7 +57,7 @@ class EventPageTest : public ::testing::Test {
 struct AlarmCase {
   const char* name;
   int value;
-  QStringList texts;
+  Texts texts;
 };
 void PrintTo(const AlarmCase& c, std::ostream* os) { *os << c.name; }
 
@@ -60,27 +65,27 @@ class AlarmTest : public EventPageTest, public ::testing::WithParamInterface<Ala
 
 TEST_P(AlarmTest, AddsOneEntryPerBitInTableOrder) {
   line.Command("notify alarm " + std::to_string(GetParam().value));
-  if (GetParam().texts.isEmpty()) {
-    // Nothing to wait for: a later alarm with an entry shows the first added none.
+  if (GetParam().texts.empty()) {
+    // Nothing to wait for: a later alarm with an entry shows the first added
+    // none.
     line.Command("notify alarm 16");
     ASSERT_TRUE(WaitForEntries(1));
     EXPECT_EQ(Entries(), Stamped({"Fan error"}));
     return;
   }
-  ASSERT_TRUE(WaitForEntries(static_cast<int>(GetParam().texts.size())));
+  ASSERT_TRUE(WaitForEntries(GetParam().texts.size()));
   EXPECT_EQ(Entries(), Stamped(GetParam().texts));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bits, AlarmTest,
-    ::testing::Values(AlarmCase{"voltages", 0x03, {"Over voltage", "Lower voltage"}},
-                      AlarmCase{"all", 0x1F,
-                                {"Over voltage", "Lower voltage", "Over temperature", "Lower temperature",
-                                 "Fan error"}},
-                      AlarmCase{"first_and_last", 0x11, {"Over voltage", "Fan error"}},
-                      AlarmCase{"high_bits_only", 0xE0, {}},
-                      AlarmCase{"none", 0x00, {}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Bits, AlarmTest,
+                         ::testing::Values(AlarmCase{"voltages", 0x03, {"Over voltage", "Lower voltage"}},
+                                           AlarmCase{"all",
+                                                     0x1F,
+                                                     {"Over voltage", "Lower voltage", "Over temperature",
+                                                      "Lower temperature", "Fan error"}},
+                                           AlarmCase{"first_and_last", 0x11, {"Over voltage", "Fan error"}},
+                                           AlarmCase{"high_bits_only", 0xE0, {}}, AlarmCase{"none", 0x00, {}}),
+                         CaseName());
 
 TEST_F(EventPageTest, EntryTimesHaveNoLeadingZeros) {
   struct Case {
@@ -94,49 +99,50 @@ TEST_F(EventPageTest, EntryTimesHaveNoLeadingZeros) {
   for (const Case& c : cases) {
     fakes.clock.time = c.time;
     page->AddEventEntry("Sleep Key");
-    EXPECT_EQ(Entries().back(), QString::fromLatin1(c.entry));
+    EXPECT_EQ(Entries().back(), c.entry);
   }
 }
 
 TEST_F(EventPageTest, ConcurrentCallbacksKeepTheNewestHundredInOrder) {
   constexpr int kEvents = 150;
   fakes.clock.step = 1;
-  const QDateTime start(QDate(2021, 3, 9), QTime(8, 5, 3));
 
   line.Command("flood alarm " + std::to_string(kEvents) + " 1");
 
   ASSERT_TRUE(WaitUntil([&] { return fakes.clock.nowCalls == kEvents; }));
-  ASSERT_EQ(List().count(), CDialogConfigTab7::kMaxEntries);
-  for (int row = 0; row < List().count(); ++row) {
-    const QDateTime added = start.addSecs(kEvents - CDialogConfigTab7::kMaxEntries + row);
-    EXPECT_EQ(List().item(row)->text(), added.toString(QStringLiteral("yyyy/M/d h:m:s")) + " Over voltage") << row;
+  const Texts entries = Entries();
+  ASSERT_EQ(entries.size(), size_t{CDialogConfigTab7::kMaxEntries});
+  for (int row = 0; row < CDialogConfigTab7::kMaxEntries; ++row) {
+    EXPECT_EQ(entries[row], StampAfter(kEvents - CDialogConfigTab7::kMaxEntries + row) + "Over voltage") << row;
   }
-  EXPECT_EQ(List().currentRow(), CDialogConfigTab7::kMaxEntries - 1);
+  EXPECT_EQ(CaretEntry(*page, CDialogConfigTab7::kEventList), CDialogConfigTab7::kMaxEntries - 1);
 }
 
 struct SleepKeyCase {
   const char* name;
   bool resumes;
-  QStringList texts;
-  std::vector<QString> messages;
-  std::vector<QString> reasons;
+  Texts texts;
+  std::vector<std::string> messages;
+  std::vector<std::string> reasons;
 };
 void PrintTo(const SleepKeyCase& c, std::ostream* os) { *os << c.name; }
 
 class SleepKeyTest : public EventPageTest, public ::testing::WithParamInterface<SleepKeyCase> {};
 
 TEST_P(SleepKeyTest, ListsTheKeyBeforeSuspendingAndReportsTheOutcome) {
-  QStringList atSuspend;
+  Texts atSuspend;
   fakes.suspender.onSuspend = [&](const ui::SuspendDone& done) {
     atSuspend = Entries();
-    const std::string refusal = "logind refused: Access denied (org.freedesktop.DBus.Error.AccessDenied)";
+    const std::string refusal =
+        "logind refused: Access denied "
+        "(org.freedesktop.DBus.Error.AccessDenied)";
     done(GetParam().resumes, GetParam().resumes ? "" : refusal);
   };
 
   line.Command("notify key");
 
   ASSERT_TRUE(WaitUntil([&] {
-    return List().count() == GetParam().texts.size() && fakes.modals.messages.size() == GetParam().messages.size();
+    return Entries().size() == GetParam().texts.size() && fakes.modals.messages.size() == GetParam().messages.size();
   }));
   EXPECT_EQ(atSuspend, Stamped({"Sleep Key"}));
   EXPECT_EQ(Entries(), Stamped(GetParam().texts));
@@ -152,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SleepKeyCase{"refused",
                                    false,
                                    {"Sleep Key"},
-                                   {QStringLiteral("Suspend Failed!!!")},
-                                   {QStringLiteral("logind refused: Access denied "
-                                                   "(org.freedesktop.DBus.Error.AccessDenied)")}}),
+                                   {"Suspend Failed!!!"},
+                                   {"logind refused: Access denied "
+                                    "(org.freedesktop.DBus.Error.AccessDenied)"}}),
     CaseName());
 
 TEST_F(EventPageTest, ClosingWhileTheKeyCallbackWaitsReleasesItAndTouchesNoPage) {
