@@ -14,21 +14,11 @@
 #include "Kavrel.h"
 #include "about_dlg.h"
 #include "app_icon.h"
-#include "controller_worker.h"
 #include "dialog_units.h"
-#include "dialogconfigtab1.h"
-#include "dialogconfigtab2.h"
-#include "dialogconfigtab3.h"
-#include "dialogconfigtab4.h"
-#include "dialogconfigtab5.h"
-#include "dialogconfigtab6.h"
-#include "dialogconfigtab7.h"
-#include "main_window_logic.h"
 #include "port_problem.h"
 #include "port_rule.h"
 #include "program.h"
 #include "qt_page_surface.h"
-#include "value_text.h"
 
 using namespace kavrel::ui;
 
@@ -65,11 +55,6 @@ void OpenLink(LinkReport& report, bool diagnose) {
 // Who is missing once the link is lost: the device, or kavreld.
 std::string DiagnoseLoss(const std::string& port, int) { return kavrel::vocabulary::DiagnosePort(port).reason; }
 
-template <typename PageClass>
-std::unique_ptr<CConfigPage> MakePage(const PageContext& context) {
-  return std::make_unique<PageClass>(context);
-}
-
 }  // namespace
 
 CKavrel_UtilityDlg::CKavrel_UtilityDlg(const Services& services, QWidget* parent)
@@ -82,10 +67,10 @@ CKavrel_UtilityDlg::CKavrel_UtilityDlg(const Services& services, QWidget* parent
   dialogFont.setPointSize(kFontPoints);
   setFont(dialogFont);
   CreateControls();
-  WatchLink();
-  CreatePages();
-  StartLink();
-  connect(m_TabCtrl, &QTabWidget::currentChanged, this, &CKavrel_UtilityDlg::OnTabChanged);
+  m_logic = std::make_unique<MainWindowLogic>(m_services, *this, LinkPort{OpenLink, DiagnoseLoss});
+  AddPages();
+  m_logic->Start();
+  connect(m_TabCtrl, &QTabWidget::currentChanged, this, [this] { m_logic->OnTabChanged(); });
   m_TabCtrl->setFocus();
   setFixedSize(WindowSize());
 }
@@ -95,11 +80,7 @@ CKavrel_UtilityDlg::CKavrel_UtilityDlg(const Services& services, QWidget* parent
 // the pages must not look like a change of tab.
 CKavrel_UtilityDlg::~CKavrel_UtilityDlg() {
   m_TabCtrl->disconnect(this);
-  m_link.reset();
-  m_services.worker.Finish([] {
-    Disconnect();
-    return RESULT_OK;
-  });
+  m_logic.reset();
 }
 
 void CKavrel_UtilityDlg::CreateControls() {
@@ -135,8 +116,8 @@ void CKavrel_UtilityDlg::CreateControls() {
   m_controls.Add(kReasonLine, m_ReasonLine);
   m_controls.Add(kLoadDefault, loadDefault);
   m_controls.Add(kSave, save);
-  OnClick(kLoadDefault, [this](std::function<void()> done) { OnLoadDefault(std::move(done)); });
-  OnClick(kSave, [this](std::function<void()> done) { OnSave(std::move(done)); });
+  connect(loadDefault, &QPushButton::clicked, this, [this] { m_logic->OnLoadDefault(); });
+  connect(save, &QPushButton::clicked, this, [this] { m_logic->OnSave(); });
 
   const QSize margin = Dlu(kMarginDlu);
   const QSize spacing = Dlu(kSpacingDlu);
@@ -168,109 +149,25 @@ QSize CKavrel_UtilityDlg::WindowSize() const {
   return Dlu(kWindowDlu) + QSize(0, layout()->menuBar()->sizeHint().height());
 }
 
-// Each page initialises as it is created: before the link opens, the System
-// Event page registers the callbacks so no event of the link is missed.
-void CKavrel_UtilityDlg::CreatePages() {
-  const PageContext context{m_services, this};
-  using Factory = std::unique_ptr<CConfigPage> (*)(const PageContext&);
-  const Factory factories[] = {MakePage<CDialogConfigTab1>, MakePage<CDialogConfigTab2>,
-                               MakePage<CDialogConfigTab3>, MakePage<CDialogConfigTab4>,
-                               MakePage<CDialogConfigTab5>, MakePage<CDialogConfigTab6>};
-  for (size_t i = 0; i < m_configPages.size(); ++i) m_configPages[i] = factories[i](context);
-  m_pTab7 = std::make_unique<CDialogConfigTab7>(context);
+void CKavrel_UtilityDlg::AddPages() {
   for (int i = 0; i < kPageCount; ++i) m_TabCtrl->addTab(&QtSurfaceOf(*Page(i)), tr(kTabCaptions[i]));
-  m_TabCtrl->setCurrentIndex(0);
 }
 
-// Made before the pages, which report through it.
-void CKavrel_UtilityDlg::WatchLink() {
-  LinkWindow window{[this](const std::string& text, const std::string& reason) {
-                      ShowStatus(QString::fromStdString(text), QString::fromStdString(reason));
-                    },
-                    [this] { return StatusText(); }, [this] { return m_TabCtrl->currentIndex(); },
-                    [this](int index) { return ConfigPage(index); },
-                    [this](const std::string& text, const std::string& reason) {
-                      MessageBox(QString::fromStdString(text), QString::fromStdString(reason));
-                    }};
-  m_link = std::make_unique<LinkWatch>(m_services, this, std::move(window), LinkPort{OpenLink, DiagnoseLoss});
-}
-
-// The library's version shows at once; the controller's once the link is
-// open. Page 0 starts its refresh in either case.
-void CKavrel_UtilityDlg::StartLink() {
-  m_link->Open([this] { ConfigPage(0)->StartRefresh(); });
-}
-
-kavrel::ui::Page* CKavrel_UtilityDlg::Page(int index) const {
-  if (index == kEventPage) return m_pTab7.get();
-  return ConfigPage(index);
-}
-
-CConfigPage* CKavrel_UtilityDlg::ConfigPage(int index) const {
-  if (index < 0 || index >= static_cast<int>(m_configPages.size())) return nullptr;
-  return m_configPages[static_cast<size_t>(index)].get();
-}
-
-// While the controller is silent or gone, an emptied status line says so.
-void CKavrel_UtilityDlg::SetStatusText(const std::string& text, const std::string& reason) {
-  m_link->SetStatus(text, reason);
-}
-
-std::string CKavrel_UtilityDlg::StatusText() const { return Status().toStdString(); }
-
-void CKavrel_UtilityDlg::ShowStatus(const QString& text, const QString& reason) {
-  m_StatusLine->setText(text);
-  m_ReasonLine->setText(reason);
-  m_ReasonLine->setToolTip(reason);
+void CKavrel_UtilityDlg::ShowStatus(const std::string& text, const std::string& reason) {
+  m_StatusLine->setText(QString::fromStdString(text));
+  m_ReasonLine->setText(QString::fromStdString(reason));
+  m_ReasonLine->setToolTip(QString::fromStdString(reason));
   m_ReasonLine->setCursorPosition(0);
 }
 
-QString CKavrel_UtilityDlg::Status() const { return m_StatusLine->text(); }
+std::string CKavrel_UtilityDlg::ShownStatus() const { return m_StatusLine->text().toStdString(); }
 
-std::string CKavrel_UtilityDlg::Explain(int result) const { return m_link->Explain(result); }
+int CKavrel_UtilityDlg::SelectedTab() const { return m_TabCtrl->currentIndex(); }
 
-void CKavrel_UtilityDlg::OnRefresh() {
-  if (CConfigPage* page = ConfigPage(m_TabCtrl->currentIndex())) page->Reload(true);
-}
+void CKavrel_UtilityDlg::SelectTab(int index) { m_TabCtrl->setCurrentIndex(index); }
 
-// The tab control has already shown the selected page; every page but the
-// selected one is hidden, and a configuration page starts its refresh.
-void CKavrel_UtilityDlg::OnTabChanged() {
-  SetStatusText("", "");
-  int selected = m_TabCtrl->currentIndex();
-  if (selected < 0 || selected >= kPageCount) {
-    selected = 0;
-    m_TabCtrl->setCurrentIndex(selected);
-  }
-  for (int i = 0; i < kPageCount; ++i) QtSurfaceOf(*Page(i)).setVisible(i == selected);
-  CConfigPage* page = ConfigPage(selected);
-  if (!page) return;
-  page->StartRefresh();
-  m_link->PageSelected(*page);
-}
-
-void CKavrel_UtilityDlg::OnClick(int button, const std::function<void(std::function<void()> done)>& work) {
-  connect(qobject_cast<QPushButton*>(Control(button)), &QPushButton::clicked, this, [this, button, work] {
-    if (!m_busyButtons.insert(button).second) return;
-    work([this, button] { m_busyButtons.erase(button); });
-  });
-}
-
-ButtonTargets CKavrel_UtilityDlg::Targets() {
-  return {[this](const std::string& text, const std::string& reason) {
-            MessageBox(QString::fromStdString(text), QString::fromStdString(reason));
-          },
-          [this](const std::string& text, const std::string& reason) { SetStatusText(text, reason); },
-          [this](int index) { return ConfigPage(index); }, [this] { return m_TabCtrl->currentIndex(); }};
-}
-
-void CKavrel_UtilityDlg::OnLoadDefault(std::function<void()> done) {
-  RunLoadDefault(m_services, m_lifetime, Targets(), std::move(done));
-}
-
-void CKavrel_UtilityDlg::OnSave(std::function<void()> done) {
-  RunSave(m_services, m_lifetime, Targets(), std::move(done));
-}
+// The tab control has already shown the selected page; the others are hidden.
+void CKavrel_UtilityDlg::ShowPage(int index, bool shown) { QtSurfaceOf(*Page(index)).setVisible(shown); }
 
 void CKavrel_UtilityDlg::OnAbout() {
   CAboutDlg dlgAbout(this);
@@ -297,8 +194,4 @@ bool CKavrel_UtilityDlg::eventFilter(QObject* watched, QEvent* event) {
     reject();
   }
   return QDialog::eventFilter(watched, event);
-}
-
-void CKavrel_UtilityDlg::MessageBox(const QString& text, const QString& reason) {
-  m_services.modals.MessageBox(this, text.toStdString(), reason.toStdString());
 }

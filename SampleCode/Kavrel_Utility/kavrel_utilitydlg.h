@@ -1,23 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The main window: the seven pages in a tab control, the status line, and the
 // "Load Default" and "Save" buttons that act on the controller as a whole.
-// It opens the controller link when it starts and closes it when destroyed;
-// every call to the controller runs on the controller thread. When the link
-// is lost it says so and reconnects by itself.
+// What the tabs, the buttons and the link do is the main window's logic's:
+// it opens the controller link when the window starts and closes it when the
+// window is destroyed; every call to the controller runs on the controller
+// thread. When the link is lost it says so and reconnects by itself.
 #pragma once
 
 #include <QDialog>
-#include <array>
-#include <functional>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "controls.h"
 #include "link_watch.h"
 #include "main_window_logic.h"
 #include "services.h"
-#include "status_line.h"
 
 class QLineEdit;
 class QTabWidget;
@@ -27,7 +24,7 @@ namespace kavrel::ui {
 class Page;
 }
 
-class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
+class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::MainWindowSurface {
   Q_OBJECT
 
  public:
@@ -36,8 +33,8 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   static constexpr int kLoadDefault = 1002;
   static constexpr int kSave = 1003;
   static constexpr int kReasonLine = 1004;  // under the status line: why
-  static constexpr int kPageCount = 7;
-  static constexpr int kEventPage = 6;
+  static constexpr int kPageCount = kavrel::ui::MainWindowLogic::kPageCount;
+  static constexpr int kEventPage = kavrel::ui::MainWindowLogic::kEventPage;
   static constexpr int kReconnectTimer = kavrel::ui::LinkWatch::kReconnectTimer;
   static constexpr int kReconnectMs = kavrel::ui::LinkWatch::kReconnectMs;
   static constexpr int kProbeTimer = kavrel::ui::LinkWatch::kProbeTimer;
@@ -50,21 +47,32 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   // Closes the controller link.
   ~CKavrel_UtilityDlg() override;
 
-  void SetStatusText(const std::string& text, const std::string& reason = std::string()) override;
-  std::string StatusText() const override;
-  std::string Explain(int result) const override;
-  bool LinkUp() const { return m_link->Up(); }
-  LinkState Link() const { return m_link->Link(); }
+  void SetStatusText(const std::string& text, const std::string& reason = std::string()) {
+    m_logic->SetStatusText(text, reason);
+  }
+  std::string StatusText() const { return m_logic->StatusText(); }
+  std::string Explain(int result) const { return m_logic->Explain(result); }
+  bool LinkUp() const { return m_logic->LinkUp(); }
+  LinkState Link() const { return m_logic->Link(); }
 
   // Reads the values of the selected page again (F5).
-  void OnRefresh();
+  void OnRefresh() { m_logic->OnRefresh(); }
 
   QWidget* Control(int id) const { return m_controls.Find(id); }
-  kavrel::ui::Page* Page(int index) const;
-  CConfigPage* ConfigPage(int index) const;
-  CDialogConfigTab7* EventPage() const { return m_pTab7.get(); }
+  kavrel::ui::Page* Page(int index) const { return m_logic->PageAt(index); }
+  CConfigPage* ConfigPage(int index) const { return m_logic->ConfigPage(index); }
+  CDialogConfigTab7* EventPage() const { return m_logic->EventPage(); }
+  // What the window does whatever the window system; it reports, and owns
+  // the link's timers.
+  const kavrel::ui::MainWindowLogic& Logic() const { return *m_logic; }
 
   void OnAbout();
+
+  void ShowStatus(const std::string& text, const std::string& reason) override;
+  std::string ShownStatus() const override;
+  int SelectedTab() const override;
+  void SelectTab(int index) override;
+  void ShowPage(int index, bool shown) override;
 
  protected:
   // The confirm key clicks the focused button and does nothing anywhere else.
@@ -76,27 +84,12 @@ class CKavrel_UtilityDlg : public QDialog, public kavrel::ui::StatusLine {
   // Dialog units of the window's font, in pixels.
   QSize Dlu(QSize dialogUnits) const;
   QSize WindowSize() const;
-  void CreatePages();
-  void WatchLink();
-  void StartLink();
-  QString Status() const;
-  void ShowStatus(const QString& text, const QString& reason);
-  void OnTabChanged();
-  void OnLoadDefault(std::function<void()> done);
-  void OnSave(std::function<void()> done);
-  kavrel::ui::ButtonTargets Targets();
-  void MessageBox(const QString& text, const QString& reason = QString());
-  // Runs work unless the button's previous work is still under way.
-  void OnClick(int button, const std::function<void(std::function<void()> done)>& work);
+  void AddPages();
 
   const kavrel::ui::Services& m_services;
-  std::shared_ptr<void> m_lifetime = std::make_shared<char>();
-  std::unique_ptr<kavrel::ui::LinkWatch> m_link;
-  std::set<int> m_busyButtons;
   kavrel::ui::ControlMap m_controls;
   QTabWidget* m_TabCtrl = nullptr;
   QLineEdit* m_StatusLine = nullptr;
   QLineEdit* m_ReasonLine = nullptr;
-  std::array<std::unique_ptr<CConfigPage>, kPageCount - 1> m_configPages;
-  std::unique_ptr<CDialogConfigTab7> m_pTab7;
+  std::unique_ptr<kavrel::ui::MainWindowLogic> m_logic;
 };

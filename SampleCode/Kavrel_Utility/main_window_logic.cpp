@@ -63,13 +63,13 @@ std::string ControllerVersionsText(bool& missed) {
 
 // Each page initialises as it is created: before the link opens, the System
 // Event page registers the callbacks so no event of the link is missed.
-MainWindowLogic::MainWindowLogic(const Services& services, MainWindowSurface& window)
+MainWindowLogic::MainWindowLogic(const Services& services, MainWindowSurface& window, LinkPort port)
     : services_(services), window_(window) {
   LinkWindow link{[this](const std::string& text, const std::string& reason) { window_.ShowStatus(text, reason); },
                   [this] { return window_.ShownStatus(); }, [this] { return window_.SelectedTab(); },
                   [this](int index) { return ConfigPage(index); },
                   [this](const std::string& text, const std::string& reason) { MessageBox(text, reason); }};
-  link_ = std::make_unique<LinkWatch>(services_, this, std::move(link), LibraryLinkPort());
+  link_ = std::make_unique<LinkWatch>(services_, this, std::move(link), std::move(port));
   const PageContext context{services_, this};
   using Factory = std::unique_ptr<CConfigPage> (*)(const PageContext&);
   const Factory factories[] = {MakePage<CDialogConfigTab1>, MakePage<CDialogConfigTab2>,
@@ -107,51 +107,54 @@ void MainWindowLogic::OnTabChanged() {
   link_->PageSelected(*page);
 }
 
-void RunLoadDefault(const Services& services, std::weak_ptr<void> lifetime, ButtonTargets window,
-                    std::function<void()> done) {
-  services.worker.Post(
-      std::move(lifetime), [] { return SetLoadDefault(); },
-      [window = std::move(window), done = std::move(done)](int result) {
+void MainWindowLogic::OnRefresh() {
+  if (CConfigPage* page = ConfigPage(window_.SelectedTab())) page->Reload(true);
+}
+
+void MainWindowLogic::OnLoadDefault() { OnButton(Button::kLoadDefault, &MainWindowLogic::LoadDefault); }
+
+void MainWindowLogic::OnSave() { OnButton(Button::kSave, &MainWindowLogic::Save); }
+
+void MainWindowLogic::OnButton(Button button, void (MainWindowLogic::*work)(std::function<void()> done)) {
+  if (!busyButtons_.insert(button).second) return;
+  (this->*work)([this, button] { busyButtons_.erase(button); });
+}
+
+// After success and its message box, the pages showing the settings it
+// changed read them again, the selected one at once.
+void MainWindowLogic::LoadDefault(std::function<void()> done) {
+  services_.worker.Post(
+      lifetime_, [] { return SetLoadDefault(); },
+      [this, done = std::move(done)](int result) {
         done();
         if (result != RESULT_OK) {
-          window.messageBox("Load default failed!!!", vocabulary::DescribeResult(result));
+          MessageBox("Load default failed!!!", vocabulary::DescribeResult(result));
           return;
         }
-        window.messageBox("Load default success.", "");
-        for (int index : kRearmedPages) window.page(index)->Rearm();
-        const int selected = window.selectedTab();
+        MessageBox("Load default success.");
+        for (int index : kRearmedPages) ConfigPage(index)->Rearm();
+        const int selected = window_.SelectedTab();
         for (int index : kRearmedPages) {
-          if (index == selected) window.page(index)->StartRefresh();
+          if (index == selected) ConfigPage(index)->StartRefresh();
         }
       });
 }
 
-void RunSave(const Services& services, std::weak_ptr<void> lifetime, ButtonTargets window,
-             std::function<void()> done) {
-  services.console.Clear();
-  services.worker.Post(
-      std::move(lifetime), [] { return SetFlashUpdate(); },
-      [window = std::move(window), done = std::move(done)](int result) {
+// The trace console cleared, the settings written to flash, the outcome in
+// the status line.
+void MainWindowLogic::Save(std::function<void()> done) {
+  services_.console.Clear();
+  services_.worker.Post(
+      lifetime_, [] { return SetFlashUpdate(); },
+      [this, done = std::move(done)](int result) {
         done();
         if (result == RESULT_OK) {
-          window.status("Update Flash Success.", "");
+          SetStatusText("Update Flash Success.", "");
         } else {
-          window.status("Update Flash Failed!!!", vocabulary::DescribeResult(result));
+          SetStatusText("Update Flash Failed!!!", vocabulary::DescribeResult(result));
         }
       });
 }
-
-ButtonTargets MainWindowLogic::Targets() {
-  return {[this](const std::string& text, const std::string& reason) { MessageBox(text, reason); },
-          [this](const std::string& text, const std::string& reason) { SetStatusText(text, reason); },
-          [this](int index) { return ConfigPage(index); }, [this] { return window_.SelectedTab(); }};
-}
-
-void MainWindowLogic::OnLoadDefault(std::function<void()> done) {
-  RunLoadDefault(services_, lifetime_, Targets(), std::move(done));
-}
-
-void MainWindowLogic::OnSave(std::function<void()> done) { RunSave(services_, lifetime_, Targets(), std::move(done)); }
 
 // While the controller is silent or gone, an emptied status line says so.
 void MainWindowLogic::SetStatusText(const std::string& text, const std::string& reason) {

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // What the main window does whatever the window system: the seven pages, the
 // library's and the controller's versions in the status line, tab switching,
-// and the "Load Default" and "Save" buttons. A window system's main window
-// gives it a MainWindowSurface and passes it the tab changes and clicks.
+// reading the selected page again (F5), and the "Load Default" and "Save"
+// buttons. A window system's main window gives it a MainWindowSurface and
+// passes it the tab changes, the key and the clicks.
 #pragma once
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "link_watch.h"
@@ -33,24 +35,6 @@ constexpr const char* kTabCaptions[] = {"Config 1", "Config 2", "Config 3", "G-S
 // Pages that "Load Default" re-arms: the ones showing settings it changes.
 constexpr int kRearmedPages[] = {0, 1, 2};
 
-// What the two controller-wide buttons need from a main window.
-struct ButtonTargets {
-  std::function<void(const std::string& text, const std::string& reason)> messageBox;
-  std::function<void(const std::string& text, const std::string& reason)> status;
-  std::function<CConfigPage*(int index)> page;
-  std::function<int()> selectedTab;
-};
-
-// "Load Default": after success and its message box, the pages showing the
-// settings it changed read them again, the selected one at once. done runs
-// when the controller has answered; nothing runs once lifetime has expired.
-void RunLoadDefault(const Services& services, std::weak_ptr<void> lifetime, ButtonTargets window,
-                    std::function<void()> done);
-// "Save": the trace console cleared, the settings written to flash, the
-// outcome in the status line.
-void RunSave(const Services& services, std::weak_ptr<void> lifetime, ButtonTargets window,
-             std::function<void()> done);
-
 class MainWindowSurface {
  public:
   virtual ~MainWindowSurface() = default;
@@ -68,8 +52,9 @@ class MainWindowLogic : public StatusLine {
   static constexpr int kPageCount = 7;
   static constexpr int kEventPage = 6;
 
-  // Creates the pages in tab order through the services' page surfaces.
-  MainWindowLogic(const Services& services, MainWindowSurface& window);
+  // Creates the pages in tab order through the services' page surfaces; the
+  // link is opened through port.
+  MainWindowLogic(const Services& services, MainWindowSurface& window, LinkPort port = LibraryLinkPort());
   // The calls not started are dropped and the link closes on the controller
   // thread after the call under way.
   ~MainWindowLogic() override;
@@ -80,11 +65,14 @@ class MainWindowLogic : public StatusLine {
   // controller's versions; page 0 starts its refresh either way.
   void Start();
   LinkWatch::State Link() const { return link_->Link(); }
+  bool LinkUp() const { return link_->Up(); }
   // The tab control's selection changed.
   void OnTabChanged();
-  // The two buttons; done runs when the controller has answered.
-  void OnLoadDefault(std::function<void()> done);
-  void OnSave(std::function<void()> done);
+  // The selected configuration page reads all its values again (F5).
+  void OnRefresh();
+  // The two buttons; a click while the button's work is under way is dropped.
+  void OnLoadDefault();
+  void OnSave();
 
   void SetStatusText(const std::string& text, const std::string& reason) override;
   std::string StatusText() const override;
@@ -92,15 +80,22 @@ class MainWindowLogic : public StatusLine {
 
   Page* PageAt(int index) const;
   CConfigPage* ConfigPage(int index) const;
+  CDialogConfigTab7* EventPage() const { return eventPage_.get(); }
 
  private:
+  enum class Button { kLoadDefault, kSave };
+  // Runs work unless the button's previous work is still under way; done
+  // runs when the controller has answered.
+  void OnButton(Button button, void (MainWindowLogic::*work)(std::function<void()> done));
+  void LoadDefault(std::function<void()> done);
+  void Save(std::function<void()> done);
   void MessageBox(const std::string& text, const std::string& reason = std::string());
-  ButtonTargets Targets();
 
   const Services& services_;
   MainWindowSurface& window_;
   std::shared_ptr<void> lifetime_ = std::make_shared<char>();
   std::unique_ptr<LinkWatch> link_;
+  std::set<Button> busyButtons_;
   std::array<std::unique_ptr<CConfigPage>, kPageCount - 1> configPages_;
   std::unique_ptr<CDialogConfigTab7> eventPage_;
 };

@@ -209,7 +209,7 @@ class WindowOnTab : public ui::MainWindowSurface {
   CConfigPage& page() const { return *logic_.ConfigPage(tab_); }
   void FinishRefresh() { fakes_.timers.Of(&page()).FireUntilStopped(CConfigPage::kRefreshTimer); }
   void LoadDefault() {
-    logic_.OnLoadDefault([] {});
+    logic_.OnLoadDefault();
     fakes_.Settle();
     FinishRefresh();
   }

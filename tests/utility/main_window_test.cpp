@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, WithoutControllerSaysSoOnceAndKeepsTheLibraryVersion) {
   EXPECT_EQ(fakes.modals.reasons, std::vector<std::string>{
                                       "no such device /dev/kavrel-test-no-such-port: check the cable, or name the "
                                       "port with KAVREL_SERIAL_PORT"});
-  EXPECT_EQ(fakes.modals.owners.front(), dlg.get());
+  EXPECT_EQ(fakes.modals.owners.front(), &dlg->Logic());
   EXPECT_EQ(RefreshStarts(*dlg, 0), 1);
 }
 
@@ -533,7 +533,7 @@ TEST_F(MainWindowTest, ALostLinkIsShownAndTheWindowReconnectsAndRefreshes) {
   SelectTab(*dlg, 1);
   fakes.timers.Of(dlg->ConfigPage(1)).FireUntilStopped(CConfigPage::kRefreshTimer);
   ASSERT_TRUE(dlg->LinkUp());
-  FakeTimers& windowTimers = fakes.timers.Of(dlg.get());
+  FakeTimers& windowTimers = fakes.timers.Of(&dlg->Logic());
 
   Disconnect();
   ControlAs<QPushButton>(*dlg->ConfigPage(1), CDialogConfigTab2::kGpiGet)->click();
@@ -588,7 +588,7 @@ TEST_F(MainWindowTest, WhatWasMissedWhileTheControllerWasSilentIsReadWhenItAnswe
 
   line.Command("fault clear");
   line.Command("set startup-shutdown 3");
-  ASSERT_TRUE(fakes.timers.Of(dlg.get()).Fire(CKavrel_UtilityDlg::kProbeTimer));
+  ASSERT_TRUE(fakes.timers.Of(&dlg->Logic()).Fire(CKavrel_UtilityDlg::kProbeTimer));
 
   EXPECT_EQ(dlg->Link(), CKavrel_UtilityDlg::LinkState::kAnswering);
   EXPECT_EQ(Status(*dlg), QString::fromLatin1(kVersionLine));
@@ -622,7 +622,7 @@ TEST_F(MainWindowTest, ValuesReadBeforeASilenceAreDimmedUntilReadAgain) {
 
   line.Command("fault clear");
   line.Command("set poe-power 13");
-  ASSERT_TRUE(fakes.timers.Of(dlg.get()).Fire(CKavrel_UtilityDlg::kProbeTimer));
+  ASSERT_TRUE(fakes.timers.Of(&dlg->Logic()).Fire(CKavrel_UtilityDlg::kProbeTimer));
 
   EXPECT_EQ(TextOf(page, P::kPower2), QStringLiteral("Power off"));
   for (int field : {P::kPower2, P::kLink1, P::kOutput1, P::kTotalOutput})
@@ -658,7 +658,7 @@ TEST_F(MainWindowTest, ASettingThatTimedOutIsReadBackWhenTheControllerAnswers) {
 TEST_F(MainWindowTest, AFailedReconnectTriesAgainLater) {
   UseMissingController();
   auto dlg = OpenWindow();
-  FakeTimers& windowTimers = fakes.timers.Of(dlg.get());
+  FakeTimers& windowTimers = fakes.timers.Of(&dlg->Logic());
   ASSERT_TRUE(windowTimers.Running(CKavrel_UtilityDlg::kReconnectTimer));
 
   ASSERT_TRUE(windowTimers.Fire(CKavrel_UtilityDlg::kReconnectTimer));

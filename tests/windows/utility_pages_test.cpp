@@ -154,6 +154,23 @@ TEST_F(UtilityPagesTest, AltAndTheUnderlinedLettersFocusAFieldAndPressItsSetButt
   EXPECT_EQ(Simulator("get mdo"), "7");
 }
 
+// F5 on any control of the window, as its message loop hands it on, reads the
+// selected page again: what changed on the controller since shows.
+TEST_F(UtilityPagesTest, F5ReadsTheSelectedPageAgain) {
+  ShowConfig2();
+  ASSERT_EQ(Text(kConfig2, C2::kGpo1), "High");
+  ASSERT_EQ(Simulator("set mdo 6"), "ok");
+
+  const HWND focus = Control(kConfig2, C2::kGpo2Selector);
+  SetFocus(focus);
+  MSG key{focus, WM_KEYDOWN, VK_F5, 1, 0, {}};
+  if (!window_->TranslateKey(key)) IsDialogMessageW(window_->Handle(), &key);
+  ASSERT_TRUE(PumpUntil([this] { return Settled(kConfig2) && Text(kConfig2, C2::kGpo1) == "Low"; }))
+      << Text(kConfig2, C2::kGpo1);
+  EXPECT_EQ(Text(kConfig2, C2::kGpo2), "High");
+  EXPECT_EQ(Text(kConfig2, C2::kGpo3), "High");
+}
+
 // The controller goes silent while Config 2 reads its outputs: the status
 // line says so on every page; once it answers again, the outputs it left
 // unread are read, showing what the controller now holds.

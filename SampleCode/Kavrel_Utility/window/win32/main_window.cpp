@@ -120,12 +120,19 @@ std::string MainWindow::ShownStatus() const {
 }
 
 bool MainWindow::TranslateKey(MSG& message) {
-  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || !KeyDown(VK_CONTROL)) return false;
+  if (message.message != WM_KEYDOWN) return false;
   if (!IsWindow(window_) || (message.hwnd != window_ && !IsChild(window_, message.hwnd))) return false;
-  const int count = static_cast<int>(SendMessageW(tabs_, TCM_GETITEMCOUNT, 0, 0));
-  const int step = KeyDown(VK_SHIFT) ? count - 1 : 1;
-  SelectPage((SelectedTab() + step) % count);
-  return true;
+  if (message.wParam == VK_TAB && KeyDown(VK_CONTROL)) {
+    const int count = static_cast<int>(SendMessageW(tabs_, TCM_GETITEMCOUNT, 0, 0));
+    const int step = KeyDown(VK_SHIFT) ? count - 1 : 1;
+    SelectPage((SelectedTab() + step) % count);
+    return true;
+  }
+  if (message.wParam == VK_F5 && logic_) {
+    logic_->OnRefresh();
+    return true;
+  }
+  return false;
 }
 
 int MainWindow::Run() {
@@ -146,12 +153,10 @@ void MainWindow::OnCommand(int id) {
   if (id == IDC_LOAD_DEFAULT || id == IDC_SAVE) OnButton(id);
 }
 
-// A click while the button's work is under way is dropped.
 void MainWindow::OnButton(int id) {
-  if (!logic_ || !busyButtons_.insert(id).second) return;
-  auto done = [this, id] { busyButtons_.erase(id); };
-  if (id == IDC_LOAD_DEFAULT) logic_->OnLoadDefault(done);
-  if (id == IDC_SAVE) logic_->OnSave(done);
+  if (!logic_) return;
+  if (id == IDC_LOAD_DEFAULT) logic_->OnLoadDefault();
+  if (id == IDC_SAVE) logic_->OnSave();
 }
 
 void MainWindow::Rescale(UINT dpi, const RECT& suggested) {

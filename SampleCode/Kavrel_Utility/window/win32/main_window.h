@@ -5,16 +5,16 @@
 // entry in the window menu, and the keys a Windows user expects: Tab and
 // Shift+Tab in layout order, Ctrl+Tab and Ctrl+Shift+Tab between pages,
 // Alt and an underlined letter (Alt+L "Load Default", Alt+S "Save", the
-// page's own letters), Escape and Alt+F4 close, Enter presses the focused button and never closes
-// the window. Moved to a monitor of another scale it takes the size the
-// system suggests, its controls and font rescaled with it. What the tabs and
-// buttons do is the attached logic's.
+// page's own letters), F5 reads the selected page again, Escape and Alt+F4
+// close, Enter presses the focused button and never closes the window.
+// Moved to a monitor of another scale it takes the size the system suggests,
+// its controls and font rescaled with it. What the tabs, the buttons and F5
+// do is the attached logic's.
 #pragma once
 
 #include <windows.h>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -80,7 +80,6 @@ class MainWindow : public PageSurfaces, public MainWindowSurface {
   std::unique_ptr<WindowThread> thread_;
   PowerSuspender suspender_;
   MainWindowLogic* logic_ = nullptr;
-  std::set<int> busyButtons_;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   HFONT scaledFont_ = nullptr;  // the window's own after a change of scale
 };
