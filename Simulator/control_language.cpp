@@ -144,6 +144,13 @@ ControlOutcome RunHangup(const Words& args, Context&) {
   return {"ok", {}, true};
 }
 
+ControlOutcome RunReset(const Words& args, Context&) {
+  if (!args.empty()) return Answer(Error("reset takes no arguments"));
+  ControlOutcome outcome = Answer("ok");
+  outcome.reset = true;
+  return outcome;
+}
+
 ControlOutcome RunHelp(const Words&, Context&) { return Answer(ControlHelp()); }
 
 const CommandSpec kCommands[] = {
@@ -154,6 +161,10 @@ const CommandSpec kCommands[] = {
      "move the controllers' clocks on (RTC, watchdog, G-sensor, battery delay)", RunAdvance},
     {"power-cycle", "", "power off and on: settings come back from flash, RTC runs on",
      RunPowerCycle},
+    {"reset", "",
+     "every controller as at start (values, flash, clocks, PoE devices, battery attached), "
+     "no fault pending; requests count on",
+     RunReset},
     {"notify", "key|alarm|battery [VALUE] [bad-checksum]",
      "send a notification (defaults: key 0x81, alarm 1, battery 1; bad-checksum: battery only)",
      RunNotify},

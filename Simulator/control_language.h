@@ -16,6 +16,7 @@ struct ControlOutcome {
   std::string reply;    // "ok", a value or "error: ..."
   Bytes output;         // bytes to write to the line at once
   bool hangup = false;  // close the line
+  bool reset = false;   // every controller as new, no fault pending
 };
 
 // What has come over the line: request frames, and the settings among them

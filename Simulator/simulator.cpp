@@ -53,6 +53,7 @@ struct Simulator::Impl {
   void Enqueue(const Transmission& transmission, Clock::time_point requestEnd);
   void Record(const Bytes& frame);
   void Wake() const;
+  void Reset();
 
   const Options options;
   PseudoTerminal terminal;
@@ -63,7 +64,8 @@ struct Simulator::Impl {
   // Guards the model, the faults, the output queue and the receive state.
   mutable std::mutex mutex;
   bool lineUp = false;
-  Controller controller;
+  // Replaced whole by a reset: its registry refers to its own members.
+  std::unique_ptr<Controller> controller = std::make_unique<Controller>();
   FaultSet faults;
   OutputQueue output;
   FrameReader reader;
@@ -152,13 +154,13 @@ void Simulator::Impl::Answer(const Packet& packet, Clock::time_point requestEnd)
   const Message request{packet.byDevice, packet.byCommand, packet.byAddress,
                         Bytes(packet.byData, packet.byData + packet.nDataLen)};
   std::optional<Reply> reply = faults.Refusal(request);
-  if (!reply) reply = controller.Handle(request);
+  if (!reply) reply = controller->Handle(request);
   if (!reply) return;
   if (reply->message.command == kCommandWrite || (reply->inner && reply->inner->command == kCommandWrite)) {
     ++settingsAnswered;
   }
   const auto transmission =
-      faults.Shape(*reply, [&] { return controller.Handle(OtherRequest(request)); });
+      faults.Shape(*reply, [&] { return controller->Handle(OtherRequest(request)); });
   if (transmission) Enqueue(*transmission, requestEnd);
 }
 
@@ -168,6 +170,12 @@ void Simulator::Impl::Enqueue(const Transmission& transmission, Clock::time_poin
     output.Enqueue(piece.bytes, notBefore, piece.pause);
     notBefore = requestEnd;
   }
+}
+
+// The line, what is on its way out and the request counts stay.
+void Simulator::Impl::Reset() {
+  controller = std::make_unique<Controller>();
+  faults.Clear();
 }
 
 Simulator::Simulator(Options options) : impl_(std::make_unique<Impl>(options)) {}
@@ -229,7 +237,8 @@ std::string Simulator::Command(const std::string& line) {
   ControlOutcome outcome;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    outcome = ExecuteControl(line, impl_->controller, impl_->faults, {RequestCount(), impl_->settingsAnswered});
+    outcome = ExecuteControl(line, *impl_->controller, impl_->faults, {RequestCount(), impl_->settingsAnswered});
+    if (outcome.reset) impl_->Reset();
   }
   if (!outcome.output.empty() && !Send(outcome.output)) return Error("the line is down");
   if (outcome.hangup) Hangup();

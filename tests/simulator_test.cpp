@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "faults.h"
@@ -281,6 +282,49 @@ TEST_F(SimulatorTest, LoadDefaultRestoresDefaultsButPowerCycleRestoresTheFlash) 
 
   Control("power-cycle");
   EXPECT_EQ(Ask(wifi), Bytes{0x01});
+}
+
+// A long-lived simulator starts each test case from here; only the counts go on.
+TEST_F(SimulatorTest, ResetMakesEveryControllerAsAtStartAndKeepsCounting) {
+  ASSERT_EQ(Ask(Write(0, 0x16, {0x01})), kAccepted);
+  ASSERT_EQ(Ask(Write(0, 0x20, {0x01})), kAccepted);  // the WiFi setting saved to flash
+  ASSERT_EQ(Ask(Write(0, 0x1D, {30})), kAccepted);
+  ASSERT_EQ(Ask(Write(0, 0x1C, {0x80})), kAccepted);
+  ASSERT_EQ(Ask(Write(11, 0x08, {2, 0})), kAccepted);
+  for (const char* change : {"set supply-voltage 118", "set gsensor 44 5", "set bat-current -1000",
+                             "set bat-ignition 0", "advance 10", "poe plug 3 1",
+                             "battery detach silent", "fault silent always"}) {
+    Control(change);
+  }
+  const std::string requests = sim_.Command("requests");
+
+  Control("reset");
+  EXPECT_EQ(sim_.Command("requests"), requests);
+  EXPECT_EQ(sim_.Command("requests settings"), "5");
+  EXPECT_EQ(sim_.Command("fault list"), "none");
+  EXPECT_EQ(Ask(kMcuVersion), Bytes{3});
+  EXPECT_EQ(Ask(PassThrough(Read(0, 0x01))), PassThroughReplyData({0, 2, 1, {3}}));
+  const std::pair<const char*, const char*> defaults[] = {
+      {"wifi", "9"},
+      {"supply-voltage", "123"},
+      {"watchdog", "0"},
+      {"watchdog-timeout", "60"},
+      {"watchdog-remaining", "60"},
+      {"gsensor 44", "10"},
+      {"poe-power", "15"},
+      {"poe-link", "36 68 6 6"},
+      {"poe-total", "26"},
+      {"battery", "attached"},
+      {"bat-current", "0"},
+      {"bat-ignition", "1"},
+      {"bat-delay-remaining", "300"},
+  };
+  for (const char* then : {"reset", "power-cycle"}) {  // the flash holds the defaults too
+    Control(then);
+    for (const auto& [item, value] : defaults) {
+      EXPECT_EQ(sim_.Command(std::string("get ") + item), value) << item << " after " << then;
+    }
+  }
 }
 
 TEST_F(SimulatorTest, ClocksFollowTheModelTime) {
@@ -613,6 +657,7 @@ TEST_F(SimulatorTest, ControlLanguageRejectsWhatItCannotDo) {
       "battery detach later",
       "advance -1",
       "power-cycle now",
+      "reset all",
   };
   for (const char* line : wrong) {
     EXPECT_EQ(sim_.Command(line).rfind("error: ", 0), 0u) << '"' << line << '"';
