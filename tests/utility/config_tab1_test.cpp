@@ -52,11 +52,12 @@ const std::vector<int> kCn4Rows = {C::kWwan4,        C::kWwan4Selector, C::kWwan
 constexpr const char* kBiosVersion = "1.07.B2";
 
 // A firmware table holding one BIOS Information structure (SMBIOS 2.0 layout)
-// whose version string is kBiosVersion, and the end of the table. The file is
-// this process's own: test programs run side by side.
-std::string WriteBiosTable() {
+// whose version is string number versionNumber (2: kBiosVersion; 0: none),
+// and the end of the table. The file is this process's own: test programs
+// run side by side.
+std::string WriteBiosTable(char versionNumber = 0x02) {
   const std::string path = ::testing::TempDir() + "config_tab1_bios." + std::to_string(getpid()) + ".bin";
-  std::string table = {0x00, 0x12, 0x00, 0x00, 0x01, 0x02, 0x00, 0x00, 0x03, 0x0F};
+  std::string table = {0x00, 0x12, 0x00, 0x00, 0x01, versionNumber, 0x00, 0x00, 0x03, 0x0F};
   table += std::string(8, '\0');
   for (const std::string text : {"Firmware Works", kBiosVersion, "03/14/2024"}) table += text + '\0';
   table += '\0';
@@ -112,6 +113,13 @@ TEST_F(Config1Test, BuildsItsControlsAndReadsTheBiosVersionOnce) {
 
 TEST_F(Config1Test, WithoutFirmwareTableTheBiosVersionIsUnknown) {
   setenv("KAVREL_SMBIOS_TABLE", "/nonexistent/kavrel-table", 1);
+  CDialogConfigTab1 other(ui::PageContext{fakes.services, &status});
+  EXPECT_EQ(TextOf(other, C::kBiosVersion), QStringLiteral("unknown"));
+}
+
+// Wine builds such a table where the host withholds its own.
+TEST_F(Config1Test, ATableThatNamesNoVersionShowsItUnknown) {
+  setenv("KAVREL_SMBIOS_TABLE", WriteBiosTable(0x00).c_str(), 1);
   CDialogConfigTab1 other(ui::PageContext{fakes.services, &status});
   EXPECT_EQ(TextOf(other, C::kBiosVersion), QStringLiteral("unknown"));
 }

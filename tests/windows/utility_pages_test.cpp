@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config_page.h"
+#include "dialogconfigtab1.h"
 #include "dialogconfigtab2.h"
 #include "dialogconfigtab7.h"
 #include "main_window.h"
@@ -211,6 +214,49 @@ TEST_F(UtilityPagesTest, EveryNumberedControlStandsInsideItsPageAndTheWindow) {
       EXPECT_TRUE(Inside(ScreenRect(control), area)) << "page " << index << ", control " << id;
     }
     EXPECT_GT(numbered, 0) << "page " << index;
+  }
+}
+
+// A firmware table file of one BIOS Information structure (SMBIOS 2.0
+// layout) whose version is string number versionNumber of strings, and the
+// end of the table.
+std::string WriteBiosTable(uint8_t versionNumber, const std::vector<std::string>& strings) {
+  std::string table = {0, 18, 0, 0, 1, static_cast<char>(versionNumber)};
+  table.resize(18, '\0');
+  for (const std::string& text : strings) table += text + '\0';
+  if (strings.empty()) table += '\0';
+  table += std::string("\0\x7F\x04\0\0\0\0", 7);
+  char directory[MAX_PATH] = {};
+  GetTempPathA(sizeof directory, directory);
+  const std::string path = std::string(directory) + "utility_pages_bios." + std::to_string(GetCurrentProcessId());
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return path;
+  std::fwrite(table.data(), 1, table.size(), file);
+  std::fclose(file);
+  return path;
+}
+
+// The version is read when the window is made, from the table file named
+// for it; a table that names no version shows as none.
+TEST_F(UtilityPagesTest, TheBiosVersionShowsTheFirmwaresOrUnknown) {
+  struct Case {
+    uint8_t versionNumber;
+    std::vector<std::string> strings;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {2, {"Firmware Works", "1.07.B2"}, "1.07.B2"},
+      {0, {"Firmware Works"}, "unknown"},
+      {0, {}, "unknown"},
+  };
+  for (const Case& c : cases) {
+    const std::string table = WriteBiosTable(c.versionNumber, c.strings);
+    TearDown();
+    _putenv_s("KAVREL_SMBIOS_TABLE", table.c_str());
+    SetUp();
+    _putenv_s("KAVREL_SMBIOS_TABLE", "");
+    DeleteFileA(table.c_str());
+    EXPECT_EQ(Text(0, CDialogConfigTab1::kBiosVersion), c.shown) << c.shown;
   }
 }
 
