@@ -283,6 +283,8 @@ class CConfigPage : public kavrel::ui::Page {
 
   unsigned FirstShow() const { return m_nFirstShow; }
   unsigned RefreshStep() const { return m_nRefreshStep; }
+  // The refresh sequence has started and not yet run its last read.
+  bool SequenceRunning() const;
   bool PollingPaused() const { return m_bPollPaused; }
 
  protected:
@@ -322,7 +324,6 @@ class CConfigPage : public kavrel::ui::Page {
   void RunSetting(const kavrel::ui::Setting& setting, kavrel::ui::Finished done);
   void ShowRead(int index, int result, const kavrel::ui::Values& values);
   void UpdateSettingButtons();
-  bool SequenceRunning() const;
   void SetSelectorsFrom(const kavrel::ui::Read& read, const kavrel::ui::Values& values);
   void RunSeries(std::shared_ptr<std::vector<int>> reads, size_t next, int pauseMs, int firstFailure,
                  kavrel::ui::Finished then);

@@ -171,10 +171,13 @@ CDialogConfigTab1::CDialogConfigTab1(const PageContext& context) : CConfigPage(c
 }
 
 // Read once: the version comes from the firmware's tables, not the controller.
+// A table that names no version string (Wine's, where the host withholds its
+// own) gives an empty one, which says no more than a table not read.
 void CDialogConfigTab1::ShowBiosVersion() {
   char szBIOS_Ver[32] = {};
   const bool found = Get_BIOS_Version(szBIOS_Ver, sizeof szBIOS_Ver);
-  SetText(kBiosVersion, found ? std::string(szBIOS_Ver, strnlen(szBIOS_Ver, sizeof szBIOS_Ver)) : "unknown");
+  const std::string version = found ? std::string(szBIOS_Ver, strnlen(szBIOS_Ver, sizeof szBIOS_Ver)) : std::string();
+  SetText(kBiosVersion, version.empty() ? "unknown" : version);
 }
 
 // A mode outside SATA and PCIE leaves the slot's rows as they are.

@@ -58,11 +58,12 @@ inline void ForgetFirmwareTable() {
 }
 
 // A firmware table holding one BIOS Information structure (SMBIOS 2.0 layout)
-// whose version string is kBiosVersion, and the end of the table. The file is
-// this process's own: test programs run side by side.
-inline std::string WriteBiosTable() {
+// whose version is string number versionNumber (2: kBiosVersion; 0: none),
+// and the end of the table. The file is this process's own: test programs
+// run side by side.
+inline std::string WriteBiosTable(char versionNumber = 0x02) {
   const std::string path = ::testing::TempDir() + "config_tab1_bios." + std::to_string(getpid()) + ".bin";
-  std::string table = {0x00, 0x12, 0x00, 0x00, 0x01, 0x02, 0x00, 0x00, 0x03, 0x0F};
+  std::string table = {0x00, 0x12, 0x00, 0x00, 0x01, versionNumber, 0x00, 0x00, 0x03, 0x0F};
   table += std::string(8, '\0');
   for (const std::string text : {"Firmware Works", kBiosVersion, "03/14/2024"}) table += text + '\0';
   table += '\0';

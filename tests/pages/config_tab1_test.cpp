@@ -46,6 +46,13 @@ TEST_F(Config1Test, WithoutFirmwareTableTheBiosVersionIsUnknown) {
   EXPECT_EQ(other.Text(C::kBiosVersion), "unknown");
 }
 
+// Wine builds such a table where the host withholds its own.
+TEST_F(Config1Test, ATableThatNamesNoVersionShowsItUnknown) {
+  UseFirmwareTable(WriteBiosTable(0x00));
+  CDialogConfigTab1 other(ui::PageContext{fakes.services, &status});
+  EXPECT_EQ(other.Text(C::kBiosVersion), "unknown");
+}
+
 class Config1RefreshTest : public Config1Test, public ::testing::WithParamInterface<RefreshCase> {};
 
 TEST_P(Config1RefreshTest, TwelveReadsInOrderFillEveryFieldAndLeaveTheSelectors) {

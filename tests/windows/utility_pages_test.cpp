@@ -5,6 +5,7 @@
 // own control language is the oracle.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,8 +13,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config_page.h"
+#include "dialogconfigtab1.h"
 #include "dialogconfigtab2.h"
 #include "dialogconfigtab7.h"
 #include "main_window.h"
@@ -227,6 +230,88 @@ TEST_F(UtilityPagesTest, EveryNumberedControlStandsInsideItsPageAndTheWindow) {
       EXPECT_TRUE(Inside(ScreenRect(control), area)) << "page " << index << ", control " << id;
     }
     EXPECT_GT(numbered, 0) << "page " << index;
+  }
+}
+
+// The width text takes in control's own font.
+int TextWidth(HWND control, const std::wstring& text) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size.cx;
+}
+
+std::wstring WindowText(HWND control) {
+  wchar_t text[256] = {};
+  GetWindowTextW(control, text, 256);
+  return text;
+}
+
+std::wstring ClassName(HWND control) {
+  wchar_t name[64] = {};
+  GetClassNameW(control, name, 64);
+  return name;
+}
+
+// How wide the room is that the control draws its text in; -1 for a control
+// whose text is not checked (labels, buttons and inputs size themselves).
+int TextRoom(HWND control) {
+  const std::wstring kind = ClassName(control);
+  if (_wcsicmp(kind.c_str(), WC_EDITW) == 0 && (GetWindowLongW(control, GWL_STYLE) & ES_READONLY)) {
+    RECT format{};
+    SendMessageW(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    return format.right - format.left;
+  }
+  if (_wcsicmp(kind.c_str(), WC_COMBOBOXW) == 0) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetComboBoxInfo(control, &info)) return 0;
+    constexpr int kItemInset = 2;  // the selection's focus frame and its gap, each side
+    return info.rcItem.right - info.rcItem.left - 2 * kItemInset;
+  }
+  return -1;
+}
+
+// Each heading of a report list within its column, less the margins its
+// header draws on either side of the text.
+void ExpectHeadingsFit(HWND view, int page) {
+  const HWND header = reinterpret_cast<HWND>(SendMessageW(view, LVM_GETHEADER, 0, 0));
+  const int margin = 3 * GetSystemMetrics(SM_CXEDGE);
+  const int count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+  for (int index = 0; index < count; ++index) {
+    wchar_t heading[64] = {};
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.pszText = heading;
+    column.cchTextMax = 64;
+    ASSERT_TRUE(SendMessageW(view, LVM_GETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column)));
+    EXPECT_LE(TextWidth(header, heading), column.cx - 2 * margin) << "page " << page << ", column " << index;
+  }
+}
+
+// Each field and selector shows its whole text once the page has read its
+// values, and a list's headings fit their columns.
+TEST_F(UtilityPagesTest, NoFieldOrSelectorCutsItsTextShort) {
+  for (int index = 0; index < window_->PageCount(); ++index) {
+    window_->SelectPage(index);
+    if (const CConfigPage* page = logic_->ConfigPage(index)) {
+      ASSERT_TRUE(PumpUntil([&] { return page->FirstShow() == 1 && !page->SequenceRunning() && services_->Get().worker.Idle(); }))
+          << "page " << index << " never finished its reads";
+    }
+    const HWND pageWindow = window_->PageWindow(index);
+    for (HWND control = GetWindow(pageWindow, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
+      if (!(GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE)) continue;  // a row its slot's mode hides
+      const std::wstring text = WindowText(control);
+      const int room = TextRoom(control);
+      if (room >= 0 && !text.empty()) {
+        EXPECT_LE(TextWidth(control, text), room) << "page " << index << ", control " << GetDlgCtrlID(control) << ": "
+                                                  << std::string(text.begin(), text.end());
+      }
+      if (_wcsicmp(ClassName(control).c_str(), WC_LISTVIEWW) == 0) ExpectHeadingsFit(control, index);
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "access_keys.h"
 #include "text.h"
 
@@ -12,6 +14,8 @@ namespace {
 
 constexpr COLORREF kWarningColour = RGB(255, 0, 0);
 constexpr int kStandardDpi = 96;
+// A header's text keeps three edge widths from either side of its item.
+constexpr int kHeadingMargins = 3;
 
 std::string WindowText(HWND window) {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -43,6 +47,8 @@ PageWindow::~PageWindow() {
 }
 
 void PageWindow::Build(const Layout& layout) {
+  layout_ = layout;
+  builtDpi_ = GetDpiForWindow(window_);
   BuildLayout(window_, layout, controls_);
   for (const Group& group : layout) {
     for (const auto& row : group.rows) {
@@ -60,6 +66,15 @@ LRESULT PageWindow::Send(int id, UINT message, WPARAM wParam, LPARAM lParam) con
 
 void PageWindow::SetText(int id, const std::string& text) {
   if (HWND control = Control(id)) SetWindowTextW(control, Wide(text).c_str());
+  Fit(id);
+}
+
+// The grid is measured in the dialog units of the page's first font, so a
+// page rescaled since keeps its places.
+void PageWindow::Fit(int id) {
+  HWND control = Control(id);
+  if (!control || GetDpiForWindow(window_) != builtDpi_) return;
+  if (NeedsWidening(window_, control, id, leastWidths_)) ArrangeLayout(window_, layout_, controls_, leastWidths_);
 }
 
 // A caption as the person reads it, without its access key's mark.
@@ -75,6 +90,7 @@ void PageWindow::FillSelector(int id, const std::vector<std::string>& items, int
   for (size_t position = 0; position < items.size(); ++position)
     Send(id, CB_INSERTSTRING, position, reinterpret_cast<LPARAM>(Wide(items[position]).c_str()));
   Send(id, CB_SETCURSEL, static_cast<WPARAM>(selected));
+  Fit(id);
 }
 
 // Another class of control would read a selector's message as one of its own.
@@ -133,8 +149,12 @@ void PageWindow::SetColumns(int id, const std::vector<ListColumn>& columns) {
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
     column.fmt = LVCFMT_LEFT;
-    column.cx = MulDiv(columns[index].width, static_cast<int>(dpi ? dpi : kStandardDpi), kStandardDpi);
     column.pszText = heading.data();
+    // Never narrower than the heading with the margins the header draws beside it.
+    const int headingWidth = static_cast<int>(SendMessageW(view, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(column.pszText))) +
+                             2 * kHeadingMargins * GetSystemMetrics(SM_CXEDGE);
+    column.cx = std::max(MulDiv(columns[index].width, static_cast<int>(dpi ? dpi : kStandardDpi), kStandardDpi),
+                         headingWidth);
     SendMessageW(view, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
   }
 }

@@ -55,8 +55,13 @@ class PageWindow : public PageSurface {
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Send(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
   HWND Selector(int id) const;
+  // Widens the page's grid where control id cannot show its whole text.
+  void Fit(int id);
 
   HWND window_;
+  Layout layout_;
+  UINT builtDpi_ = 0;
+  LeastWidths leastWidths_;
   Win32Controls controls_;
   std::set<HWND> warnings_;
   std::map<int, std::function<void()>> clicks_;
