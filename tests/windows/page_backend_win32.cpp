@@ -52,11 +52,26 @@ void Notify(HWND control, WORD code) {
                reinterpret_cast<LPARAM>(control));
 }
 
-std::string ItemText(HWND control, UINT lengthMessage, UINT textMessage, WPARAM index) {
-  std::wstring text(static_cast<size_t>(SendMessageW(control, lengthMessage, index, 0)) + 1, L'\0');
-  const LRESULT length = SendMessageW(control, textMessage, index, reinterpret_cast<LPARAM>(text.data()));
-  text.resize(length < 0 ? 0 : static_cast<size_t>(length));
-  return ui::win32::Utf8(text);
+// The texts of a drop-down list's items or a list box's entries, through
+// the messages of the control's class.
+struct ItemMessages {
+  UINT count;
+  UINT length;
+  UINT text;
+};
+constexpr ItemMessages kSelectorItems{CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT};
+constexpr ItemMessages kListEntries{LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT};
+
+std::vector<std::string> ItemTexts(HWND control, const ItemMessages& messages) {
+  std::vector<std::string> texts;
+  const LRESULT count = SendMessageW(control, messages.count, 0, 0);
+  for (WPARAM index = 0; index < static_cast<WPARAM>(count); ++index) {
+    std::wstring text(static_cast<size_t>(SendMessageW(control, messages.length, index, 0)) + 1, L'\0');
+    const LRESULT length = SendMessageW(control, messages.text, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length < 0 ? 0 : static_cast<size_t>(length));
+    texts.push_back(ui::win32::Utf8(text));
+  }
+  return texts;
 }
 
 }  // namespace
@@ -68,12 +83,7 @@ void Choose(const ui::Page& page, int selector, int index) {
 }
 
 std::vector<std::string> Items(const ui::Page& page, int selector) {
-  const HWND control = ControlOf(page, selector);
-  std::vector<std::string> items;
-  const LRESULT count = SendMessageW(control, CB_GETCOUNT, 0, 0);
-  for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i)
-    items.push_back(ItemText(control, CB_GETLBTEXTLEN, CB_GETLBTEXT, i));
-  return items;
+  return ItemTexts(ControlOf(page, selector), kSelectorItems);
 }
 
 void Click(const ui::Page& page, int button) {
@@ -86,14 +96,7 @@ bool Enabled(const ui::Page& page, int id) { return IsWindowEnabled(ControlOf(pa
 // The page itself may be hidden: the control's own style says.
 bool Shown(const ui::Page& page, int id) { return (GetWindowLongW(ControlOf(page, id), GWL_STYLE) & WS_VISIBLE) != 0; }
 
-std::vector<std::string> Entries(const ui::Page& page, int list) {
-  const HWND control = ControlOf(page, list);
-  std::vector<std::string> entries;
-  const LRESULT count = SendMessageW(control, LB_GETCOUNT, 0, 0);
-  for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i)
-    entries.push_back(ItemText(control, LB_GETTEXTLEN, LB_GETTEXT, i));
-  return entries;
-}
+std::vector<std::string> Entries(const ui::Page& page, int list) { return ItemTexts(ControlOf(page, list), kListEntries); }
 
 std::vector<std::vector<std::string>> Rows(const ui::Page& page, int list) {
   const HWND view = ControlOf(page, list);
