@@ -46,8 +46,11 @@ void Click(const ui::Page& page, int button);
 bool Enabled(const ui::Page& page, int id);
 // Whether the control is shown on its page (whether or not the page is).
 bool Shown(const ui::Page& page, int id);
-// A list box's entries, and a report list's rows, top to bottom.
+// A list box's entries, top to bottom, and the position of its caret entry
+// (-1 when it has none).
 std::vector<std::string> Entries(const ui::Page& page, int list);
+int CaretEntry(const ui::Page& page, int list);
+// A report list's rows, top to bottom.
 std::vector<std::vector<std::string>> Rows(const ui::Page& page, int list);
 // Whether the control is a field whose text the person cannot change.
 bool ReadOnly(const ui::Page& page, int id);
@@ -69,8 +72,5 @@ class PaintWatch {
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
-
-// The position of the list box's caret entry, -1 when it has none.
-int CaretEntry(const ui::Page& page, int list);
 
 }  // namespace kavrel::test

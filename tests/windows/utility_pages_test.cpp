@@ -57,8 +57,8 @@ bool PumpUntil(const std::function<bool()>& done) {
 class UtilityPagesTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* reset : {"fault clear", "battery attach", "set mdo 5", "set wake-on-lan 0"})
-      ASSERT_EQ(Simulator(reset), "ok") << reset;
+    // Every test starts from the simulator's defaults, outputs 1 and 3 high.
+    for (const char* start : {"reset", "set mdo 5"}) ASSERT_EQ(Simulator(start), "ok") << start;
     window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr),
                                            std::vector<std::string>(std::begin(kTabCaptions), std::end(kTabCaptions)));
     services_ = std::make_unique<ProgramServices>(*window_);
