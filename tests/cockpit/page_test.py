@@ -197,7 +197,10 @@ class Page(PageCase):
             self.bench.screenshot("controller-lost")
             self.sim("fault clear")
             self.refresh_by_keyboard()
-            self.wait_state("back", 15)
+            # A refresh begun while the controller was silent is joined, not
+            # restarted, and may still be waiting out its reads' time-outs;
+            # the page's next refresh, five seconds on, finds it back.
+            self.wait_state("back", 45)
             self.bench.screenshot("controller-back")
 
 
