@@ -7,7 +7,6 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <optional>
 #include <stdexcept>
 
 #include "catalogue_read.h"
@@ -78,76 +77,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"failure", {"fault silent count 1"}, kReadWatchdog, {{2005, "?"}, {2006, "?"}}}),
     CaseName());
 
-struct SettingCase {
-  const char* name;
-  std::map<int, int> selections;
-  std::optional<std::string> fault;
-  int button;
-  const char* status;
-  size_t requests;
-  std::map<int, const char*> fields;
-  std::pair<const char*, const char*> simulatorItem;  // item and its value afterwards, if checked
-};
-void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
+// The buttons of a page whose values were never read.
+class SettingTest : public ConfigPageTest, public ::testing::WithParamInterface<ButtonCase> {};
 
-class SettingTest : public ConfigPageTest, public ::testing::WithParamInterface<SettingCase> {};
-
-TEST_P(SettingTest, ReportsAndRereadsAfterSuccessOnly) {
-  const SettingCase& c = GetParam();
-  for (const auto& [selector, index] : c.selections) Select(selector, index);
-  if (c.fault) line.Command(*c.fault);
-  MarkUnwritten(kPatternFields);
-  const size_t requests = line.Requests();
-
-  Click(c.button);
-
-  EXPECT_EQ(status.text, c.status);
-  EXPECT_EQ(line.Requests(), requests + c.requests);
-  ExpectFields(kPatternFields, c.fields);
-  if (c.simulatorItem.first) {
-    EXPECT_EQ(line.Command(std::string("get ") + c.simulatorItem.first), c.simulatorItem.second);
-  }
-}
+TEST_P(SettingTest, ReportsAndRereadsAfterSuccessOnly) { ClickCase(GetParam(), kPatternFields); }
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, SettingTest,
-    ::testing::Values(
-        SettingCase{"selected_index",
-                    {{3001, 1}},
-                    std::nullopt,
-                    4001,
-                    "Set Wake On Lan Success.",
-                    2,
-                    {{2001, "Enable"}},
-                    {"wake-on-lan", "1"}},
-        SettingCase{
-            "refused", {{3001, 1}}, "fault status 0", 4001, "Set Wake On Lan Failed!!!", 1, {}, {nullptr, nullptr}},
-        SettingCase{"fixed_argument",
-                    {{3002, 1}},
-                    std::nullopt,
-                    4002,
-                    "Set SIM Card Select Success.",
-                    2,
-                    {{2002, "SIM Card 2"}},
-                    {"sim2", "0"}},
-        SettingCase{"offset_first_item",
-                    {{3003, 0}},
-                    std::nullopt,
-                    4003,
-                    "Set Watchdog Timer Success.",
-                    2,
-                    {{2005, "Disable"}, {2006, "3 Sec"}},
-                    {"watchdog-timeout", "3"}},
-        SettingCase{"offset_last_item",
-                    {{3003, 252}},
-                    std::nullopt,
-                    4003,
-                    "Set Watchdog Timer Success.",
-                    2,
-                    {{2005, "Disable"}, {2006, "255 Sec"}},
-                    {"watchdog-timeout", "255"}},
-        // Nothing chosen: the button is disabled and sends nothing.
-        SettingCase{"no_selection", {}, std::nullopt, 4004, "unchanged", 0, {}, {"wake-on-lan", "0"}}),
+    ::testing::Values(ButtonCase{"selected_index",
+                                 {{3001, 1}},
+                                 {},
+                                 4001,
+                                 "Set Wake On Lan Success.",
+                                 2,
+                                 {{2001, "Enable"}},
+                                 {{"wake-on-lan", "1"}}},
+                      ButtonCase{
+                          "refused", {{3001, 1}}, {"fault status 0"}, 4001, "Set Wake On Lan Failed!!!", 1, {}, {}},
+                      ButtonCase{"fixed_argument",
+                                 {{3002, 1}},
+                                 {},
+                                 4002,
+                                 "Set SIM Card Select Success.",
+                                 2,
+                                 {{2002, "SIM Card 2"}},
+                                 {{"sim2", "0"}}},
+                      ButtonCase{"offset_first_item",
+                                 {{3003, 0}},
+                                 {},
+                                 4003,
+                                 "Set Watchdog Timer Success.",
+                                 2,
+                                 {{2005, "Disable"}, {2006, "3 Sec"}},
+                                 {{"watchdog-timeout", "3"}}},
+                      ButtonCase{"offset_last_item",
+                                 {{3003, 252}},
+                                 {},
+                                 4003,
+                                 "Set Watchdog Timer Success.",
+                                 2,
+                                 {{2005, "Disable"}, {2006, "255 Sec"}},
+                                 {{"watchdog-timeout", "255"}}},
+                      // Nothing chosen: the button is disabled and sends nothing.
+                      ButtonCase{"no_selection", {}, {}, 4004, "unchanged", 0, {}, {{"wake-on-lan", "0"}}}),
     CaseName());
 
 TEST_F(ConfigPageTest, ReadAndActionButtonsWriteNoStatus) {

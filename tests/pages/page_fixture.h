@@ -174,6 +174,11 @@ class PageTest : public ::testing::Test {
   void RunButtonCase(const ButtonCase& c, const std::vector<int>& fields) {
     StartRefresh();
     Timers().FireUntilStopped(CConfigPage::kRefreshTimer);
+    ClickCase(c, fields);
+  }
+
+  // The same on the page as it stands, read or not.
+  void ClickCase(const ButtonCase& c, const std::vector<int>& fields) {
     for (const auto& [selector, index] : c.selections) Select(selector, index);
     Commands(c.commands);
     MarkUnwritten(fields);
